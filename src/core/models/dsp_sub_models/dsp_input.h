@@ -1,0 +1,106 @@
+#pragma once
+// One RF input of a DSP device and its settings.
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "utils/json_field.h"
+
+// Band of an input; the index is what the image stores.
+enum class InputType { UNDEFINED, VHF, UHF, VHFUHF, BAND, SAT };
+inline constexpr std::array<std::string_view, 6> kInputTypeNames = {"UNDEFINED", "VHF",  "UHF",
+                                                                    "VHFUHF",    "BAND", "SAT"};
+
+enum class InputAttenuationType { ONOFF, ATTEN, AMPLIF, LEVEL, VALUES4 };
+inline constexpr std::array<std::string_view, 5> kInputAttenuationTypeNames = {"ONOFF", "ATTEN", "AMPLIF",
+                                                                               "LEVEL", "VALUES4"};
+
+// The name written in the JSON form ("UHF") and the text form of logs ("InputType.UHF").
+std::string_view jsonName(InputType type);
+std::string toString(InputType type);
+std::string_view jsonName(InputAttenuationType type);
+std::string toString(InputAttenuationType type);
+
+struct Input {
+  struct Lte {
+    bool support = false;
+    bool userChange = false;
+    std::int64_t value = 0;  // position in extras.lte.availables
+
+    static Lte fromJson(const JsonField& json);
+    nlohmann::ordered_json toJson() const;
+    bool operator==(const Lte&) const = default;
+  };
+
+  struct Threshold {
+    bool support = false;
+    bool userChange = false;
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    std::int64_t value = 0;  // dBuV
+
+    static Threshold fromJson(const JsonField& json);
+    nlohmann::ordered_json toJson() const;
+    bool operator==(const Threshold&) const = default;
+  };
+
+  struct Attenuation {
+    bool support = false;
+    bool userChange = false;
+    InputAttenuationType type = InputAttenuationType::ONOFF;
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    std::int64_t step = 0;
+    std::int64_t floor = 0;
+    std::int64_t value = 0;
+
+    static Attenuation fromJson(const JsonField& json);
+    nlohmann::ordered_json toJson() const;
+    bool operator==(const Attenuation&) const = default;
+  };
+
+  struct Dc {
+    bool support = false;
+    bool userChange = false;
+    bool value = false;  // remote supply on
+
+    static Dc fromJson(const JsonField& json);
+    nlohmann::ordered_json toJson() const;
+    bool operator==(const Dc&) const = default;
+  };
+
+  // The DAB pass switch; the user always may change it when supported.
+  struct SwitchDab {
+    bool support = false;
+    bool value = false;
+
+    static SwitchDab fromJson(const JsonField& json);
+    nlohmann::ordered_json toJson() const;
+    bool operator==(const SwitchDab&) const = default;
+  };
+
+  std::int64_t id = 0;
+  // "FM", "DAB" and "AUX" inside the name select the fixed-block inputs of the codec.
+  std::string name;
+  InputType type = InputType::UNDEFINED;
+  bool support = false;
+  Lte lte;
+  Threshold thres;
+  Attenuation att;
+  Dc dc;
+  std::optional<SwitchDab> switchdab;
+
+  static Input fromJson(const JsonField& json);
+  nlohmann::ordered_json toJson() const;
+
+  // Sets the type from its index; an index outside the enumeration changes nothing.
+  void setInputTypeIndex(std::int64_t index);
+  // The number the encoder writes: UNDEFINED and SAT give 0.
+  std::int64_t getInputTypeIndex() const;
+
+  bool operator==(const Input&) const = default;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// The configuration model of one DSP device. A description file gives its
+// shape (which inputs, how many slots, ranges and choices) and starting values;
+// the decoder then overwrites the values from the device's memory image.
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/dsp_sub_models/dsp_extras.h"
+#include "models/dsp_sub_models/dsp_info.h"
+#include "models/dsp_sub_models/dsp_input.h"
+#include "models/dsp_sub_models/dsp_newlib.h"
+#include "models/dsp_sub_models/dsp_output.h"
+#include "models/dsp_sub_models/dsp_slot.h"
+#include "models/orv_device.h"
+#include "utils/json_field.h"
+
+class Channel_Plans;
+
+class OrvDeviceDsp : public OrvDevice {
+ public:
+  // In the order of the input blocks of the image.
+  std::vector<Input> inputs;
+  // One entry per band-width step; the position is Slot::bandIndex.
+  std::vector<std::int64_t> slotAvailableBands;
+  // In the order of the slot blocks of the image.
+  std::vector<Slot> slots;
+  std::vector<Output> outputs;
+  Extras extras;
+  Info info;
+  std::string cfgversion;  // layout name: "versione2", "versione3" or "versione5"
+  // NFC command frames (directly or through the bridge) rather than a plain tag write.
+  bool nfconboard = false;
+  std::string link2manual;
+  bool jumpNfcAck = false;  // passed unchanged with every NFC request
+  bool supportDAB = false;  // a slot may carry the DAB band
+  std::optional<std::string> dsqCfgAddress;  // hexadecimal, used through the bridge
+  // Read for DSPUSB devices only, which must have it.
+  std::optional<bool> supportUBflags;
+  // Subtracted from slot bandwidths by the "versione5" encoder.
+  std::optional<std::int64_t> freqOffset;
+  Newlib newLib;
+
+  // The loaded channel plan list; not part of the JSON form, absent until attached.
+  std::shared_ptr<const Channel_Plans> plans;
+
+  // Strict reading of a whole description: any missing key or wrong JSON type
+  // throws DataError naming the file and key path; nothing half-read is returned.
+  static OrvDeviceDsp fromJson(const JsonField& json);
+  static OrvDeviceDsp fromJson(const nlohmann::json& json, const std::string& source = "JSON");
+  nlohmann::ordered_json toJson() const override;
+
+  void setChannelPlans(std::shared_ptr<const Channel_Plans> channelPlans) { plans = std::move(channelPlans); }
+
+  // Position of the first input whose name contains `text`; 255 when none does.
+  std::int64_t getInputIndexFromName(std::string_view text) const;
+
+  // Codec (image ↔ model) and editor rules live in orv_device_dsp_*.cpp.
+
+  bool operator==(const OrvDeviceDsp& other) const = default;
+};

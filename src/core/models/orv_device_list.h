@@ -1,0 +1,37 @@
+#pragma once
+// The device catalogue: named categories of device models, in display order.
+// A category whose name contains "NO NFC" is hidden by the browser; the one
+// whose name contains "USB" lists the models attached by USB.
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "models/orv_device.h"
+#include "utils/json_field.h"
+
+struct OrvDeviceCategory {
+  std::string name;
+  // Reading creates plain OrvDevice entries.
+  std::vector<std::shared_ptr<OrvDevice>> devices;
+
+  static OrvDeviceCategory fromJson(const JsonField& json);
+  nlohmann::ordered_json toJson() const;
+
+  // Entries compare by their entry fields.
+  bool operator==(const OrvDeviceCategory& other) const;
+};
+
+struct OrvDeviceCategoryList {
+  std::vector<OrvDeviceCategory> categories;
+
+  static OrvDeviceCategoryList fromJson(const JsonField& json);
+  static OrvDeviceCategoryList fromJson(const nlohmann::json& json, const std::string& source = "JSON");
+  nlohmann::ordered_json toJson() const;
+
+  // Reads the catalogue file; any fault throws DataError, no partial catalogue.
+  static OrvDeviceCategoryList getFromJsonAsset(const std::string& path);
+
+  bool operator==(const OrvDeviceCategoryList& other) const = default;
+};
