@@ -35,6 +35,10 @@ const Translations& t();
 // The translations of one locale, built on first use; keys a locale does not
 // translate answer the English text.
 const Translations& translationsFor(AppLocale locale);
+// Whether a locale has a text of its own for a key (a plain key, "hello" or
+// "version") rather than answering the English one. English translates every
+// key; an unknown key name is translated by no locale.
+bool translatesKey(AppLocale locale, std::string_view key);
 
 namespace LocaleSettings {
 // The three locales in enumeration order.
