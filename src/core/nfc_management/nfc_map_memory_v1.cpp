@@ -1,0 +1,252 @@
+#include "nfc_management/nfc_map_memory_v1.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "global_var.h"
+#include "utils/crc16.h"
+#include "utils/debug_console.h"
+
+namespace {
+
+constexpr const char* kTag = "nfc_map_memory_v1";
+
+std::uint8_t low(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+std::string hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+}  // namespace
+
+NfcGeneralHeader::NfcGeneralHeader(int leading, int deviceId, int customerId, int command, int byte4, int direction,
+                                   int payloadLenght)
+    : leading_(leading),
+      deviceId_(deviceId),
+      customerId_(customerId),
+      command_(command),
+      byte4_(byte4),
+      direction_(direction),
+      payloadLenght_(payloadLenght) {
+  buffer_[0] = low(leading);
+  buffer_[1] = low(deviceId);
+  buffer_[2] = low(customerId);
+  buffer_[3] = low(command);
+  buffer_[4] = low(byte4);
+  buffer_[5] = low(direction);
+  buffer_[6] = low(payloadLenght);
+  buffer_[7] = low(payloadLenght >> 8);
+  buffer_[8] = low(kDefaultValue);
+  buffer_[9] = low(kDefaultDsqStartAddress);
+  buffer_[10] = low(kDefaultDsqStartAddress >> 8);
+  buffer_[11] = low(kDefaultDsqStartAddress >> 16);
+  buffer_[12] = low(kDefaultDsqStartAddress >> 24);
+  buffer_[13] = 0;
+  CRCcalc();
+}
+
+int NfcGeneralHeader::dsqStartAddress() const {
+  return static_cast<int>(buffer_[9] | (buffer_[10] << 8) | (buffer_[11] << 16) |
+                          (static_cast<unsigned>(buffer_[12]) << 24));
+}
+
+void NfcGeneralHeader::setDeviceID(int deviceId) {
+  deviceId_ = deviceId;
+  buffer_[1] = low(deviceId);
+  CRCcalc();
+}
+
+void NfcGeneralHeader::setCustomerID(int customerId) {
+  customerId_ = customerId;
+  buffer_[2] = low(customerId);
+  CRCcalc();
+}
+
+void NfcGeneralHeader::putPayloadLenght() {
+  buffer_[6] = low(payloadLenght_);
+  buffer_[7] = low(payloadLenght_ >> 8);
+}
+
+void NfcGeneralHeader::SetCFGsize(int n) {
+  payloadLenght_ = n + 3;
+  putPayloadLenght();
+  logInfo("new payload lenght is " + std::to_string(n) + "+" + std::to_string(2) + "+1", kTag);
+  CRCcalc();
+}
+
+void NfcGeneralHeader::SetValue(int value) {
+  buffer_[8] = low(value);
+  logInfo("buff[" + std::to_string(8) + "] =  " + std::to_string(value), kTag);
+  CRCcalc();
+}
+
+void NfcGeneralHeader::SetDSQstartAddress(int address) {
+  const auto bits = static_cast<unsigned>(address);
+  buffer_[9] = static_cast<std::uint8_t>(bits & 0xFF);
+  buffer_[10] = static_cast<std::uint8_t>((bits >> 8) & 0xFF);
+  buffer_[11] = static_cast<std::uint8_t>((bits >> 16) & 0xFF);
+  buffer_[12] = static_cast<std::uint8_t>((bits >> 24) & 0xFF);
+  logInfo("dsq start address will be " + std::to_string(address) + " (0x" + hex(bits, 1) + ")", kTag);
+  CRCcalc();
+}
+
+void NfcGeneralHeader::CRCcalc() {
+  const std::uint16_t crc = Crc16Helper::compute(buffer_.data(), 14);
+  buffer_[14] = static_cast<std::uint8_t>(crc & 0xFF);
+  buffer_[15] = static_cast<std::uint8_t>(crc >> 8);
+}
+
+int NfcGeneralHeader::getPSW(const NfcBytes& frame) {
+  if (frame.size() <= kNfcPswHighOffset) {
+    throw std::out_of_range("getPSW: frame of " + std::to_string(frame.size()) + " bytes has no password bytes");
+  }
+  return frame[kNfcPswHighOffset] * 256 + frame[kNfcPswLowOffset];
+}
+
+std::optional<NfcGeneralHeader> NfcGeneralHeader::generateFromBuffer(const NfcBytes& frame) {
+  if (frame.size() < kSize) {
+    logError("Buffer Lenght is not ok", kTag);
+    return std::nullopt;
+  }
+  NfcGeneralHeader header(frame[0], frame[1], frame[2], frame[3], frame[4], frame[5], frame[6] + frame[7] * 256);
+  const unsigned stored = frame[15] * 256u + frame[14];
+  logInfo("generateFromBuffer -> header CRC read=0x" + hex(stored, 4) +
+              " recomputed=0x" + hex(static_cast<unsigned>(header.crc()), 4),
+          kTag);
+  return header;
+}
+
+std::optional<NfcParameters> NfcParameters::generateFromBuffer(const NfcBytes& frame) {
+  if (frame.size() < NfcGeneralHeader::kSize + 1) return std::nullopt;
+  return NfcParameters(NfcBytes(frame.begin() + NfcGeneralHeader::kSize, frame.end()));
+}
+
+std::optional<NfcMemoryMap> NfcMemoryMap::generateFromBuffer(const NfcBytes& frame) {
+  auto header = NfcGeneralHeader::generateFromBuffer(frame);
+  if (!header) return std::nullopt;
+  auto parameters = NfcParameters::generateFromBuffer(frame);
+  if (!parameters) return std::nullopt;
+  return NfcMemoryMap(std::move(*header), std::move(*parameters));
+}
+
+namespace {
+
+NfcGeneralHeader predefined(int command, int payloadLenght) {
+  return NfcGeneralHeader(1, 255, FlavorDefaults.customerId, command, 1, kNfcDirectionToDevice, payloadLenght);
+}
+
+}  // namespace
+
+// Function-local statics: each is built on first use, once per process.
+NfcGeneralHeader& readcfgHeader() {
+  static NfcGeneralHeader header = predefined(100, 0);
+  return header;
+}
+NfcGeneralHeader& ReadcfgBRDGHeader() {
+  static NfcGeneralHeader header = predefined(100, 0);
+  return header;
+}
+NfcGeneralHeader& writecfgHeader() {
+  static NfcGeneralHeader header = predefined(101, 0);
+  return header;
+}
+NfcGeneralHeader& WritecfgBRDGHeader() {
+  static NfcGeneralHeader header = predefined(101, 0);
+  return header;
+}
+NfcGeneralHeader& setSerialHeader() {
+  static NfcGeneralHeader header = predefined(102, 6);
+  return header;
+}
+NfcGeneralHeader& askIDHeader() {
+  static NfcGeneralHeader header = predefined(103, 0);
+  return header;
+}
+NfcGeneralHeader& setPreattenHeader() {
+  static NfcGeneralHeader header = predefined(103, 3);
+  return header;
+}
+NfcGeneralHeader& setBarcodeHeader() {
+  static NfcGeneralHeader header = predefined(104, 22);
+  return header;
+}
+NfcGeneralHeader& setPswHeader() {
+  static NfcGeneralHeader header = predefined(105, 4);
+  return header;
+}
+NfcGeneralHeader& enableUPGRADEHeader() {
+  static NfcGeneralHeader header = predefined(106, 111);
+  return header;
+}
+NfcGeneralHeader& getTempHeader() {
+  static NfcGeneralHeader header = predefined(107, 2);
+  return header;
+}
+NfcGeneralHeader& setPwmHeader() {
+  static NfcGeneralHeader header = predefined(109, 5);
+  return header;
+}
+NfcGeneralHeader& setLegacyHeader() {
+  static NfcGeneralHeader header = predefined(110, 4);
+  return header;
+}
+NfcGeneralHeader& enableCOLLAUDOHeader() {
+  static NfcGeneralHeader header = predefined(111, 2);
+  return header;
+}
+NfcGeneralHeader& setUbMaxAGC() {
+  static NfcGeneralHeader header = predefined(113, 6);
+  return header;
+}
+NfcGeneralHeader& setSerialAndBarcode() {
+  static NfcGeneralHeader header = predefined(114, 26);
+  return header;
+}
+
+NfcBytes buildConfigFrame(const NfcGeneralHeader& header, const NfcBytes& image) {
+  NfcBytes frame = header.bytes();
+  frame.insert(frame.end(), image.begin(), image.end());
+  const int crc = Crc16Helper::calcCrc16(image);
+  frame.push_back(low(crc));
+  frame.push_back(low(crc >> 8));
+  return frame;
+}
+
+NfcBytes buildPasswordFrame(const NfcGeneralHeader& header, int password) {
+  NfcBytes frame = header.bytes();
+  const NfcBytes data{low(password), low(password >> 8)};
+  frame.insert(frame.end(), data.begin(), data.end());
+  const int crc = Crc16Helper::calcCrc16Secret(data);
+  frame.push_back(low(crc));
+  frame.push_back(low(crc >> 8));
+  return frame;
+}
+
+bool configFrameCrcMatches(const NfcBytes& frame, int payloadLenght) {
+  if (payloadLenght < 3) return false;
+  const std::size_t imageSize = static_cast<std::size_t>(payloadLenght) - 2;
+  const std::size_t crcAt = kNfcImageOffset + imageSize;
+  if (frame.size() < crcAt + 2) return false;
+  const std::uint16_t computed = Crc16Helper::compute(frame.data() + kNfcImageOffset, imageSize);
+  const unsigned stored = frame[crcAt] + frame[crcAt + 1] * 256u;
+  return computed == stored;
+}
+
+std::string maskedFrameText(const NfcBytes& frame) {
+  const bool passwordFrame = frame.size() > 3 && frame[3] == setPswHeader().command();
+  auto masked = [&](std::size_t i) {
+    if (i < NfcGeneralHeader::kSize) return false;
+    if (passwordFrame) return i < NfcGeneralHeader::kSize + 4;
+    if (i == kNfcPswLowOffset || i == kNfcPswHighOffset) return true;
+    return frame.size() > kNfcPswHighOffset + 2 && i + 2 >= frame.size();
+  };
+  std::string text = "[";
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += masked(i) ? std::string("***") : std::to_string(frame[i]);
+  }
+  text += ']';
+  return text;
+}
