@@ -26,6 +26,8 @@ CustomDefaults OrvUsbDefaults() {
   values.emailAddress = kSupportEmailAddress;
   values.showNoNfcAlert = false;
   values.devicesFolder = "orv";
+  values.similarDeviceName101 = "ORV DSP";
+  values.similarDeviceNameOther = "ORV TRQ";
   return values;
 }
 
@@ -50,6 +52,8 @@ CustomDefaults DummyDefaults() {
   values.emailAddress = kSupportEmailAddress;
   values.showNoNfcAlert = true;
   values.devicesFolder = "dummy";
+  values.similarDeviceName101 = "ORV DSP";
+  values.similarDeviceNameOther = "ORV TRQ";
   return values;
 }
 

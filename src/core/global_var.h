@@ -33,6 +33,11 @@ struct CustomDefaults {
   bool showNoNfcAlert = false;
   // Sub-folder of assets/configs/devs holding the device descriptions.
   std::string devicesFolder;
+  // Names an NFC wrong-device notice gives a found identifier of 200 or more
+  // (followed by " (or similar)"): one when the requested device is 101, the
+  // other for any other request.
+  std::string similarDeviceName101;
+  std::string similarDeviceNameOther;
 };
 
 // The USB flavour's record.
