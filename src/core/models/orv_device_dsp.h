@@ -7,10 +7,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "models/dsp_image.h"
+#include "models/dsp_settings_row.h"
 #include "models/dsp_sub_models/dsp_extras.h"
 #include "models/dsp_sub_models/dsp_info.h"
 #include "models/dsp_sub_models/dsp_input.h"
@@ -21,6 +24,8 @@
 #include "utils/json_field.h"
 
 class Channel_Plans;
+class Plan;
+class cfg_version;
 
 class OrvDeviceDsp : public OrvDevice {
  public:
@@ -61,6 +66,34 @@ class OrvDeviceDsp : public OrvDevice {
   std::int64_t getInputIndexFromName(std::string_view text) const;
 
   // Codec (image ↔ model) and editor rules live in orv_device_dsp_*.cpp.
+  // --- codec (orv_device_dsp_decode.cpp, orv_device_dsp_encode.cpp) ---
+  // Overwrites the values the image holds; throws DecodeError at the first
+  // fault, leaving what was decoded before it.
+  void fromBufferToDevice(std::span<const std::uint8_t> image, const cfg_version& layout, const Plan& plan);
+  // The image of the model: end + 1 bytes, or {0} for a layout the codec does
+  // not know. Throws DecodeError on a fault outside the guarded parts. Sets the
+  // first input's type to VHFUHF in "versione5".
+  DspImage fromDeviceToBuffer(const cfg_version& layout, const Plan& plan);
+  // The passwords only; 100000 for an empty image or an unknown layout.
+  // Throws DecodeError when the password bytes lie outside the image.
+  static std::int64_t getPswUsrOnly(const cfg_version& layout, std::span<const std::uint8_t> image);
+  static std::int64_t getPswGblOnly(const cfg_version& layout, std::span<const std::uint8_t> image);
+
+  // --- editor rules (orv_device_dsp_rules.cpp) ---
+  // The current plan: position extras.plans.value of the attached list, or
+  // its first plan; nothing when no list is attached.
+  std::optional<Plan> currentPlan() const;
+  std::vector<DspSettingsRow> getSettings();
+  void checkSlotsOverlap();
+  // The enabled slots of an input (pointers into `slots`), overlap checked.
+  std::vector<Slot*> getSlotsOfInput(const Input& input);
+  // Throws std::logic_error without an attached plan list.
+  void assignFreeSlot(const Input& input, OrvDeviceType deviceType);
+  std::int64_t getNextCH(const Input& input, OrvDeviceType deviceType) const;
+  // Supported inputs that are not BAND inputs (pointers into `inputs`).
+  std::vector<Input*> getAvailableInputs();
+  std::int64_t getInputIdFromName(std::string_view name) const;
+  std::int64_t getBwManIndex() const;
 
   bool operator==(const OrvDeviceDsp& other) const = default;
 };

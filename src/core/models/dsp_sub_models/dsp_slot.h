@@ -6,8 +6,16 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/dsp_sub_models/dsp_input.h"
 
 #include "utils/json_field.h"
+
+class Plan;
+struct LookUpTableElement;
 
 struct Slot {
   // One shift setting: `value` within `min` … `max`; `zero` means no shift.
@@ -47,6 +55,26 @@ struct Slot {
 
   // The copy the slot editor works on: same channels and flags, no overlap mark.
   static Slot from(const Slot& source);
+
+  // --- codec and editor rules (dsp_slot_rules.cpp) ---
+  // Index of the channel at `frequency` (kHz) for a slot of `bandwidth` kHz:
+  // the DAB entry for the DAB width, an exact table match, or the first
+  // channel of a band of several channels stored by its centre; 0 otherwise.
+  // `bands` is the device's slotAvailableBands.
+  void setFreqInputIndex(const Plan& plan, const std::vector<LookUpTableElement>& table, std::int64_t frequency,
+                         std::int64_t bandwidth, const std::vector<std::int64_t>& bands);
+  void setFreqOutputIndex(const Plan& plan, const std::vector<LookUpTableElement>& table, std::int64_t frequency,
+                          std::int64_t bandwidth, const std::vector<std::int64_t>& bands);
+  // MHz of a lookup index, after the input type's offset; 0 outside the plan.
+  static double getFrequencyMHz(const Plan& plan, InputType type, std::int64_t index);
+  // "-250KHz", "+1dB", "0KHz": the shift from `zero`, value clamped to min … max.
+  static std::string getShiftValue(std::int64_t min, std::int64_t max, std::int64_t zero, std::int64_t value,
+                                   std::int64_t step, std::string_view unit);
+  // "NARROW", "NN", "STANDARD/AUTO", "NN", "WIDE"; throws DataError outside 0 … 4.
+  static std::string getShiftValueString(std::int64_t min, std::int64_t max, std::int64_t value);
+  // Channel range the slot editor offers for an input band.
+  static double getMinChannels(const Plan& plan, InputType type);
+  static double getMaxChannels(const Plan& plan, InputType type);
 
   bool operator==(const Slot&) const = default;
 };
