@@ -18,6 +18,9 @@ struct Extras {
 
     static RemoteDC fromJson(const JsonField& json);
     nlohmann::ordered_json toJson() const;
+    // Display text (dsp_visual_values.cpp): "12V"; throws DataError when
+    // `value` is not a position in `availables`.
+    std::string GetVisualValue() const;
     bool operator==(const RemoteDC&) const = default;
   };
 

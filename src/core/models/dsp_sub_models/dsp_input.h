@@ -45,6 +45,8 @@ struct Input {
 
     static Threshold fromJson(const JsonField& json);
     nlohmann::ordered_json toJson() const;
+    // Display text (dsp_visual_values.cpp): "60dBuV".
+    std::string GetVisualValue() const;
     bool operator==(const Threshold&) const = default;
   };
 
@@ -60,6 +62,9 @@ struct Input {
 
     static Attenuation fromJson(const JsonField& json);
     nlohmann::ordered_json toJson() const;
+    // Display text (dsp_visual_values.cpp): "-10dB", "+5dB", "ON", "HIGH"…;
+    // throws DataError when a VALUES4 value names no entry.
+    std::string GetVisualValue() const;
     bool operator==(const Attenuation&) const = default;
   };
 

@@ -29,6 +29,9 @@ struct Output {
 
     static Attenuation fromJson(const JsonField& json);
     nlohmann::ordered_json toJson() const;
+    // Display text and translated heading (dsp_visual_values.cpp).
+    std::string GetVisualValue() const;
+    std::string GetHeader() const;
     bool operator==(const Attenuation&) const = default;
   };
 
@@ -43,6 +46,8 @@ struct Output {
 
     static Slope fromJson(const JsonField& json);
     nlohmann::ordered_json toJson() const;
+    // Display text (dsp_visual_values.cpp): "-3dB".
+    std::string GetVisualValue() const;
     bool operator==(const Slope&) const = default;
   };
 
