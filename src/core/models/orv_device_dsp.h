@@ -27,6 +27,10 @@ class Channel_Plans;
 class Plan;
 class cfg_version;
 
+// Qt defines `slots` as a keyword macro; the field of that name must survive
+// when this header follows a Qt header (Qt code #undefs slots to use it).
+#pragma push_macro("slots")
+#undef slots
 class OrvDeviceDsp : public OrvDevice {
  public:
   // In the order of the input blocks of the image.
@@ -97,3 +101,4 @@ class OrvDeviceDsp : public OrvDevice {
 
   bool operator==(const OrvDeviceDsp& other) const = default;
 };
+#pragma pop_macro("slots")
