@@ -1,0 +1,192 @@
+#include "utils/channel_plans.h"
+
+#include <cstdint>
+
+#include "utils/data_error.h"
+#include "utils/debug_console.h"
+#include "utils/json_helper.h"
+
+namespace {
+
+constexpr std::string_view kTag = "channel_plans";
+
+// Channel numbers have at least two digits: 5 gives "05", 100 gives "100".
+std::string channelName(const std::string& prefix, std::int64_t number) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+  return prefix + digits;
+}
+
+void appendBand(std::vector<LookUpTableElement>& table, const BandPlan& band) {
+  for (std::int64_t i = 0; i <= band.upper - band.lower; ++i) {
+    table.push_back({band.lower + i, channelName(band.prefix, band.floor + i),
+                     band.freqStart + static_cast<double>(i) * static_cast<double>(band.freqStep)});
+  }
+}
+
+// b = a + 1, without overflowing on hostile numbers.
+bool isNext(std::int64_t a, std::int64_t b) { return a < INT64_MAX && b == a + 1; }
+
+void checkBand(const BandPlan& band, const JsonField& field) {
+  if (band.upper < band.lower) field.at("upper").fail("must not be below lower");
+  std::int64_t lastNumber = 0;
+  if (__builtin_add_overflow(band.floor, band.upper - band.lower, &lastNumber)) {
+    field.at("floor").fail("channel numbers out of range");
+  }
+}
+
+}  // namespace
+
+BandPlan BandPlan::fromJson(const JsonField& json) {
+  json.expectObject();
+  BandPlan band;
+  band.floor = json.at("floor").asInt();
+  band.freqStart = json.at("freqStart").asNumber();
+  band.freqStep = json.at("freqStep").asInt();
+  band.lower = json.at("lower").asInt();
+  band.prefix = json.at("prefix").asString();
+  band.upper = json.at("upper").asInt();
+  return band;
+}
+
+nlohmann::ordered_json BandPlan::toJson() const {
+  nlohmann::ordered_json json;
+  json["floor"] = floor;
+  json["freqStart"] = freqStart;
+  json["freqStep"] = freqStep;
+  json["lower"] = lower;
+  json["prefix"] = prefix;
+  json["upper"] = upper;
+  return json;
+}
+
+dabPlan dabPlan::fromJson(const JsonField& json) {
+  json.expectObject();
+  dabPlan dab;
+  dab.index = json.at("index").asInt();
+  const JsonField values = json.at("values");
+  for (const JsonField& value : values.asArray()) dab.values.push_back(value.asNumber());
+  if (dab.values.size() < 2) values.fail("expected the lower and upper edge of the band");
+  return dab;
+}
+
+nlohmann::ordered_json dabPlan::toJson() const {
+  nlohmann::ordered_json json;
+  json["index"] = index;
+  json["values"] = values;
+  return json;
+}
+
+LookUpTableElement LookUpTableElement::fromJson(const JsonField& json) {
+  json.expectObject();
+  LookUpTableElement element;
+  element.index = json.at("index").asInt();
+  element.name = json.at("name").asString();
+  element.freq = json.at("freq").asNumber();
+  return element;
+}
+
+nlohmann::ordered_json LookUpTableElement::toJson() const {
+  nlohmann::ordered_json json;
+  json["index"] = index;
+  json["name"] = name;
+  json["freq"] = freq;
+  return json;
+}
+
+Plan::Lte Plan::Lte::fromJson(const JsonField& json) {
+  json.expectObject();
+  Lte lte;
+  lte.index4G = json.at("index4G").asInt();
+  lte.index5G = json.at("index5G").asInt();
+  return lte;
+}
+
+nlohmann::ordered_json Plan::Lte::toJson() const {
+  nlohmann::ordered_json json;
+  json["index4G"] = index4G;
+  json["index5G"] = index5G;
+  return json;
+}
+
+Plan Plan::fromJson(const JsonField& json) {
+  json.expectObject();
+  Plan plan;
+  plan.id = json.at("id").asInt();
+  plan.name = json.at("name").asString();
+  const JsonField vhfField = json.at("vhf");
+  const JsonField uhfField = json.at("uhf");
+  const JsonField dabField = json.at("dab");
+  plan.vhf = BandPlan::fromJson(vhfField);
+  plan.uhf = BandPlan::fromJson(uhfField);
+  plan.dab = dabPlan::fromJson(dabField);
+  plan.lte = Lte::fromJson(json.at("lte"));
+
+  // The editors take the table element at position i as the channel with index i.
+  if (plan.vhf.lower != 0) vhfField.at("lower").fail("must be 0");
+  checkBand(plan.vhf, vhfField);
+  if (!isNext(plan.vhf.upper, plan.dab.index)) dabField.at("index").fail("must be vhf.upper + 1");
+  if (!isNext(plan.dab.index, plan.uhf.lower)) uhfField.at("lower").fail("must be dab.index + 1");
+  checkBand(plan.uhf, uhfField);
+  return plan;
+}
+
+nlohmann::ordered_json Plan::toJson() const {
+  nlohmann::ordered_json json;
+  json["id"] = id;
+  json["name"] = name;
+  json["vhf"] = vhf.toJson();
+  json["uhf"] = uhf.toJson();
+  json["dab"] = dab.toJson();
+  json["lte"] = lte.toJson();
+  return json;
+}
+
+std::vector<LookUpTableElement> Plan::buildLookUpTable() const {
+  logInfo("Plan.buildLookUpTable", kTag);
+  std::vector<LookUpTableElement> table;
+  appendBand(table, vhf);
+  const double dabWidth = dab.values.size() >= 2 ? dab.values[1] - dab.values[0] : 0.0;
+  table.push_back({dab.index, "DAB", dabWidth / 2});
+  appendBand(table, uhf);
+  return table;
+}
+
+std::int64_t Plan::getLteIndex(std::string_view text) const {
+  if (text == "4G") return lte.index4G;
+  if (text == "5G") return lte.index5G;
+  return uhf.upper;
+}
+
+Channel_Plans Channel_Plans::fromJson(const JsonField& json) {
+  Channel_Plans result;
+  const JsonField list = json.at("plans");
+  for (const JsonField& item : list.asArray()) result.plans.push_back(Plan::fromJson(item));
+  // getPlan falls back to the first plan, so there must be one.
+  if (result.plans.empty()) list.fail("no plan");
+  return result;
+}
+
+Channel_Plans Channel_Plans::fromJson(const nlohmann::json& json, const std::string& source) {
+  return fromJson(JsonField(json, source));
+}
+
+Channel_Plans Channel_Plans::getFromJsonAsset() {
+  const nlohmann::json json = JsonHelper::getJsonFromAssets(assetPath);
+  logWarning("Channel_Plans.getFromJsonAsset -> file: " + json.dump(), kTag);
+  return fromJson(json, "channel_plans.json");
+}
+
+nlohmann::ordered_json Channel_Plans::toJson() const {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const Plan& plan : plans) list.push_back(plan.toJson());
+  nlohmann::ordered_json json;
+  json["plans"] = std::move(list);
+  return json;
+}
+
+Plan Channel_Plans::getPlan(std::int64_t n) const {
+  if (plans.empty()) throw DataError("channel_plans.json: plans: no plan");
+  if (n >= 0 && static_cast<std::uint64_t>(n) < plans.size()) return plans[static_cast<std::size_t>(n)];
+  return plans.front();
+}
