@@ -115,7 +115,11 @@ struct EmulatedAmplifier::Impl {
   Counts counts;
   Traffic traffic;
   std::vector<unsigned long> unknown;
-  std::vector<UMockdevIoctlClient*> clients;  // open clients
+  struct Client {
+    UMockdevIoctlClient* client;
+    bool counted;  // opened since the last resetRecord(): its close counts
+  };
+  std::vector<Client> clients;  // open clients
   int transferNo = 0;
   Mode mode = Mode::idle;
   int round = 0;
@@ -221,7 +225,7 @@ struct EmulatedAmplifier::Impl {
     {
       std::lock_guard<std::mutex> lock(mutex);
       dropAllUrbs();
-      for (UMockdevIoctlClient* client : clients) g_object_unref(client);
+      for (Client& client : clients) g_object_unref(client.client);
       clients.clear();
     }
     g_object_unref(handler);
@@ -273,7 +277,7 @@ struct EmulatedAmplifier::Impl {
   void onOpened(UMockdevIoctlClient* client) {
     std::lock_guard<std::mutex> lock(mutex);
     noticeClosesLocked();
-    clients.push_back(static_cast<UMockdevIoctlClient*>(g_object_ref(client)));
+    clients.push_back({static_cast<UMockdevIoctlClient*>(g_object_ref(client)), true});
     ++counts.opens;
     transferNo = 0;
     mode = Mode::idle;
@@ -285,14 +289,14 @@ struct EmulatedAmplifier::Impl {
   // Counts the clients that went away since the last look; their transfers die with them.
   void noticeClosesLocked() {
     for (auto it = clients.begin(); it != clients.end();) {
-      if (umockdev_ioctl_client_get_connected(*it)) {
+      if (umockdev_ioctl_client_get_connected(it->client)) {
         ++it;
         continue;
       }
-      dropUrbsOf(*it);
-      g_object_unref(*it);
+      dropUrbsOf(it->client);
+      g_object_unref(it->client);
+      if (it->counted) ++counts.closes;
       it = clients.erase(it);
-      ++counts.closes;
     }
   }
 
@@ -647,6 +651,8 @@ EmulatedAmplifier::Traffic EmulatedAmplifier::traffic() const {
 
 void EmulatedAmplifier::resetRecord() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->noticeClosesLocked();
+  for (Impl::Client& client : impl_->clients) client.counted = false;
   impl_->counts = {};
   impl_->traffic = {};
 }

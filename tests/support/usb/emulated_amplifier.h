@@ -77,7 +77,8 @@ class EmulatedAmplifier {
 
   Counts counts() const;
   Traffic traffic() const;
-  // Clears counts and traffic (not memory, faults or presence).
+  // Clears counts and traffic (not memory, faults or presence); a device
+  // still open now is not counted when it closes.
   void resetRecord();
   // Waits until every open has been followed by a close (closes arrive
   // asynchronously); false on timeout.

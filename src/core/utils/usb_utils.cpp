@@ -1,0 +1,513 @@
+#include "utils/usb_utils.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "utils/debug_console.h"
+
+namespace {
+
+constexpr const char* kTag = "usb_utils";
+constexpr const char* kReadName = "USB_CMD_READCFG";
+constexpr const char* kWriteName = "USB_CMD_WRITECFG";
+constexpr const char* kRulesHint =
+    "install packaging/linux/70-orvusb.rules (sudo cp packaging/linux/70-orvusb.rules "
+    "/etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger), then "
+    "unplug and plug the device again";
+
+// Process-wide state of the link.
+struct LinkState {
+  std::mutex mutex;  // guards everything below
+  bool libusbTried = false;
+  bool libusbReady = false;
+  std::optional<std::vector<UsbDeviceInfo>> devices;
+  std::vector<OrvDeviceUsb> registered;
+  std::optional<std::set<std::size_t>> secretOffsets;  // none: all image bytes are secret
+
+  std::mutex exchangeMutex;  // one exchange at a time
+};
+
+LinkState& link() {
+  static LinkState state;
+  return state;
+}
+
+std::string hex4(int value) {
+  std::ostringstream text;
+  text << std::hex;
+  text.width(4);
+  text.fill('0');
+  text << value;
+  return text.str();
+}
+
+std::string deviceName(int productId) { return "04d8:" + hex4(productId); }
+
+// Caller holds the state mutex.
+bool ensureLibusbLocked(LinkState& state) {
+  if (!state.libusbTried) {
+    state.libusbTried = true;
+    const int result = libusb_init(nullptr);
+    state.libusbReady = result == LIBUSB_SUCCESS;
+    if (!state.libusbReady) logError(std::string("libusb_init: ") + libusb_error_name(result), kTag);
+  }
+  return state.libusbReady;
+}
+
+// Start-up step 3: the attached devices with their descriptor numbers.
+std::vector<UsbDeviceInfo> enumerateLocked(LinkState& state) {
+  std::vector<UsbDeviceInfo> found;
+  if (!ensureLibusbLocked(state)) return found;
+  libusb_device** list = nullptr;
+  const ssize_t count = libusb_get_device_list(nullptr, &list);
+  if (count < 0) {
+    logError(std::string("libusb_get_device_list: ") + libusb_error_name(static_cast<int>(count)), kTag);
+    return found;
+  }
+  for (ssize_t i = 0; i < count; ++i) {
+    UsbDeviceInfo info;
+    info.address = std::to_string(libusb_get_device_address(list[i]));
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(list[i], &descriptor) == LIBUSB_SUCCESS) {
+      info.vendorId = descriptor.idVendor;
+      info.productId = descriptor.idProduct;
+      info.numConfigurations = descriptor.bNumConfigurations;
+    }
+    found.push_back(std::move(info));
+  }
+  libusb_free_device_list(list, 1);
+  return found;
+}
+
+std::string describe(const std::vector<UsbDeviceInfo>& devices) {
+  std::string text;
+  for (const UsbDeviceInfo& device : devices) {
+    if (!text.empty()) text += ", ";
+    text += "[address=" + device.address + " vid=" + std::to_string(device.vendorId) +
+            " pid=" + std::to_string(device.productId) +
+            " configurations=" + std::to_string(device.numConfigurations) + "]";
+  }
+  return text;
+}
+
+bool listHolds(const std::optional<std::vector<UsbDeviceInfo>>& devices, int productId) {
+  if (!devices) return false;
+  return std::any_of(devices->begin(), devices->end(), [productId](const UsbDeviceInfo& device) {
+    return device.vendorId == kOrvUsbVendorId && device.productId == productId;
+  });
+}
+
+// A failed IN transfer; its text is libusb's name of the error.
+struct TransferError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// An open, claimed device for the length of one exchange. Release and close
+// happen on every way out, also when the exchange throws.
+class OpenDevice {
+ public:
+  OpenDevice(libusb_device_handle* handle) : handle_(handle) {}
+  ~OpenDevice() {
+    if (claimTried_) {
+      const int result = libusb_release_interface(handle_, interfaceNumber_);
+      if (result != LIBUSB_SUCCESS)
+        logError("[RELEASE] interface " + std::to_string(interfaceNumber_) + ": " + libusb_error_name(result),
+                 kTag);
+    }
+    libusb_close(handle_);
+  }
+  OpenDevice(const OpenDevice&) = delete;
+  OpenDevice& operator=(const OpenDevice&) = delete;
+
+  libusb_device_handle* handle() const { return handle_; }
+
+  void claim(int interfaceNumber) {
+    interfaceNumber_ = interfaceNumber;
+    claimTried_ = true;
+    const int result = libusb_claim_interface(handle_, interfaceNumber);
+    const std::string text = "[CLAIM] interface " + std::to_string(interfaceNumber) + ": " + libusb_error_name(result);
+    if (result == LIBUSB_SUCCESS) {
+      logInfo(text, kTag);
+    } else {
+      logError(text, kTag);
+    }
+  }
+
+ private:
+  libusb_device_handle* handle_;
+  int interfaceNumber_ = 0;
+  bool claimTried_ = false;
+};
+
+struct Endpoints {
+  int interfaceNumber = 0;
+  unsigned char out = 0;
+  unsigned char in = 0;
+};
+
+// Finds the device of the family with that product ID and opens it; the
+// reason of a failure goes into the error (lack of permission says how to fix it).
+libusb_device_handle* openDevice(int productId) {
+  libusb_device** list = nullptr;
+  const ssize_t count = libusb_get_device_list(nullptr, &list);
+  if (count < 0)
+    throw UsbError("cannot list USB devices to open " + deviceName(productId) + ": " +
+                   libusb_error_name(static_cast<int>(count)));
+  libusb_device_handle* handle = nullptr;
+  int result = LIBUSB_ERROR_NOT_FOUND;
+  for (ssize_t i = 0; i < count; ++i) {
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(list[i], &descriptor) != LIBUSB_SUCCESS) continue;
+    if (descriptor.idVendor != kOrvUsbVendorId || descriptor.idProduct != productId) continue;
+    result = libusb_open(list[i], &handle);
+    break;
+  }
+  libusb_free_device_list(list, 1);
+  if (result == LIBUSB_SUCCESS && handle) return handle;
+  if (result == LIBUSB_ERROR_ACCESS) {
+    throw UsbError("no permission to open USB device " + deviceName(productId) + ": " + kRulesHint);
+  }
+  if (result == LIBUSB_ERROR_NOT_FOUND || result == LIBUSB_ERROR_NO_DEVICE) {
+    throw UsbError("USB device " + deviceName(productId) + " is not connected: plug it in and try again");
+  }
+  throw UsbError("cannot open USB device " + deviceName(productId) + ": " + libusb_error_name(result));
+}
+
+// The first interface of configuration 0 and its first OUT and IN endpoints.
+Endpoints findEndpoints(libusb_device_handle* handle, int productId) {
+  libusb_config_descriptor* raw = nullptr;
+  const int result = libusb_get_config_descriptor(libusb_get_device(handle), 0, &raw);
+  if (result != LIBUSB_SUCCESS || !raw)
+    throw UsbError("cannot read the configuration of USB device " + deviceName(productId) + ": " +
+                   libusb_error_name(result));
+  std::unique_ptr<libusb_config_descriptor, void (*)(libusb_config_descriptor*)> config(
+      raw, libusb_free_config_descriptor);
+  if (config->bNumInterfaces == 0 || config->interface[0].num_altsetting == 0)
+    throw UsbError("USB device " + deviceName(productId) + " has no interface");
+  const libusb_interface_descriptor& interface = config->interface[0].altsetting[0];
+  Endpoints endpoints;
+  endpoints.interfaceNumber = interface.bInterfaceNumber;
+  bool haveOut = false;
+  bool haveIn = false;
+  for (int i = 0; i < interface.bNumEndpoints; ++i) {
+    const unsigned char address = interface.endpoint[i].bEndpointAddress;
+    const unsigned char transferAddress =
+        static_cast<unsigned char>((address & 0x07) | (address & LIBUSB_ENDPOINT_IN));
+    if ((address & LIBUSB_ENDPOINT_IN) == 0 && !haveOut) {
+      endpoints.out = transferAddress;
+      haveOut = true;
+    } else if ((address & LIBUSB_ENDPOINT_IN) != 0 && !haveIn) {
+      endpoints.in = transferAddress;
+      haveIn = true;
+    }
+  }
+  if (!haveOut || !haveIn)
+    throw UsbError("USB device " + deviceName(productId) + " lacks a bulk OUT or IN endpoint");
+  return endpoints;
+}
+
+// OUT: a failure is not detected, it counts as -1 bytes sent.
+int bulkOut(libusb_device_handle* handle, unsigned char endpoint, const std::uint8_t* data, std::size_t size) {
+  int sent = 0;
+  const int result = libusb_bulk_transfer(handle, endpoint, const_cast<unsigned char*>(data),
+                                          static_cast<int>(size), &sent, kOrvUsbTimeoutMs);
+  return result == LIBUSB_SUCCESS ? sent : -1;
+}
+
+// IN: up to one packet; a failure (a timeout included) throws.
+Bytes bulkIn(libusb_device_handle* handle, unsigned char endpoint) {
+  Bytes bytes(kOrvUsbPacketSize);
+  int received = 0;
+  const int result = libusb_bulk_transfer(handle, endpoint, bytes.data(), static_cast<int>(bytes.size()),
+                                          &received, kOrvUsbTimeoutMs);
+  if (result != LIBUSB_SUCCESS) throw TransferError(libusb_error_name(result));
+  bytes.resize(static_cast<std::size_t>(std::max(received, 0)));
+  return bytes;
+}
+
+Bytes readExchange(const OpenDevice& device, const Endpoints& endpoints, const OrvUsbCmd& command) {
+  libusb_device_handle* handle = device.handle();
+  bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size());
+  const std::size_t packets = (static_cast<std::size_t>(command.size) + kOrvUsbPacketSize - 1) / kOrvUsbPacketSize;
+  Bytes result;
+  result.reserve(packets * kOrvUsbPacketSize);
+  for (std::size_t round = 0; round < packets; ++round) {
+    try {
+      Bytes packet = bulkIn(handle, endpoints.in);
+      result.insert(result.end(), packet.begin(), packet.end());
+      bulkOut(handle, endpoints.out, packet.data(), packet.size());  // the acknowledgement: the same bytes back
+    } catch (const TransferError& error) {
+      logError("[ERRORE txrx #" + std::to_string(round) + "]: " + error.what(), kTag);
+      return result;
+    }
+  }
+  try {
+    const Bytes ack = bulkIn(handle, endpoints.in);
+    logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
+  } catch (const TransferError& error) {
+    logError(std::string("[FINAL ACK] ") + error.what(), kTag);
+    throw UsbError(std::string("the device did not acknowledge the end of the read: ") + error.what());
+  }
+  return result;
+}
+
+// Byte dump of part of the image with the secret offsets hidden.
+std::string imageText(const Bytes& image, std::size_t first, std::size_t count) {
+  std::optional<std::set<std::size_t>> secret;
+  {
+    LinkState& state = link();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    secret = state.secretOffsets;
+  }
+  std::string text = "[";
+  for (std::size_t i = first; i < first + count; ++i) {
+    if (i > first) text += ", ";
+    if (!secret || secret->count(i)) {
+      text += "***";
+    } else {
+      text += std::to_string(static_cast<unsigned>(image[i]));
+    }
+  }
+  return text + "]";
+}
+
+Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const OrvUsbCmd& command,
+                    const Bytes& image) {
+  libusb_device_handle* handle = device.handle();
+  const std::size_t size = static_cast<std::size_t>(command.size);
+  const std::size_t packets = (size + kOrvUsbPacketSize - 1) / kOrvUsbPacketSize;
+  const std::size_t padded = packets * kOrvUsbPacketSize;
+  if (image.size() > padded) {
+    logError("image of " + std::to_string(image.size()) + " bytes does not fit in " + std::to_string(padded) +
+                 " bytes: nothing sent",
+             kTag);
+    return {0};
+  }
+  Bytes buffer(padded, 0);
+  std::copy(image.begin(), image.end(), buffer.begin());
+  logWarning("Padding bytes: " + std::to_string(padded - size) + ", padded buffer: \n" +
+                 imageText(buffer, 0, buffer.size()),
+             kTag);
+
+  bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size());
+  try {
+    const Bytes ack = bulkIn(handle, endpoints.in);
+    logInfo("[ACK] received: " + bytesToText(ack), kTag);
+  } catch (const TransferError& error) {
+    logError(std::string("[ACK] ") + error.what(), kTag);
+    return {0};
+  }
+  for (std::size_t round = 0; round < packets; ++round) {
+    const std::size_t first = round * kOrvUsbPacketSize;
+    try {
+      logInfo("[TX#" + std::to_string(round) + "] " + imageText(buffer, first, kOrvUsbPacketSize), kTag);
+      bulkOut(handle, endpoints.out, buffer.data() + first, kOrvUsbPacketSize);
+      const Bytes ack = bulkIn(handle, endpoints.in);
+      logInfo("[RX#" + std::to_string(round) + "] " + bytesToText(ack), kTag);
+    } catch (const TransferError& error) {
+      logError("[ERRORE txrx #" + std::to_string(round) + "]: " + error.what(), kTag);
+    }
+  }
+  try {
+    const Bytes ack = bulkIn(handle, endpoints.in);
+    logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
+    return {1};
+  } catch (const TransferError& error) {
+    logError(std::string("[FINAL ACK] ") + error.what(), kTag);
+    return {0};
+  }
+}
+
+}  // namespace
+
+const OrvUsbPacket& cmdUsbGetCfgBuffer() {
+  static const OrvUsbPacket buffer = [] {
+    OrvUsbPacket packet{};
+    packet[0] = 0x40;
+    packet[1] = 0x64;
+    return packet;
+  }();
+  return buffer;
+}
+
+const OrvUsbPacket& cmdUsbSetCfgBuffer() {
+  static const OrvUsbPacket buffer = [] {
+    OrvUsbPacket packet{};
+    packet[0] = 0x40;
+    packet[1] = 0x65;
+    return packet;
+  }();
+  return buffer;
+}
+
+const OrvUsbCmd& usbCmdReadCfg() {
+  static const OrvUsbCmd command{kReadName, cmdUsbGetCfgBuffer(), static_cast<int>(kOrvUsbImageSize)};
+  return command;
+}
+
+const OrvUsbCmd& usbCmdWriteCfg() {
+  static const OrvUsbCmd command{kWriteName, cmdUsbSetCfgBuffer(), static_cast<int>(kOrvUsbImageSize)};
+  return command;
+}
+
+void OrvUsbInitialize() {
+  logSuccess("[OrvUsbInitialize]", kTag);
+  LinkState& state = link();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  try {
+    state.devices = enumerateLocked(state);
+    if (state.devices->empty()) {
+      logWarning("no USB devices found", kTag);
+    } else {
+      logInfo("USB devices: " + describe(*state.devices), kTag);
+    }
+  } catch (const std::exception& error) {
+    logError(std::string("[OrvUsbInitialize] ") + error.what(), kTag);
+    if (!state.devices) state.devices.emplace();
+  }
+}
+
+void orvUsbEnumerate() {
+  LinkState& state = link();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.devices = enumerateLocked(state);
+}
+
+std::optional<std::vector<UsbDeviceInfo>> usbDeviceList() {
+  LinkState& state = link();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.devices;
+}
+
+std::vector<OrvDeviceUsb> orvDeviceUsbList() {
+  LinkState& state = link();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.registered;
+}
+
+void orvDeviceUsbListClear() {
+  LinkState& state = link();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.registered.clear();
+}
+
+std::size_t orvDeviceUsbListAdd(const OrvDeviceUsb& entry) {
+  LinkState& state = link();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.registered.push_back(entry);
+  return state.registered.size() - 1;
+}
+
+bool orvDeviceUsbListSetAttached(std::size_t index, bool attached) {
+  LinkState& state = link();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (index >= state.registered.size()) return false;
+  state.registered[index].attached = attached;
+  return true;
+}
+
+bool orvUsbCheckIfAttachedFromPidVid(int productId) {
+  const bool attached = listHolds(usbDeviceList(), productId);
+  const std::string line = "[CHECK] device [vid=" + std::to_string(kOrvUsbVendorId) +
+                           " pid=" + std::to_string(productId) + "] is " + (attached ? "attached!" : "detached!");
+  if (attached) {
+    logSuccess(line, kTag);
+  } else {
+    logError(line, kTag);
+  }
+  return attached;
+}
+
+bool orvUsbCheckIfAttached(const OrvDeviceUsb& entry) {
+  const bool attached = listHolds(usbDeviceList(), entry.productId);
+  const std::string line = "[CHECK] device [" + entry.name + "][" + std::to_string(entry.productId) + "] is " +
+                           (attached ? "attached!" : "detached!");
+  if (attached) {
+    logSuccess(line, kTag);
+  } else {
+    logError(line, kTag);
+  }
+  return attached;
+}
+
+void orvUsbSetSecretOffsets(std::vector<std::size_t> offsets) {
+  LinkState& state = link();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.secretOffsets = std::set<std::size_t>(offsets.begin(), offsets.end());
+}
+
+std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& command,
+                                            const std::vector<std::uint8_t>& data) {
+  LinkState& state = link();
+  std::lock_guard<std::mutex> exchange(state.exchangeMutex);
+
+  std::optional<OrvDeviceUsb> entry;
+  bool inList = false;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (const OrvDeviceUsb& registered : state.registered) {
+      if (registered.productId == deviceId) {
+        entry = registered;
+        break;
+      }
+    }
+    inList = listHolds(state.devices, deviceId);
+    if (entry && entry->attached && inList) ensureLibusbLocked(state);
+  }
+  if (!entry) {
+    logError("[USB COMMAND] no registered USB device with ID " + std::to_string(deviceId), kTag);
+    throw UsbError("no registered USB device with ID " + std::to_string(deviceId));
+  }
+  if (!entry->attached) {
+    logError("[NO PERMISSION]", kTag);
+    return {};
+  }
+  logWarning("[USB COMMAND][" + command.name + "]", kTag);
+  if (!inList) {
+    const std::string message = "USB device " + deviceName(deviceId) + " is not connected: plug it in and try again";
+    logError(message, kTag);
+    throw UsbError(message);
+  }
+
+  std::unique_ptr<OpenDevice> device;
+  Endpoints endpoints;
+  try {
+    device = std::make_unique<OpenDevice>(openDevice(deviceId));
+    endpoints = findEndpoints(device->handle(), deviceId);
+  } catch (const UsbError& error) {
+    logError(error.what(), kTag);
+    throw;
+  }
+  device->claim(endpoints.interfaceNumber);
+
+  if (command.name == kReadName) {
+    try {
+      return readExchange(*device, endpoints, command);
+    } catch (const UsbError& error) {
+      logError(error.what(), kTag);
+      throw;
+    }
+  }
+  if (command.name == kWriteName) return writeExchange(*device, endpoints, command, data);
+  logError("Command " + command.name + " not handled", kTag);
+  return {};
+}
+
+void orvUsbHotplugReaction(const HotplugNotification& notification) {
+  logSuccess(std::string("USB event: ") + (notification.kind == HotplugKind::arrived ? "arrival" : "removal"), kTag);
+  orvUsbEnumerate();
+  const std::vector<OrvDeviceUsb> entries = orvDeviceUsbList();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const bool attached = orvUsbCheckIfAttached(entries[i]);
+    orvDeviceUsbListSetAttached(i, attached);
+    logWarning("Testing " + std::to_string(entries[i].productId) + " = " + (attached ? "true" : "false"), kTag);
+  }
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The USB link to the DSP amplifiers: start-up, the register of the USB
+// catalogue entries with their attach flags, attach checks, and the read and
+// write commands exchanged as 64-byte bulk packets.
+//
+// The module state is process-wide. Every function may be called from any
+// thread: an exchange (orvUsbDoSomething) holds a thread for up to seconds and
+// runs off the user-interface thread, which may re-enumerate meanwhile.
+// Exchanges run one at a time.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/hotplug_service.h"
+
+inline constexpr int kOrvUsbVendorId = 0x04D8;
+inline constexpr std::size_t kOrvUsbPacketSize = 64;
+inline constexpr std::size_t kOrvUsbImageSize = 577;
+inline constexpr unsigned kOrvUsbTimeoutMs = 1000;
+
+// Every failure of the link that reaches a caller: no registered entry, device
+// not there, cannot be opened (and why), unreadable descriptors, a read that
+// lost its final acknowledgement.
+class UsbError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using OrvUsbPacket = std::array<std::uint8_t, kOrvUsbPacketSize>;
+
+// One command: its name selects the exchange, its buffer goes out first.
+struct OrvUsbCmd {
+  std::string name;
+  OrvUsbPacket buffer{};
+  int size = 0;  // image size carried by the command
+};
+
+// Command packets and the two commands, created on first use.
+const OrvUsbPacket& cmdUsbGetCfgBuffer();
+const OrvUsbPacket& cmdUsbSetCfgBuffer();
+const OrvUsbCmd& usbCmdReadCfg();   // "USB_CMD_READCFG"
+const OrvUsbCmd& usbCmdWriteCfg();  // "USB_CMD_WRITECFG"
+
+// One element of the device enumeration; all numbers 0 when the device
+// descriptor could not be read.
+struct UsbDeviceInfo {
+  std::string address;  // bus address, as text
+  int vendorId = 0;
+  int productId = 0;
+  int numConfigurations = 0;
+  bool operator==(const UsbDeviceInfo&) const = default;
+};
+
+// One registered USB catalogue entry.
+struct OrvDeviceUsb {
+  std::string name;
+  int vendorId = kOrvUsbVendorId;
+  int productId = 0;
+  bool attached = false;
+  bool operator==(const OrvDeviceUsb&) const = default;
+};
+
+// Initialises libusb (once per process) and takes the first device list.
+// Failures are logged; start-up goes on.
+void OrvUsbInitialize();
+
+// Enumerates the attached devices again into usbDeviceList().
+void orvUsbEnumerate();
+
+// The latest enumeration (a copy); none before the first one.
+std::optional<std::vector<UsbDeviceInfo>> usbDeviceList();
+
+// The register of USB catalogue entries (copies and edits).
+std::vector<OrvDeviceUsb> orvDeviceUsbList();
+void orvDeviceUsbListClear();
+// Appends an entry; returns its position.
+std::size_t orvDeviceUsbListAdd(const OrvDeviceUsb& entry);
+// Sets the flag of the entry at `index`; false when there is no such entry.
+bool orvDeviceUsbListSetAttached(std::size_t index, bool attached);
+
+// True when the latest enumeration holds a device of the family with that product ID.
+bool orvUsbCheckIfAttachedFromPidVid(int productId);
+bool orvUsbCheckIfAttached(const OrvDeviceUsb& entry);
+
+// Runs one command with the registered device whose product ID is `deviceId`.
+// Read: the bytes received (normally 640, the image first). Write: {1} when
+// the device's final acknowledgement arrived, {0} otherwise. Empty when the
+// entry is not attached or the command is unknown. `data` is the image to
+// write (the read ignores it). Throws UsbError when no entry has that ID, the
+// device is not in the latest enumeration, it cannot be opened, its
+// descriptors cannot be read, or a read's final acknowledgement fails.
+// Synchronous: every transfer may take up to the 1000 ms timeout.
+std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& command,
+                                            const std::vector<std::uint8_t>& data);
+
+// Image offsets whose values the write's byte dumps print as "***" (the
+// password bytes of the device's layout). Until the caller says which they
+// are, every image byte of those dumps is hidden.
+void orvUsbSetSecretOffsets(std::vector<std::size_t> offsets);
+
+// The reaction to a hot-plug notification: enumerate again and refresh the
+// flag of every registered entry. The caller rebuilds its screen afterwards.
+void orvUsbHotplugReaction(const HotplugNotification& notification);
