@@ -1,9 +1,28 @@
+// Start-up of the USB flavour.
+
 #include <QApplication>
-#include <QLabel>
+#include <QLocale>
+
+#include "app.h"
+#include "global_var.h"
+#include "i18n/strings.h"
+#include "platform/app_version.h"
+#include "utils/debug_console.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QLabel window("ORV USB");
-  window.show();
+  QApplication::setApplicationName("orvusb");
+  QApplication::setApplicationVersion(applicationVersion());
+
+  LocaleSettings::useDeviceLocale(QLocale::system().name().toStdString());
+  FlavorDefaults = OrvUsbDefaults();
+  logSuccess(t().hello("main ORV USB"), "main ORV USB");
+
+  // USB initialisation goes here: the library and the first device list,
+  // before the first screen. Its failures are logged there; start-up goes on.
+  // OrvUsbInitialize();
+
+  App app(FlavorDefaults);
+  app.show();
   return application.exec();
 }

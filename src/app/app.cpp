@@ -1,0 +1,59 @@
+#include "app.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStyleFactory>
+#include <QTranslator>
+
+#include "app_theme.h"
+#include "i18n/strings.h"
+#include "navigator.h"
+#include "route_arguments.h"
+#include "utils/bloc_observer.h"
+#include "utils/custom_bloc_observer.h"
+
+App::App(const CustomDefaults& customValues, QWidget* parent)
+    : QMainWindow(parent),
+      customValues_(customValues),
+      navigator_(new Navigator(this)),
+      observer_(std::make_unique<CustomBlocObserver>()) {
+  setObjectName("app");
+  setGlobalBlocObserver(observer_.get());
+  setWindowTitle(QString::fromStdString(customValues_.appTitle));
+  applyLocale();
+  applyTheme();
+  setCentralWidget(navigator_);
+  resize(480, 800);
+
+  // The one initial route, whatever the platform proposes.
+  RouteArguments home;
+  home.title = "Home";
+  home.customValues = customValues_;
+  navigator_->pushNamed(Routes::devicesBrowser, home);
+}
+
+App::~App() {
+  if (globalBlocObserver() == observer_.get()) setGlobalBlocObserver(nullptr);
+  if (toolkitTranslator_) QCoreApplication::removeTranslator(toolkitTranslator_.get());
+}
+
+void App::applyTheme() {
+  // Fusion draws the same on every platform and follows the palette fully.
+  if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+  QApplication::setPalette(AppTheme::palette(customValues_));
+  qApp->setStyleSheet(AppTheme::styleSheet(customValues_));
+}
+
+void App::applyLocale() {
+  // The toolkit's own texts (dialog buttons and the like) follow the
+  // catalogue's locale.
+  const QLocale locale(QString::fromUtf8(languageCode(LocaleSettings::currentLocale())));
+  QLocale::setDefault(locale);
+  setLocale(locale);
+  auto translator = std::make_unique<QTranslator>();
+  if (translator->load(locale, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator.get());
+    toolkitTranslator_ = std::move(translator);
+  }
+}

@@ -1,0 +1,96 @@
+#include "navigator.h"
+
+#include <utility>
+
+#include "utils/route_generator.h"
+
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) { setObjectName("navigator"); }
+
+Navigator::~Navigator() {
+  // Pages go with the stack; nobody waits for their results any more.
+  for (Entry& entry : entries_) entry.onResult = nullptr;
+}
+
+Navigator* Navigator::of(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    if (auto* navigator = qobject_cast<Navigator*>(const_cast<QWidget*>(w))) return navigator;
+  }
+  return nullptr;
+}
+
+QWidget* Navigator::pageOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    if (qobject_cast<Navigator*>(w->parentWidget()) != nullptr) return const_cast<QWidget*>(w);
+  }
+  return nullptr;
+}
+
+QWidget* Navigator::top() const { return entries_.empty() ? nullptr : entries_.back().page.data(); }
+
+QWidget* Navigator::pageAt(int index) const {
+  if (index < 0 || index >= depth()) return nullptr;
+  return entries_[static_cast<std::size_t>(index)].page.data();
+}
+
+void Navigator::push(QWidget* page, ResultHandler onResult) {
+  addWidget(page);
+  entries_.push_back({page, std::move(onResult)});
+  setCurrentWidget(page);
+  emit stackChanged();
+}
+
+QWidget* Navigator::pushNamed(const QString& name, const RouteArguments& arguments, ResultHandler onResult) {
+  QWidget* page = RouteGenerator::generateRoute({name, arguments});
+  push(page, std::move(onResult));
+  return page;
+}
+
+void Navigator::replace(QWidget* page, ResultHandler onResult) {
+  if (entries_.empty()) {
+    push(page, std::move(onResult));
+    return;
+  }
+  Entry old = std::move(entries_.back());
+  entries_.pop_back();
+  addWidget(page);
+  entries_.push_back({page, std::move(onResult)});
+  setCurrentWidget(page);
+  if (old.page) {
+    removeWidget(old.page);
+    old.page->deleteLater();
+  }
+  if (old.onResult) old.onResult(std::any{});
+  emit stackChanged();
+}
+
+QWidget* Navigator::replaceNamed(const QString& name, const RouteArguments& arguments, ResultHandler onResult) {
+  QWidget* page = RouteGenerator::generateRoute({name, arguments});
+  replace(page, std::move(onResult));
+  return page;
+}
+
+bool Navigator::pop(std::any result) {
+  if (!canPop()) return false;
+  dropTop(std::move(result));
+  return true;
+}
+
+bool Navigator::popFrom(const QWidget* widget, std::any result) {
+  Navigator* navigator = of(widget);
+  if (navigator == nullptr || !navigator->canPop()) return false;
+  if (pageOf(widget) != navigator->top()) return false;
+  return navigator->pop(std::move(result));
+}
+
+void Navigator::dropTop(std::any result) {
+  Entry old = std::move(entries_.back());
+  entries_.pop_back();
+  if (QWidget* below = top()) setCurrentWidget(below);
+  if (old.page) {
+    removeWidget(old.page);
+    // The page may be the caller (a button slot on it); delete it later.
+    old.page->deleteLater();
+  }
+  if (old.onResult) old.onResult(result);
+  emit stackChanged();
+}

@@ -1,0 +1,73 @@
+#include "utils/route_generator.h"
+
+#include <QLabel>
+#include <array>
+#include <utility>
+
+#include "utils/debug_console.h"
+#include "widgets/page_scaffold.h"
+
+// The screens of the route table are included here.
+
+namespace {
+
+using ScreenFactory = QWidget* (*)(const RouteArguments&);
+
+// Each screen is built from the route's arguments, unchanged.
+template <class Screen>
+QWidget* build(const RouteArguments& arguments) {
+  return new Screen(arguments);
+}
+
+struct RouteEntry {
+  QString name;
+  // nullptr while the screen is not part of the build: its page is the error page.
+  ScreenFactory factory;
+};
+
+// In table order; the first equal name wins.
+const std::array<RouteEntry, 7>& routeTable() {
+  static const std::array<RouteEntry, 7> table = {{
+      {Routes::devicesBrowser, nullptr},          // build<DevicesBrowserScreen>
+      {Routes::deviceManager, nullptr},           // build<DeviceManagerScreen>
+      {Routes::dspCollaudo, nullptr},             // build<CollaudoDspScreen>
+      {Routes::dspCollaudoExtraValues, nullptr},  // build<CollaudoExtraValuesScreen>
+      {Routes::collaudoGraphics, nullptr},        // build<CollaudoTestGraphicsScreen>
+      {Routes::testNfc, nullptr},                 // build<TestNfcScreen>
+      {Routes::testBrdg, nullptr},                // build<TestBrdgScreen>
+  }};
+  return table;
+}
+
+constexpr const char* kRouteNameProperty = "routeName";
+
+}  // namespace
+
+QWidget* RouteGenerator::generateRoute(const RouteSettings& settings) {
+  logInfo("RouteGenerator.generateRoute -> " + settings.name.toStdString(), "route_generator");
+  for (const RouteEntry& entry : routeTable()) {
+    if (entry.name != settings.name) continue;
+    QWidget* page = entry.factory != nullptr ? entry.factory(settings.arguments) : errorScreen();
+    page->setProperty(kRouteNameProperty, entry.name);
+    return page;
+  }
+  QWidget* page = errorScreen();
+  page->setProperty(kRouteNameProperty, QString());
+  return page;
+}
+
+QString RouteGenerator::routeNameOf(const QWidget* page) {
+  return page != nullptr ? page->property(kRouteNameProperty).toString() : QString();
+}
+
+QWidget* RouteGenerator::errorScreen() {
+  auto* page = new PageScaffold;
+  page->setObjectName("errorScreen");
+  page->appBar()->setTitle("ERROR");
+  page->appBar()->setCenterTitle(true);
+  auto* text = new QLabel("Screen Not Found!");
+  text->setObjectName("errorScreenText");
+  text->setAlignment(Qt::AlignCenter);
+  page->setBody(text);
+  return page;
+}
