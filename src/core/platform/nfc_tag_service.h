@@ -1,0 +1,64 @@
+#pragma once
+// The platform's NFC tag session service. One instance serves the whole
+// process (NfcHelper::service()).
+//
+// A session polls for one tag (ISO 14443, ISO 15693, ISO 18092). When a tag is
+// presented the discovery handler runs once, on the user-interface thread,
+// with what was read at discovery. The tag then stays presented for the raw
+// operations until the controller releases it (releaseTag with the tag's
+// handle) or a new session starts: stopping the session does not release it,
+// so a controller may close the platform's sheet and still finish its
+// exchange, also after a timed pause. The error handler runs when the
+// platform ends the session with an error. Without a reader the raw
+// operations fail at once.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct NfcTag {
+  // Names this presentation of a tag (for releaseTag).
+  std::uint64_t handle = 0;
+  // The tag's data as the platform describes it, for the log.
+  std::string description;
+  // Payload of the first record of the tag's NDEF message, read at discovery;
+  // nothing when the tag carries no NDEF record.
+  std::optional<std::vector<std::uint8_t>> firstNdefRecordPayload;
+};
+
+// A session that could not be started.
+class NfcSessionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class NfcTagService {
+ public:
+  using DiscoveryHandler = std::function<void(const NfcTag& tag)>;
+  using ErrorHandler = std::function<void(const std::string& error)>;
+
+  virtual ~NfcTagService() = default;
+
+  // Whether the platform has a usable NFC reader.
+  virtual bool isAvailable() = 0;
+
+  // Opens a session; `waitingText` is shown while waiting on platforms that
+  // show a sheet. `onError` may be empty. Throws NfcSessionError when the
+  // session cannot start.
+  virtual void startSession(DiscoveryHandler onDiscovered, const std::string& waitingText,
+                            ErrorHandler onError) = 0;
+  // Ends the session with a text for the platform's sheet: a success text or,
+  // with isError, an error text.
+  virtual void stopSession(const std::string& text, bool isError) = 0;
+
+  // n bytes read from the presented tag, beginning with the frame the device
+  // or the bridge placed there; empty on failure.
+  virtual std::vector<std::uint8_t> readRaw(std::size_t count) = 0;
+  // Writes the bytes where the device or the bridge picks them up.
+  virtual bool writeRaw(const std::vector<std::uint8_t>& bytes) = 0;
+  // Done with the tag of that presentation; a stale handle is ignored.
+  virtual void releaseTag(std::uint64_t handle) = 0;
+};

@@ -1,0 +1,170 @@
+#include "scripted_nfc_peer.h"
+
+#include <algorithm>
+
+#include "utils/crc16.h"
+
+namespace {
+constexpr int kReadCommand = 100;
+constexpr int kWriteCommand = 101;
+constexpr int kAskIdCommand = 103;
+constexpr int kPasswordCommand = 105;
+}  // namespace
+
+ScriptedNfcPeer::ScriptedNfcPeer(int deviceId, int end, int customerId)
+    : deviceId_(deviceId), frameDeviceId_(deviceId), customerId_(customerId), image_(static_cast<std::size_t>(end) + 1) {
+  for (std::size_t i = 0; i < image_.size(); ++i) image_[i] = static_cast<std::uint8_t>((i * 7 + 3) & 0xFF);
+  image_[2] = 1;   // hardware release (frame byte 18)
+  image_[3] = 20;  // firmware release (frame byte 19)
+  image_[22] = 0;  // user password (frame bytes 38, 39)
+  image_[23] = 0;
+}
+
+void ScriptedNfcPeer::lockWith(int password) {
+  image_[22] = static_cast<std::uint8_t>(password & 0xFF);
+  image_[23] = static_cast<std::uint8_t>((password >> 8) & 0xFF);
+}
+
+NfcBytes ScriptedNfcPeer::answerHeader(int deviceId, int command, int direction) const {
+  return NfcGeneralHeader(1, deviceId, customerId_, command, 1, direction, 0).bytes();
+}
+
+NfcBytes ScriptedNfcPeer::configFrame() const {
+  return configFrameOf(side_ == Side::bridge && attachedId_ ? attachedId_ : frameDeviceId_);
+}
+
+NfcBytes ScriptedNfcPeer::configFrameOf(int deviceId) const {
+  NfcGeneralHeader header(1, deviceId, customerId_, kReadCommand, 1, frameDirection_,
+                          static_cast<int>(image_.size()) + 2);
+  NfcBytes frame = header.bytes();
+  frame.insert(frame.end(), image_.begin(), image_.end());
+  std::uint16_t crc = Crc16Helper::compute(image_.data(), image_.size());
+  if (corruptCrc_) crc ^= 0x5A5A;
+  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+  if (truncateTo_ && *truncateTo_ < frame.size()) frame.resize(*truncateTo_);
+  return frame;
+}
+
+bool ScriptedNfcPeer::present() {
+  if (!sessionOpen_ || !onDiscovered_) return false;
+  heldHandle_ = nextHandle_++;
+  NfcTag tag;
+  tag.handle = *heldHandle_;
+  tag.description = "{type: ISO 14443, id: 04:A2:19:" + std::to_string(tag.handle) + "}";
+  tag.firstNdefRecordPayload = ndef_;
+  // One tag per session: the handler runs once.
+  DiscoveryHandler handler = std::move(onDiscovered_);
+  onDiscovered_ = nullptr;
+  handler(tag);
+  return true;
+}
+
+bool ScriptedNfcPeer::raisePlatformError(const std::string& text) {
+  if (!sessionOpen_) return false;
+  sessionOpen_ = false;
+  onDiscovered_ = nullptr;
+  ErrorHandler handler = std::move(onError_);
+  onError_ = nullptr;
+  if (handler) handler(text);
+  return true;
+}
+
+void ScriptedNfcPeer::startSession(DiscoveryHandler onDiscovered, const std::string& waitingText,
+                                   ErrorHandler onError) {
+  if (failStart_) {
+    failStart_ = false;
+    throw NfcSessionError("scripted: session refused");
+  }
+  heldHandle_.reset();  // a new session lets the old tag go
+  // A device puts its configuration frame back on the tag between sessions
+  // (unless the test placed an answer); the bridge keeps its answer for the
+  // identification's second presentation.
+  if (side_ == Side::device) {
+    answer_ = std::move(placedAnswer_);
+    placedAnswer_.reset();
+  }
+  sessionOpen_ = true;
+  onDiscovered_ = std::move(onDiscovered);
+  onError_ = std::move(onError);
+  ++sessionsStarted_;
+  waitingTexts_.push_back(waitingText);
+}
+
+void ScriptedNfcPeer::stopSession(const std::string& text, bool isError) {
+  stops_.push_back({text, isError});
+  sessionOpen_ = false;
+  onDiscovered_ = nullptr;
+  onError_ = nullptr;
+}
+
+NfcBytes ScriptedNfcPeer::readRaw(std::size_t count) {
+  readCounts_.push_back(count);
+  if (!available_ || !heldHandle_) return {};
+  if (silentFromRead_ && readCounts_.size() > *silentFromRead_) return {};
+  NfcBytes content;
+  if (answer_) {
+    content = *answer_;
+  } else {
+    content = configFrame();
+  }
+  content.resize(std::min(content.size(), count));
+  return content;
+}
+
+bool ScriptedNfcPeer::writeRaw(const NfcBytes& bytes) {
+  if (!available_ || !heldHandle_ || refuseWrites_) return false;
+  writes_.push_back(bytes);
+  takeFrame(bytes);
+  return true;
+}
+
+void ScriptedNfcPeer::takeFrame(const NfcBytes& bytes) {
+  if (bytes.size() < 16) {
+    answer_ = answerHeader(deviceId_, 0, 0x00);
+    return;
+  }
+  const bool headerOk = Crc16Helper::compute(bytes.data(), 14) == bytes[14] + bytes[15] * 256;
+  const int command = bytes[3];
+  if (side_ == Side::bridge && command == kAskIdCommand && bytes[8] == 48) {
+    answer_ = answerHeader(attachedId_, kAskIdCommand, headerOk ? identifyDirection_ : 0x00);
+    return;
+  }
+  if (command == kPasswordCommand && bytes.size() == 20) {
+    const bool crcOk = Crc16Helper::compute(bytes.data() + 16, 2) == bytes[18] + bytes[19] * 256;
+    const bool accepted = headerOk && crcOk && bytes[1] == 252;
+    if (accepted) {
+      image_[22] = bytes[16];
+      image_[23] = bytes[17];
+    }
+    NfcBytes answer = answerHeader(deviceId_, kPasswordCommand, accepted ? kNfcDirectionDone : 0x00);
+    // The device echoes the password it now has in the first two bytes.
+    answer[0] = image_[22];
+    answer[1] = static_cast<std::uint8_t>(image_[23] ^ (echoWrongPassword_ ? 0x40 : 0));
+    answer_ = answer;
+    return;
+  }
+  if (command == kWriteCommand) {
+    const std::size_t payload = bytes[6] + bytes[7] * 256u;
+    const bool sized = payload >= 3 && bytes.size() == payload + 16 && payload - 2 == image_.size();
+    const bool crcOk = sized && Crc16Helper::compute(bytes.data() + 16, payload - 2) ==
+                                    bytes[bytes.size() - 2] + bytes[bytes.size() - 1] * 256;
+    int direction = 0x00;
+    if (!headerOk || !crcOk) {
+      direction = 0x00;
+    } else if (side_ == Side::device && bytes[1] != deviceId_) {
+      direction = kNfcDirectionNotForMe;
+    } else {
+      direction = kNfcDirectionDone;
+      if (side_ == Side::device) image_.assign(bytes.begin() + 16, bytes.end() - 2);
+    }
+    if (answerDirection_) direction = *answerDirection_;
+    answer_ = answerHeader(deviceId_, kWriteCommand, direction);
+    return;
+  }
+  answer_ = answerHeader(deviceId_, command, 0x00);
+}
+
+void ScriptedNfcPeer::releaseTag(std::uint64_t handle) {
+  if (heldHandle_ && *heldHandle_ == handle) heldHandle_.reset();
+}
