@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
@@ -42,6 +43,9 @@ void App::applyTheme() {
   // Fusion draws the same on every platform and follows the palette fully.
   if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
   QApplication::setPalette(AppTheme::palette(customValues_));
+  QFont font = QApplication::font();
+  font.setPixelSize(14);
+  QApplication::setFont(font);
   qApp->setStyleSheet(AppTheme::styleSheet(customValues_));
 }
 

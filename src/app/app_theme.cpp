@@ -48,10 +48,9 @@ QString styleSheet(const CustomDefaults& values) {
   QString sheet = QStringLiteral(R"(
 QWidget#appBar { background: %P500%; }
 QLabel#appBarTitle { color: %TEXT%; font-size: 20px; font-weight: 500; }
-QToolButton#appBarLeading, QToolButton.appBarAction {
-  background: transparent; border: none; border-radius: 20px; padding: 8px; }
-QToolButton#appBarLeading:hover, QToolButton.appBarAction:hover { background: rgba(255, 255, 255, 40); }
-QToolButton#appBarLeading:pressed, QToolButton.appBarAction:pressed { background: rgba(255, 255, 255, 80); }
+QToolButton[appBarButton="true"] { background: transparent; border: none; border-radius: 20px; padding: 8px; }
+QToolButton[appBarButton="true"]:hover { background: rgba(255, 255, 255, 40); }
+QToolButton[appBarButton="true"]:pressed { background: rgba(255, 255, 255, 80); }
 QPushButton {
   background: transparent; color: %P700%; border: none; border-radius: 4px;
   padding: 8px 16px; font-weight: 600; }

@@ -8,6 +8,7 @@
 #include "i18n/strings.h"
 #include "platform/app_version.h"
 #include "utils/debug_console.h"
+#include "utils/usb_utils.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -18,9 +19,9 @@ int main(int argc, char** argv) {
   FlavorDefaults = OrvUsbDefaults();
   logSuccess(t().hello("main ORV USB"), "main ORV USB");
 
-  // USB initialisation goes here: the library and the first device list,
-  // before the first screen. Its failures are logged there; start-up goes on.
-  // OrvUsbInitialize();
+  // The USB library and the first device list, before the first screen.
+  // Failures are logged there; start-up goes on.
+  OrvUsbInitialize();
 
   App app(FlavorDefaults);
   app.show();

@@ -85,6 +85,8 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   entries_->setObjectName("drawerEntryList");
+  entries_->setStyleSheet("QWidget#drawerEntryList { background: white; }");
+  scroll->viewport()->setStyleSheet("background: white;");
   auto* entriesLayout = new QVBoxLayout(entries_);
   entriesLayout->setContentsMargins(0, 8, 0, 8);
   entriesLayout->setSpacing(0);
@@ -110,6 +112,7 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   mail->setIconSize({30, 30});
   mail->setAutoRaise(true);
   mail->setCursor(Qt::PointingHandCursor);
+  mail->setFocusPolicy(Qt::NoFocus);
   mail->setToolTip(QString::fromStdString(values.emailAddress));
   mail->setStyleSheet("QToolButton { border: none; border-radius: 24px; padding: 9px; }"
                       "QToolButton:hover { background: rgba(0, 0, 0, 20); }");

@@ -39,6 +39,8 @@ AppBar::AppBar(QWidget* parent)
   setAttribute(Qt::WA_StyledBackground);
   setFixedHeight(kHeight);
   leading_->setObjectName("appBarLeading");
+  leading_->setProperty("appBarButton", true);
+  leading_->setFocusPolicy(Qt::NoFocus);
   leading_->setIconSize({kIconSize, kIconSize});
   leading_->setCursor(Qt::PointingHandCursor);
   leading_->hide();
@@ -76,7 +78,7 @@ void AppBar::setLeading(const QString& iconName, const QString& objectName) {
 QToolButton* AppBar::addAction(const QString& iconName, const QString& objectName, const QString& toolTip) {
   auto* button = new QToolButton(actions_);
   button->setObjectName(objectName);
-  button->setProperty("class", "appBarAction");
+  button->setProperty("appBarButton", true);
   button->setProperty("iconName", iconName);
   button->setIcon(MaterialIcons::icon(iconName, appBarForeground(), kIconSize));
   button->setIconSize({kIconSize, kIconSize});
