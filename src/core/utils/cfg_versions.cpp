@@ -1,6 +1,6 @@
 #include "utils/cfg_versions.h"
 
-#include "models/decode_error.h"
+#include "models/dsp_image.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
 #include "utils/json_helper.h"
@@ -62,14 +62,6 @@ std::int64_t readIdentityNumber(std::span<const std::uint8_t> image, const std::
   const auto value = static_cast<std::int64_t>(result);
   logInfo(std::string(resultLabel) + (secret ? "***" : std::to_string(value)), kTag);
   return value;
-}
-
-std::uint8_t releaseByte(std::span<const std::uint8_t> image, std::int64_t offset, std::string_view field) {
-  if (offset < 0 || static_cast<std::uint64_t>(offset) >= image.size()) {
-    throw DecodeError(std::string(field) + ": offset " + std::to_string(offset) + " is outside the image (" +
-                      std::to_string(image.size()) + " bytes)");
-  }
-  return image[static_cast<std::size_t>(offset)];
 }
 
 }  // namespace
@@ -273,13 +265,13 @@ std::int64_t cfg_version::getUserPsw(std::span<const std::uint8_t> image) const 
 }
 
 std::int64_t cfg_version::getRelHW(std::span<const std::uint8_t> image) const {
-  const std::int64_t value = releaseByte(image, relHW, "relHW");
+  const std::int64_t value = dsp_image::readByte(image, "relHW", relHW);
   logInfo("getrelHW -> relHW=" + std::to_string(value), kTag);
   return value;
 }
 
 std::int64_t cfg_version::getRelFW(std::span<const std::uint8_t> image) const {
-  const std::int64_t value = releaseByte(image, relFW, "relFW");
+  const std::int64_t value = dsp_image::readByte(image, "relFW", relFW);
   logInfo("getrelFW -> relFW=" + std::to_string(value), kTag);
   return value;
 }
