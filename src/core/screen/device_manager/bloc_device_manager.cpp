@@ -1,0 +1,323 @@
+#include "screen/device_manager/bloc_device_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "i18n/strings.h"
+#include "models/decode_error.h"
+#include "nfc_management/nfc_map_memory_v1.h"
+#include "platform/file_dialogs.h"
+#include "platform/pdf_writer.h"
+#include "utils/data_error.h"
+#include "utils/debug_console.h"
+
+namespace {
+
+constexpr std::string_view kTag = "bloc_device_manager";
+constexpr std::size_t kNfcHeaderSize = 16;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+std::string withoutSlashes(std::string name) {
+  name.erase(std::remove(name.begin(), name.end(), '/'), name.end());
+  return name;
+}
+
+std::string nameOf(const std::shared_ptr<OrvDeviceDsp>& device) { return device ? device->name : "<none>"; }
+
+std::tm localToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm date{};
+  localtime_r(&now, &date);
+  return date;
+}
+
+std::string descriptionPath(std::int64_t id) { return "assets/configs/devs/" + std::to_string(id) + ".json"; }
+
+}  // namespace
+
+std::string describe(const DeviceManagerEvent& event) {
+  return std::visit(Overloaded{
+                        [](const LoadDevice& e) { return "LoadDevice - " + std::to_string(e.deviceId); },
+                        [](const LoadDeviceUSB& e) { return "LoadDeviceUSB - " + std::to_string(e.deviceId); },
+                        [](const MakeDevicePdfConfig& e) { return "MakeDevicePdfConfig - " + nameOf(e.device); },
+                        [](const MakeDeviceFileConfig& e) { return "MakeDeviceFileConfig - " + nameOf(e.device); },
+                        [](const LoadDeviceFileConfig& e) { return "LoadDeviceFileConfig - " + nameOf(e.device); },
+                    },
+                    event);
+}
+
+std::string describe(const DeviceManagerState& state) {
+  return std::visit(
+      Overloaded{
+          [](const DeviceManagerStateIdle&) { return std::string("DeviceManagerStateIdle"); },
+          [](const DeviceManagerStateLoading&) { return std::string("DeviceManagerStateLoading"); },
+          [](const DeviceManagerStateLoaded& s) { return "DeviceManagerStateLoaded { " + nameOf(s.device) + " }"; },
+          [](const DeviceManagerStateError& s) { return "DeviceManagerStateError { " + std::to_string(s.code) + " }"; },
+          [](const DeviceManagerStateWrongDevice& s) {
+            return "DeviceManagerStateWrongDevice { fwMin: " + std::to_string(s.fwMin) +
+                   ", fwRead: " + std::to_string(s.fwRead) + " }";
+          },
+          [](const DeviceManagerStatePdfCreated&) { return std::string("DeviceManagerStatePdfCreated"); },
+          [](const DeviceManagerStateConfigLoaded& s) {
+            return "DeviceManagerStateConfigLoaded { " + std::to_string(s.buffer.size()) + " bytes }";
+          },
+          [](const DeviceManagerStateConfigSaved& s) {
+            return std::string("DeviceManagerStateConfigSaved { ") + (s.ok ? "ok" : "failed") + " }";
+          },
+          [](const DeviceManagerStateDecodeError& s) { return "DeviceManagerStateDecodeError { " + s.message + " }"; },
+      },
+      state);
+}
+
+DeviceManagerBloc::DeviceManagerBloc(FileDialogs& fileDialogs, PdfWriter& pdfWriter, Today today)
+    : ClosableBloc(DeviceManagerStateIdle{}, "DeviceManagerBloc"),
+      fileDialogs_(fileDialogs),
+      pdfWriter_(pdfWriter),
+      today_(today ? std::move(today) : Today(localToday)) {}
+
+std::string DeviceManagerBloc::defaultConfigFileName(const std::string& deviceName, const std::tm& date) {
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d", (date.tm_year + 1900) % 10000, (date.tm_mon + 1) % 100,
+                date.tm_mday % 100);
+  return withoutSlashes(deviceName) + "_" + stamp + ".txt";
+}
+
+std::string DeviceManagerBloc::pdfFilePath(const std::string& folder, const std::string& deviceName) {
+  return folder + "/" + withoutSlashes(deviceName) + ".pdf";
+}
+
+Plan DeviceManagerBloc::planForImage(const OrvDeviceDsp& model, const cfg_version& layout,
+                                     const Channel_Plans& plans, std::span<const std::uint8_t> image) {
+  if (layout.chplan && *layout.chplan >= 0 && static_cast<std::size_t>(*layout.chplan) < image.size()) {
+    const std::size_t named = image[static_cast<std::size_t>(*layout.chplan)];
+    if (named < plans.plans.size()) return plans.plans[named];
+  }
+  return plans.getPlan(model.extras.plans.value);
+}
+
+bool DeviceManagerBloc::writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  fs::path temporary = target;
+  temporary += ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code error;
+  fs::rename(temporary, target, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return false;
+  }
+  return true;
+}
+
+void DeviceManagerBloc::onEvent(const DeviceManagerEvent& event) {
+  emit(DeviceManagerStateIdle{});
+  logSuccess("DeviceManagerBloc <mapEventToState> event is \x1b[31m<" + describe(event) + ">\x1b[0m", kTag);
+
+  Tables tables;
+  try {
+    tables.plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
+    tables.layouts = std::make_shared<const CFG_versions>(CFG_versions::getFromJsonAsset());
+  } catch (const std::exception& error) {
+    logError(std::string("DeviceManagerBloc: tables not loaded: ") + error.what(), kTag);
+    // Without plans and layouts no model can be made.
+    if (std::holds_alternative<LoadDevice>(event) || std::holds_alternative<LoadDeviceUSB>(event)) {
+      emit(DeviceManagerStateLoading{});
+      emit(DeviceManagerStateError{});
+    }
+    return;
+  }
+
+  std::visit(Overloaded{
+                 [&](const LoadDevice& e) { onLoadDevice(e, tables); },
+                 [&](const LoadDeviceUSB& e) { onLoadDeviceUSB(e, tables); },
+                 [&](const MakeDevicePdfConfig& e) { onMakeDevicePdfConfig(e); },
+                 [&](const MakeDeviceFileConfig& e) { onMakeDeviceFileConfig(e, tables); },
+                 [&](const LoadDeviceFileConfig& e) { onLoadDeviceFileConfig(e, tables); },
+             },
+             event);
+}
+
+std::shared_ptr<OrvDeviceDsp> DeviceManagerBloc::loadDescription(std::int64_t id) {
+  try {
+    return OrvDevice::getFromJsonAsset(descriptionPath(id));
+  } catch (const std::exception& error) {
+    // A malformed description gives no model, like a missing one.
+    logError(std::string("DeviceManagerBloc: description not usable: ") + error.what(), kTag);
+    return nullptr;
+  }
+}
+
+bool DeviceManagerBloc::decodeInto(OrvDeviceDsp& model, std::span<const std::uint8_t> image, const Tables& tables) {
+  try {
+    const cfg_version layout = tables.layouts->getVersionFromName(model.cfgversion);
+    const std::size_t needed = static_cast<std::size_t>(std::max<std::int64_t>(layout.end, 0)) + 1;
+    if (image.size() < needed) {
+      throw DecodeError("image of " + std::to_string(image.size()) + " bytes, layout " + layout.name + " needs " +
+                        std::to_string(needed));
+    }
+    const Plan plan = planForImage(model, layout, *tables.plans, image);
+    model.fromBufferToDevice(image, layout, plan);
+    return true;
+  } catch (const std::exception& error) {
+    logError(std::string("DeviceManagerBloc: image not decoded: ") + error.what(), kTag);
+    emit(DeviceManagerStateDecodeError{error.what()});
+    return false;
+  }
+}
+
+void DeviceManagerBloc::onLoadDevice(const LoadDevice& event, const Tables& tables) {
+  emit(DeviceManagerStateLoading{});
+  std::int64_t id = event.deviceId;
+  if (event.args.device && event.deviceId * 10 == event.args.device->deviceId) id = event.args.device->deviceId;
+
+  std::shared_ptr<OrvDeviceDsp> model = loadDescription(id);
+  if (!model) {
+    emit(DeviceManagerStateError{});
+    return;
+  }
+
+  if (!event.buffer.empty()) {
+    if (const std::optional<NfcMemoryMap> frame = NfcMemoryMap::generateFromBuffer(event.buffer)) {
+      logSuccess("DeviceManagerBloc: load " + model->name + " from \x1b[31mBUFFER\x1b[0m", kTag);
+      if (!decodeInto(*model, frame->parameters.buffer, tables)) return;
+
+      const std::int64_t fw = model->info.fw;
+      const std::int64_t fwmin = model->newLib.fwmin;
+      if (!model->newLib.support) {
+        if (fw > fwmin) {
+          emit(DeviceManagerStateWrongDevice{fwmin, fw, t().newlibsupported});
+          return;
+        }
+      } else {
+        logNewLib("NewLib: fw_min=" + std::to_string(fwmin) + " fw_read_device=" + std::to_string(fw), kTag);
+        if (fw < fwmin && fw != 0) {
+          emit(DeviceManagerStateWrongDevice{fwmin, fw, t().newlibnotsupported});
+          return;
+        }
+      }
+    }
+  }
+  emit(DeviceManagerStateLoaded{model, tables.plans, tables.layouts});
+}
+
+void DeviceManagerBloc::onLoadDeviceUSB(const LoadDeviceUSB& event, const Tables& tables) {
+  emit(DeviceManagerStateLoading{});
+  std::shared_ptr<OrvDeviceDsp> model = loadDescription(event.deviceId);
+  if (!model || event.buffer.empty()) {
+    emit(DeviceManagerStateError{});
+    return;
+  }
+  if (!decodeInto(*model, event.buffer, tables)) return;
+  emit(DeviceManagerStateLoaded{model, tables.plans, tables.layouts});
+}
+
+void DeviceManagerBloc::onMakeDevicePdfConfig(const MakeDevicePdfConfig& event) {
+  if (!event.folder || !event.device) return;
+  const std::string path = pdfFilePath(*event.folder, event.device->name);
+  if (!pdfWriter_.writeSingleLinePage(path, "Hello World: " + event.device->name)) {
+    logError("DeviceManagerBloc: PDF not written: " + path, kTag);
+    return;
+  }
+  logInfo("DeviceManagerBloc: PDF saved into: " + *event.folder, kTag);
+  emit(DeviceManagerStatePdfCreated{});
+}
+
+void DeviceManagerBloc::onMakeDeviceFileConfig(const MakeDeviceFileConfig& event, const Tables& tables) {
+  if (!event.device) return;
+  OrvDeviceDsp& model = *event.device;
+  const std::string fileName = defaultConfigFileName(model.name, today_());
+  // Files never carry the releases: a loaded file then passes the firmware check.
+  model.info.fw = 0;
+  model.info.hw = 0;
+
+  DspImage image;
+  try {
+    const cfg_version layout = tables.layouts->getVersionFromName(model.cfgversion);
+    image = model.fromDeviceToBuffer(layout, tables.plans->getPlan(model.extras.plans.value));
+  } catch (const std::exception& error) {
+    logError(std::string("DeviceManagerBloc: configuration not encoded: ") + error.what(), kTag);
+    emit(DeviceManagerStateConfigSaved{false, {}});
+    return;
+  }
+
+  std::optional<std::string> path;
+  try {
+    path = fileDialogs_.saveFile("Please select an output file:", fileName);
+  } catch (const std::exception& error) {
+    logError(std::string("DeviceManagerBloc: save dialog failed: ") + error.what(), kTag);
+    return;
+  }
+  if (!path || path->empty()) return;
+  logInfo("Selected " + *path, kTag);
+  if (!writeFileAtomically(*path, image)) {
+    logError("DeviceManagerBloc: configuration not written to " + *path, kTag);
+    emit(DeviceManagerStateConfigSaved{false, *path});
+    return;
+  }
+  logSuccess("Saved " + fileName, kTag);
+  emit(DeviceManagerStateConfigSaved{true, *path});
+}
+
+void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event, const Tables& tables) {
+  if (!event.device) return;
+  std::optional<std::string> path;
+  try {
+    path = fileDialogs_.openFile("Please select a configuration file:");
+  } catch (const std::exception& error) {
+    logError(std::string("DeviceManagerBloc: open dialog failed: ") + error.what(), kTag);
+    return;
+  }
+  if (!path || path->empty()) return;
+
+  std::ifstream in(*path, std::ios::binary);
+  DeviceManagerBytes content;
+  if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    logError("DeviceManagerBloc: cannot read " + *path, kTag);
+    emit(DeviceManagerStateDecodeError{"cannot read " + *path});
+    return;
+  }
+  logInfo("DeviceManagerBloc: CONFIG load from: " + *path, kTag);
+
+  // Bytes 1..16 stand where an NFC reply header would be.
+  DeviceManagerBytes buffer;
+  buffer.reserve(kNfcHeaderSize + content.size());
+  for (std::uint8_t b = 1; b <= kNfcHeaderSize; ++b) buffer.push_back(b);
+  buffer.insert(buffer.end(), content.begin(), content.end());
+
+  const cfg_version layout = tables.layouts->getVersionFromName(event.device->cfgversion);
+  const std::int64_t last = std::max(layout.relFW, layout.relHW);
+  if (layout.relFW < 0 || layout.relHW < 0 || static_cast<std::int64_t>(content.size()) <= last) {
+    logError("DeviceManagerBloc: configuration file of " + std::to_string(content.size()) + " bytes is too short",
+             kTag);
+    emit(DeviceManagerStateDecodeError{"configuration file too short"});
+    return;
+  }
+  buffer[kNfcHeaderSize + static_cast<std::size_t>(layout.relFW)] = 0;
+  buffer[kNfcHeaderSize + static_cast<std::size_t>(layout.relHW)] = 0;
+  emit(DeviceManagerStateConfigLoaded{std::move(buffer)});
+}
