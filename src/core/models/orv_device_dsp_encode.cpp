@@ -203,10 +203,16 @@ DspImage OrvDeviceDsp::fromDeviceToBuffer(const cfg_version& layout, const Plan&
       if (!block) throw DecodeError(std::string(prefix) + ": missing from the layout");
       const auto pairs = inputPairs(*block, input, v5, prefix);
       logInfo(std::string(name) + ": " + bytesToText(writePairs(image, pairs, end, 0, prefix)), kTag);
-      if (v5 && std::string_view(name) == "DAB") {
-        if (!layout.usedDAB) throw DecodeError("usedDAB: missing from the layout");
-        if (!input.switchdab) throw DecodeError("switchdab: the DAB input has none");
-        dsp_image::writeByte(image, "usedDAB", *layout.usedDAB, input.switchdab->value ? 1 : 0);
+      if (std::string_view(name) == "DAB") {
+        if (v5) {
+          if (!layout.usedDAB) throw DecodeError("usedDAB: missing from the layout");
+          if (!input.switchdab) throw DecodeError("switchdab: the DAB input has none");
+        }
+        // The decoder reads the switch in every layout: write it wherever the
+        // layout has its byte, or a read-write cycle would turn DAB off.
+        if (layout.usedDAB && input.switchdab) {
+          dsp_image::writeByte(image, "usedDAB", *layout.usedDAB, input.switchdab->value ? 1 : 0);
+        }
       }
     } catch (const DecodeError&) {
       logWarning(failure, kTag);
