@@ -569,6 +569,14 @@ TEST_F(NfcBlocTest, CancelDuringThePauseDropsTheAnswer) {
   EXPECT_EQ(peer.readCounts().size(), 1u);
 }
 
+TEST_F(NfcBlocTest, HandleTimeoutStopsWithTimeout) {
+  readDirect();
+  bloc.handleTimeout();
+  EXPECT_EQ(seen.back(), "NfcState_CommKO(text: TIMEOUT!)");
+  EXPECT_EQ(peer.stops().back(), (ScriptedNfcPeer::Stop{"TIMEOUT!", true}));
+  EXPECT_EQ(scheduler.pending(), 0u);  // no timer is left behind
+}
+
 TEST_F(NfcBlocTest, GoToIdleWhileIdleDeliversNothing) {
   bloc.add(NfcEvent_GoToIdle{});
   EXPECT_TRUE(seen.empty());
