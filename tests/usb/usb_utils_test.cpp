@@ -15,6 +15,7 @@
 
 #include "emulated_amplifier.h"
 #include "manual_scheduler.h"
+#include "models/orv_device.h"
 #include "utils/debug_console.h"
 #include "utils/usb_hotplug.h"
 #include "utils/usb_utils.h"
@@ -176,6 +177,12 @@ TEST_F(UsbLink, ReadReturnsTheDeviceBytesAndEchoesEveryPacket) {
   for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(traffic.out[k + 1], traffic.in[k]) << "echo of packet " << k;
   EXPECT_EQ(amplifier().counts().transfers, kReadTransfers);
   EXPECT_TRUE(log.has(LogLevel::info, "[FINAL ACK] " + bytesToText(traffic.in.back())));
+
+  // A catalogue entry names the device by its device ID.
+  EXPECT_EQ(orvUsbDoSomething(OrvDevice("DSP 5E USB", kProductId, OrvDeviceType::DSPUSB), usbCmdReadCfg(), {0}),
+            expected);
+  EXPECT_THROW(orvUsbDoSomething(OrvDevice("odd", 0x10000 + kProductId, OrvDeviceType::DSPUSB), usbCmdReadCfg(), {0}),
+               UsbError);
 }
 
 TEST_F(UsbLink, WriteSendsTenZeroFilledPacketsAndSucceedsOnTheFinalAck) {

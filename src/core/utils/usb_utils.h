@@ -18,6 +18,8 @@
 
 #include "platform/hotplug_service.h"
 
+class OrvDevice;
+
 inline constexpr int kOrvUsbVendorId = 0x04D8;
 inline constexpr std::size_t kOrvUsbPacketSize = 64;
 inline constexpr std::size_t kOrvUsbImageSize = 577;
@@ -96,6 +98,9 @@ bool orvUsbCheckIfAttached(const OrvDeviceUsb& entry);
 // descriptors cannot be read, or a read's final acknowledgement fails.
 // Synchronous: every transfer may take up to the 1000 ms timeout.
 std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& command,
+                                            const std::vector<std::uint8_t>& data);
+// The same for a catalogue entry, whose device ID is the product ID.
+std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUsbCmd& command,
                                             const std::vector<std::uint8_t>& data);
 
 // Image offsets whose values the write's byte dumps print as "***" (the

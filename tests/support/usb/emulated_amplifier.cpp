@@ -97,6 +97,8 @@ struct EmulatedAmplifier::Impl {
   enum class Mode { idle, reading, writing };
 
   int productId = 0;
+  bool requirePreload = true;
+  bool preloaded = false;  // uevents can only be sent from a preloaded process
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   std::thread thread;
@@ -200,7 +202,8 @@ struct EmulatedAmplifier::Impl {
 
   void setUp() {
     const char* preload = std::getenv("LD_PRELOAD");
-    if (!preload || !std::strstr(preload, "libumockdev-preload"))
+    preloaded = preload && std::strstr(preload, "libumockdev-preload");
+    if (requirePreload && !preloaded)
       throw std::runtime_error("EmulatedAmplifier: not running under umockdev-wrapper");
     testbed = umockdev_testbed_new();
     gchar* dir = umockdev_testbed_get_root_dir(testbed);
@@ -257,7 +260,7 @@ struct EmulatedAmplifier::Impl {
       present = true;
       gone = false;
     }
-    umockdev_testbed_uevent(testbed, kSysPath, "add");
+    if (preloaded) umockdev_testbed_uevent(testbed, kSysPath, "add");
   }
 
   void doUnplug() {
@@ -267,7 +270,7 @@ struct EmulatedAmplifier::Impl {
       present = false;
       gone = true;
     }
-    umockdev_testbed_uevent(testbed, kSysPath, "remove");
+    if (preloaded) umockdev_testbed_uevent(testbed, kSysPath, "remove");
     umockdev_testbed_remove_device(testbed, kSysPath);
     umockdev_testbed_detach_ioctl(testbed, kNode, nullptr);
   }
@@ -461,7 +464,7 @@ struct EmulatedAmplifier::Impl {
       if (!present) return;
       present = false;
     }
-    umockdev_testbed_uevent(testbed, kSysPath, "remove");
+    if (preloaded) umockdev_testbed_uevent(testbed, kSysPath, "remove");
     umockdev_testbed_remove_device(testbed, kSysPath);
     umockdev_testbed_detach_ioctl(testbed, kNode, nullptr);
     std::lock_guard<std::mutex> lock(mutex);
@@ -588,8 +591,10 @@ struct EmulatedAmplifier::Impl {
   }
 };
 
-EmulatedAmplifier::EmulatedAmplifier(int productId, bool plugged) : impl_(std::make_unique<Impl>()) {
+EmulatedAmplifier::EmulatedAmplifier(int productId, bool plugged, bool forChildren)
+    : impl_(std::make_unique<Impl>()) {
   impl_->productId = productId;
+  impl_->requirePreload = !forChildren;
   impl_->start(plugged);
 }
 

@@ -48,7 +48,10 @@ class EmulatedAmplifier {
   };
 
   // Creates the testbed; with `plugged` the device is there from the start.
-  explicit EmulatedAmplifier(int productId, bool plugged = true);
+  // Unless `forChildren`, the process itself must run under umockdev-wrapper;
+  // a harness that only starts children with the preload need not (but
+  // without the preload, plug() and unplug() send no uevents).
+  explicit EmulatedAmplifier(int productId, bool plugged = true, bool forChildren = false);
   ~EmulatedAmplifier();
   EmulatedAmplifier(const EmulatedAmplifier&) = delete;
   EmulatedAmplifier& operator=(const EmulatedAmplifier&) = delete;
