@@ -1,0 +1,380 @@
+#include "widgets/dsp_widgets/dsp_ui.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "i18n/strings.h"
+#include "navigator.h"
+#include "utils/debug_console.h"
+#include "widgets/material_icons.h"
+
+namespace DspUi {
+
+QColor argb(std::uint32_t color) { return QColor::fromRgba(color); }
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QString text(std::string_view key) {
+  const std::optional<std::string> found = t()[key];
+  return found ? qs(*found) : QString::fromUtf8(key.data(), static_cast<int>(key.size()));
+}
+
+QString formatMHz(double value) {
+  if (!std::isfinite(value)) return QString::number(value);
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string digits(buffer, result.ptr);
+  if (digits.find_first_of(".e") == std::string::npos) digits += ".0";
+  return qs(digits);
+}
+
+double clampFraction(double fraction) {
+  if (!std::isfinite(fraction)) return 0.0;
+  return std::clamp(fraction, 0.0, 1.0);
+}
+
+QFrame* makeCard(QWidget* parent, int elevation, const QColor& tint) {
+  auto* card = new QFrame(parent);
+  card->setAttribute(Qt::WA_StyledBackground, true);
+  card->setObjectName("card");
+  const QColor background = tint.isValid() ? tint : QColor(Qt::white);
+  card->setStyleSheet(QString("QFrame#%1 { background: %2; border-radius: 4px; }")
+                          .arg("card", background.name()));
+  auto* shadow = new QGraphicsDropShadowEffect(card);
+  shadow->setBlurRadius(3.0 * elevation);
+  shadow->setOffset(0, 1.0 + elevation / 2.0);
+  shadow->setColor(QColor(0, 0, 0, 70));
+  card->setGraphicsEffect(shadow);
+  return card;
+}
+
+QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization, QWidget* parent,
+                       const QString& subtitle) {
+  auto* block = new QFrame(parent);
+  block->setObjectName("nameBlock");
+  block->setAttribute(Qt::WA_StyledBackground, true);
+  block->setFixedWidth(150);
+  block->setStyleSheet(QString("QFrame#nameBlock { background: %1; border-top-left-radius: 4px;"
+                               " border-bottom-left-radius: 4px; }")
+                           .arg(argb(customization.colorPrimary).name()));
+  auto* layout = new QVBoxLayout(block);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(2);
+  layout->addStretch(1);
+  auto* label = new QLabel(name, block);
+  label->setObjectName("nameLabel");
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  QFont font = label->font();
+  font.setPixelSize(18);
+  font.setBold(true);
+  label->setFont(font);
+  label->setStyleSheet(QString("color: %1; background: transparent;").arg(argb(customization.colorText).name()));
+  layout->addWidget(label);
+  if (!subtitle.isEmpty()) {
+    auto* small = new QLabel(subtitle, block);
+    small->setObjectName("nameSubtitle");
+    small->setAlignment(Qt::AlignCenter);
+    QFont smallFont = small->font();
+    smallFont.setPixelSize(10);
+    small->setFont(smallFont);
+    small->setStyleSheet("color: white; background: transparent;");
+    layout->addWidget(small);
+  }
+  layout->addStretch(1);
+  return block;
+}
+
+QLabel* makeToggleSymbol(bool on, const QColor& colour, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setProperty("on", on);
+  MaterialIcons::setLabelIcon(label, on ? "toggle_on" : "toggle_off", on ? colour : QColor(0x9E, 0x9E, 0x9E), 36);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+RowsColumn::RowsColumn(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
+  layout_->setContentsMargins(12, 6, 12, 6);
+  layout_->setSpacing(2);
+}
+
+QWidget* RowsColumn::addRow(const QString& name, const QString& label, QWidget* value) {
+  auto* row = new QWidget(this);
+  row->setObjectName(name + "Row");
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  auto* labelWidget = new QLabel(label, row);
+  labelWidget->setObjectName(name + "Label");
+  QFont font = labelWidget->font();
+  font.setPixelSize(13);
+  font.setBold(true);
+  labelWidget->setFont(font);
+  value->setParent(row);
+  value->setObjectName(name + "Value");
+  layout->addWidget(labelWidget, 2);
+  layout->addWidget(value, 3);
+  layout_->addWidget(row);
+  ++rows_;
+  return row;
+}
+
+void RowsColumn::addEmptyLine() {
+  auto* empty = new QWidget(this);
+  empty->setObjectName("emptyLine");
+  empty->setFixedHeight(24);
+  layout_->addWidget(empty);
+}
+
+PercentBar::PercentBar(double fraction, const QString& text, const QString& iconName, const QColor& fill,
+                       QWidget* parent)
+    : QWidget(parent), fraction_(clampFraction(fraction)), text_(text), iconName_(iconName), fill_(fill) {
+  setMinimumHeight(24);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setToolTip(text_);
+}
+
+void PercentBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF bar = QRectF(rect()).adjusted(0, 2, -1, -2);
+  QPainterPath outline;
+  outline.addRoundedRect(bar, 4, 4);
+  painter.fillPath(outline, QColor(0xEE, 0xEE, 0xEE));
+  painter.save();
+  painter.setClipPath(outline);
+  QColor fill = fill_;
+  fill.setAlpha(150);
+  painter.fillRect(QRectF(bar.left(), bar.top(), bar.width() * fraction_, bar.height()), fill);
+  painter.restore();
+  painter.setPen(QColor(0x9E, 0x9E, 0x9E));
+  painter.drawPath(outline);
+  QFont font = painter.font();
+  font.setPixelSize(14);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  const QFontMetrics metrics(font);
+  const int textWidth = metrics.horizontalAdvance(text_);
+  const int iconSize = 16;
+  const int total = textWidth + 4 + iconSize;
+  const int left = static_cast<int>(bar.left() + std::max(4.0, (bar.width() - total) / 2.0));
+  painter.drawText(QRect(left, static_cast<int>(bar.top()), textWidth + 2, static_cast<int>(bar.height())),
+                   Qt::AlignVCenter | Qt::AlignLeft, text_);
+  if (!iconName_.isEmpty()) {
+    painter.drawPixmap(left + textWidth + 4, static_cast<int>(bar.center().y() - iconSize / 2.0),
+                       MaterialIcons::pixmap(iconName_, Qt::black, iconSize, devicePixelRatioF()));
+  }
+}
+
+ValueSlider::ValueSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+  setTracking(true);
+  setMinimumWidth(120);
+  setTrackColour(QColor(0x21, 0x96, 0xF3));
+  connect(this, &QSlider::valueChanged, this, [this](int raw) { emit moved(toPosition(raw)); });
+}
+
+void ValueSlider::setTrackColour(const QColor& colour) {
+  if (colour == trackColour_ && !styleSheet().isEmpty()) return;
+  trackColour_ = colour;
+  setStyleSheet(QString("QSlider::groove:horizontal { height: 4px; background: #BDBDBD; border-radius: 2px; }"
+                        "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
+                        "QSlider::sub-page:horizontal:disabled { background: #9E9E9E; }"
+                        "QSlider::handle:horizontal { background: %1; width: 18px; height: 18px;"
+                        " margin: -7px 0; border-radius: 9px; }"
+                        "QSlider::handle:horizontal:disabled { background: #9E9E9E; }")
+                    .arg(colour.name()));
+}
+
+void ValueSlider::configure(double min, double max, std::optional<std::int64_t> divisions, double value) {
+  min_ = min;
+  max_ = std::max(min, max);
+  divisions_ = 0;
+  if (divisions && *divisions > 0 && max_ > min_) divisions_ = static_cast<int>(*divisions);
+  const QSignalBlocker quiet(this);
+  if (max_ <= min_) {
+    setRange(0, 0);
+  } else if (divisions_ > 0) {
+    setRange(0, divisions_);
+    setSingleStep(1);
+    setPageStep(std::max(1, divisions_ / 10));
+  } else {
+    setRange(0, steps());
+    setSingleStep(100);
+    setPageStep(std::max(100, steps() / 10));
+  }
+  setValue(toRaw(value));
+}
+
+int ValueSlider::steps() const {
+  if (divisions_ > 0) return divisions_;
+  return static_cast<int>(std::clamp(std::lround((max_ - min_) * 100.0), 1L, 10000000L));
+}
+
+double ValueSlider::toPosition(int raw) const {
+  if (max_ <= min_) return min_;
+  const double position = min_ + (max_ - min_) * raw / steps();
+  // Keeps 55.0 from reading as 54.999999 before it is cut to an integer.
+  return std::round(position * 1e6) / 1e6;
+}
+
+int ValueSlider::toRaw(double position) const {
+  if (max_ <= min_) return 0;
+  const double clamped = std::clamp(position, min_, max_);
+  return static_cast<int>(std::lround((clamped - min_) / (max_ - min_) * steps()));
+}
+
+double ValueSlider::position() const { return toPosition(value()); }
+
+void ValueSlider::dragTo(double target) {
+  setSliderDown(true);
+  setSliderPosition(toRaw(target));
+  setSliderDown(false);
+}
+
+ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ToggleSwitch::setOn(bool on) {
+  const QSignalBlocker quiet(this);
+  setChecked(on);
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor accent = isEnabled() ? QColor(0x21, 0x96, 0xF3) : QColor(0xBD, 0xBD, 0xBD);
+  const QRectF track(6, height() / 2.0 - 7, width() - 12, 14);
+  painter.setPen(Qt::NoPen);
+  QColor trackColour = isChecked() ? accent : QColor(0x9E, 0x9E, 0x9E);
+  trackColour.setAlpha(isChecked() ? 130 : 110);
+  painter.setBrush(trackColour);
+  painter.drawRoundedRect(track, 7, 7);
+  const double d = 22;
+  const double x = isChecked() ? width() - d - 2 : 2;
+  painter.setBrush(QColor(0, 0, 0, 40));
+  painter.drawEllipse(QRectF(x, height() / 2.0 - d / 2 + 1, d, d));
+  painter.setBrush(isChecked() ? accent : QColor(0xFA, 0xFA, 0xFA));
+  painter.drawEllipse(QRectF(x, height() / 2.0 - d / 2, d, d));
+}
+
+TappableCard::TappableCard(QWidget* parent) : QFrame(parent) {
+  setAttribute(Qt::WA_StyledBackground, true);
+  setCursor(Qt::PointingHandCursor);
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setBlurRadius(9);
+  shadow->setOffset(0, 2);
+  shadow->setColor(QColor(0, 0, 0, 70));
+  setGraphicsEffect(shadow);
+  setTint(QColor());
+}
+
+void TappableCard::setTint(const QColor& tint) {
+  const QColor background = tint.isValid() ? tint : QColor(Qt::white);
+  setStyleSheet(QString("TappableCard { background: %1; border-radius: 4px; }").arg(background.name()));
+}
+
+void TappableCard::mouseReleaseEvent(QMouseEvent* event) {
+  QFrame::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
+}
+
+std::optional<std::int64_t> stepDivisions(std::int64_t min, std::int64_t max, std::int64_t step) {
+  if (step == 0) return std::nullopt;
+  return (max - min) / step;
+}
+
+DspEditorPage::DspEditorPage(const QString& title, QWidget* parent)
+    : PageScaffold(parent), scroll_(new QScrollArea(this)) {
+  appBar()->setTitle(title);
+  scroll_->setObjectName("editorScroll");
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scroll_);
+  content->setObjectName("editorContent");
+  column_ = new QVBoxLayout(content);
+  column_->setContentsMargins(16, 12, 16, 16);
+  column_->setSpacing(10);
+  column_->addStretch(1);
+  scroll_->setWidget(content);
+  setBody(scroll_);
+}
+
+QFrame* DspEditorPage::addCard(const QString& objectName, QVBoxLayout** layoutOut) {
+  QFrame* card = makeCard(scroll_->widget(), 2);
+  card->setObjectName(objectName);
+  card->setStyleSheet(QString("QFrame#%1 { background: white; border-radius: 4px; }").arg(objectName));
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(16, 10, 16, 10);
+  layout->setSpacing(6);
+  column_->insertWidget(column_->count() - 1, card);
+  if (layoutOut) *layoutOut = layout;
+  return card;
+}
+
+QLabel* DspEditorPage::addTitle(QVBoxLayout* card, const QString& objectName) {
+  auto* label = new QLabel(card->parentWidget());
+  label->setObjectName(objectName);
+  QFont font = label->font();
+  font.setPixelSize(16);
+  label->setFont(font);
+  label->setStyleSheet("color: black;");
+  card->addWidget(label);
+  return label;
+}
+
+void DspEditorPage::addButtons() {
+  auto* row = new QWidget(scroll_->widget());
+  row->setObjectName("editorButtons");
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setSpacing(16);
+  auto* confirmButton = new QPushButton(MaterialIcons::icon("check", Qt::white, 24), qs(t().confirm), row);
+  confirmButton->setObjectName("confirmButton");
+  auto* cancelButton = new QPushButton(qs(t().cancel), row);
+  cancelButton->setObjectName("cancelButton");
+  for (QPushButton* button : {confirmButton, cancelButton}) {
+    button->setMinimumHeight(48);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont font = button->font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    button->setFont(font);
+  }
+  confirmButton->setStyleSheet("QPushButton { background: #2196F3; color: white; border-radius: 4px; padding: 0 16px; }");
+  cancelButton->setStyleSheet("QPushButton { background: #757575; color: white; border-radius: 4px; padding: 0 16px; }");
+  layout->addWidget(confirmButton);
+  layout->addWidget(cancelButton);
+  column_->insertWidget(column_->count() - 1, row);
+  connect(confirmButton, &QPushButton::clicked, this, &DspEditorPage::confirm);
+  connect(cancelButton, &QPushButton::clicked, this, &DspEditorPage::cancel);
+}
+
+void DspEditorPage::confirm() { Navigator::popFrom(this, result()); }
+
+void DspEditorPage::cancel() { Navigator::popFrom(this, std::any{}); }
+
+void openPage(QWidget* from, QWidget* page, std::function<void(const std::any&)> onResult) {
+  Navigator* navigator = Navigator::of(from);
+  if (navigator == nullptr) {
+    // Only reachable from a panel shown outside the application window.
+    logError("no navigator to open the editor on", "dsp_device_manager_new");
+    delete page;
+    return;
+  }
+  navigator->push(page, std::move(onResult));
+}
+
+}  // namespace DspUi

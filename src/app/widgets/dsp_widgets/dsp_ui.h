@@ -1,0 +1,185 @@
+#pragma once
+// Building blocks shared by the configuration panels and their editors:
+// cards, the coloured name block, label/value rows, toggle symbols, percent
+// bars, sliders in model units, and the editor page with CONFIRM and CANCEL.
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QSlider>
+#include <QString>
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "global_var.h"
+#include "widgets/page_scaffold.h"
+
+class QVBoxLayout;
+class QScrollArea;
+class QPushButton;
+
+namespace DspUi {
+
+QColor argb(std::uint32_t color);
+QString qs(const std::string& text);
+// A catalogue text by its key name (for keys a Qt macro hides, like "slots").
+QString text(std::string_view key);
+// Shortest decimal form that reads back to the same value, with at least one
+// digit after the point: 474 -> "474.0", 177.5 -> "177.5".
+QString formatMHz(double value);
+// A bar's fill: the fraction limited to 0 ... 1 (0 when it is not a number).
+double clampFraction(double fraction);
+
+inline const QColor kLightBlue(0x90, 0xCA, 0xF9);
+inline const QColor kGrey(0xBD, 0xBD, 0xBD);
+inline const QColor kGreyTint(0xE0, 0xE0, 0xE0);
+
+// A card: a white frame with a soft shadow, optionally tinted.
+QFrame* makeCard(QWidget* parent, int elevation = 3, const QColor& tint = QColor());
+// The 150-wide block on the left of a panel: the name in bold 18 in the
+// flavour's text colour on its primary colour, an optional small line under it.
+QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization, QWidget* parent,
+                       const QString& subtitle = {});
+// A toggle symbol, on or off.
+QLabel* makeToggleSymbol(bool on, const QColor& colour, QWidget* parent);
+
+// The column of label/value rows of a panel: label two fifths, value three fifths.
+class RowsColumn : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RowsColumn(QWidget* parent = nullptr);
+  // The row gets objectName `name` + "Row"; its label `name` + "Label".
+  QWidget* addRow(const QString& name, const QString& label, QWidget* value);
+  void addEmptyLine();
+  int rowCount() const { return rows_; }
+
+ private:
+  QVBoxLayout* layout_;
+  int rows_ = 0;
+};
+
+// A horizontal bar filled to a fraction, showing a text and a symbol after it.
+class PercentBar : public QWidget {
+  Q_OBJECT
+ public:
+  PercentBar(double fraction, const QString& text, const QString& iconName, const QColor& fill,
+             QWidget* parent = nullptr);
+  double fraction() const { return fraction_; }
+  QString text() const { return text_; }
+  QSize sizeHint() const override { return {160, 24}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double fraction_;
+  QString text_;
+  QString iconName_;
+  QColor fill_;
+};
+
+// A slider in model units. With divisions it stops at min + k (max - min) / n;
+// without (or with none possible) it is continuous. Moving it reports the
+// position as a real number, as a user sees it.
+class ValueSlider : public QSlider {
+  Q_OBJECT
+ public:
+  explicit ValueSlider(QWidget* parent = nullptr);
+  void configure(double min, double max, std::optional<std::int64_t> divisions, double value);
+  double minimumValue() const { return min_; }
+  double maximumValue() const { return max_; }
+  double position() const;
+  // Number of steps, 0 for a continuous slider.
+  int divisions() const { return divisions_; }
+  bool isContinuous() const { return divisions_ == 0; }
+  // What a drag to `target` (model units) reports: the nearest stop.
+  void dragTo(double target);
+  void setTrackColour(const QColor& colour);
+  QColor trackColour() const { return trackColour_; }
+
+ signals:
+  void moved(double position);
+
+ private:
+  // A continuous slider moves in hundredths of a unit, so every whole number is a stop.
+  int steps() const;
+  double toPosition(int raw) const;
+  int toRaw(double position) const;
+
+  double min_ = 0;
+  double max_ = 0;
+  int divisions_ = 0;
+  QColor trackColour_;
+};
+
+// A Material switch: a checkable button drawn as a track with a thumb.
+class ToggleSwitch : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit ToggleSwitch(QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {52, 32}; }
+  // Sets the position without reporting a change.
+  void setOn(bool on);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A panel of the settings list: a card that reports a tap.
+class TappableCard : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TappableCard(QWidget* parent = nullptr);
+  // Rebuilds the look: white, or tinted.
+  void setTint(const QColor& tint);
+
+ signals:
+  void tapped();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// Steps of an attenuation slider: (max - min) / step, nothing when step is 0
+// (the slider is then continuous).
+std::optional<std::int64_t> stepDivisions(std::int64_t min, std::int64_t max, std::int64_t step);
+
+// A full-screen editor page: title bar with a back arrow and a scrolling
+// column of cards ending in the CONFIRM / CANCEL row. The back arrow and
+// CANCEL close it with no result, CONFIRM with result(). Controls are built
+// once; every change of the editor's state runs refresh(), which brings texts,
+// values and visibility up to date.
+class DspEditorPage : public PageScaffold {
+  Q_OBJECT
+ public:
+  explicit DspEditorPage(const QString& title, QWidget* parent = nullptr);
+
+  void confirm();
+  void cancel();
+
+ protected:
+  virtual std::any result() const = 0;
+  QVBoxLayout* column() const { return column_; }
+  // A card in the column; `layoutOut` receives its inner layout.
+  QFrame* addCard(const QString& objectName, QVBoxLayout** layoutOut);
+  // A title line of a card (size 16).
+  QLabel* addTitle(QVBoxLayout* card, const QString& objectName);
+  // The row of the two large buttons.
+  void addButtons();
+  QScrollArea* scrollArea() const { return scroll_; }
+
+ private:
+  QScrollArea* scroll_;
+  QVBoxLayout* column_;
+};
+
+// Opens `page` over the page that holds `from` and hands its result (or an
+// empty std::any) to `onResult` when it closes.
+void openPage(QWidget* from, QWidget* page, std::function<void(const std::any&)> onResult);
+
+}  // namespace DspUi

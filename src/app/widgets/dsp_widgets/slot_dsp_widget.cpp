@@ -1,0 +1,496 @@
+#include "widgets/dsp_widgets/slot_dsp_widget.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+#include "i18n/strings.h"
+#include "utils/debug_console.h"
+#include "widgets/material_icons.h"
+
+using DspUi::formatMHz;
+using DspUi::qs;
+
+namespace {
+constexpr char kTag[] = "SlotDspWidget";
+
+std::string numberText(double value) { return DspUi::formatMHz(value).toStdString(); }
+
+// The "BW ..." texts index lists with model values; a value outside them is a
+// fault of the description data and shows as "?" instead of ending the screen.
+QString shiftString(const Slot::Item& item) {
+  try {
+    return qs(Slot::getShiftValueString(item.min, item.max, item.value));
+  } catch (const std::exception& error) {
+    logError(std::string("BW shift: ") + error.what(), kTag);
+    return "?";
+  }
+}
+
+QLabel* makeLabel(const QString& objectName, int pixelSize, QWidget* parent, bool bold = false) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  label->setFont(font);
+  return label;
+}
+}  // namespace
+
+std::string SlotFacts::channelName(std::int64_t index) const {
+  if (index < 0 || index >= static_cast<std::int64_t>(table.size())) return "?";
+  return table[static_cast<std::size_t>(index)].name;
+}
+
+double SlotFacts::frequency(std::int64_t index) const {
+  if (index < 0 || index >= static_cast<std::int64_t>(table.size())) return 0.0;
+  return table[static_cast<std::size_t>(index)].freq;
+}
+
+double SlotFacts::bandwidth(const Slot& slot) const {
+  const double channels = static_cast<double>(slot.bandIndex + 1);
+  if (slot.inIndex < plan.dab.index) return static_cast<double>(plan.vhf.freqStep) * channels;
+  if (slot.inIndex > plan.dab.index) return static_cast<double>(plan.uhf.freqStep) * channels;
+  return plan.dab.values.size() >= 2 ? plan.dab.values[1] - plan.dab.values[0] : 0.0;
+}
+
+double SlotFacts::spacing(const Slot& slot) const {
+  const double channels = static_cast<double>(slot.bandIndex + 1);
+  return bandwidth(slot) / channels / 2.0 * static_cast<double>(slot.bandIndex);
+}
+
+// ---------------------------------------------------------------- panel
+
+SlotDspWidget::SlotDspWidget(Slot* slot, std::shared_ptr<OrvDeviceDsp> device, Plan plan,
+                             std::vector<LookUpTableElement> table, std::function<void()> refresh,
+                             const CustomDefaults& customization, QWidget* parent)
+    : DspUi::TappableCard(parent),
+      slot_(slot),
+      device_(std::move(device)),
+      plan_(std::move(plan)),
+      table_(std::move(table)),
+      refresh_(std::move(refresh)),
+      _customDefaults(customization) {
+  setObjectName(QString("slotPanel%1").arg(slot_->id));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  build();
+  connect(this, &DspUi::TappableCard::tapped, this, [this] {
+    logInfo("tap on slot " + std::to_string(slot_->id), kTag);
+    _showSetupDialog();
+  });
+}
+
+void SlotDspWidget::build() {
+  const Slot& slot = *slot_;
+  const SlotFacts facts{plan_, table_};
+  const double inFreq = facts.frequency(slot.inIndex);
+  const double outFreq = facts.frequency(slot.outIndex);
+  const double bandwidth = facts.bandwidth(slot);
+  const double spacing = facts.spacing(slot);
+  logInfo("_SlotDspWidgetState.BUILD slot <" + std::to_string(slot.id) + "> in=" + numberText(inFreq) +
+              "MHz out=" + numberText(outFreq) + "MHz bw=" + numberText(bandwidth) + "MHz spacing=" +
+              numberText(spacing),
+          kTag);
+
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+  }
+  content_ = new QWidget(this);
+  layout()->addWidget(content_);
+  auto* row = new QHBoxLayout(content_);
+  row->setContentsMargins(8, 8, 12, 8);
+  row->setSpacing(12);
+
+  const bool enabled = slot.enable;
+  const bool overlapping = slot.overlap.value_or(false);
+  setTint(enabled ? QColor() : DspUi::kGreyTint);
+  setProperty("greyed", !enabled);
+
+  // Left: the input's name on light blue, or "--" on grey.
+  auto* block = new QFrame(content_);
+  block->setObjectName("inputBlock");
+  block->setFixedSize(100, 50);
+  block->setAttribute(Qt::WA_StyledBackground, true);
+  block->setStyleSheet(QString("QFrame#inputBlock { background: %1; border-radius: 4px; }")
+                           .arg((enabled ? DspUi::kLightBlue : DspUi::kGrey).name()));
+  auto* blockLayout = new QVBoxLayout(block);
+  blockLayout->setContentsMargins(4, 0, 4, 0);
+  QLabel* inputName = makeLabel("inputName", 16, block, true);
+  inputName->setAlignment(Qt::AlignCenter);
+  inputName->setStyleSheet(QString("color: %1; background: transparent;")
+                               .arg(DspUi::argb(_customDefaults.colorText).name()));
+  const bool knownInput = slot.inNum >= 0 && slot.inNum < static_cast<std::int64_t>(device_->inputs.size());
+  inputName->setText(enabled ? (knownInput ? qs(device_->inputs[static_cast<std::size_t>(slot.inNum)].name) : "?")
+                             : QStringLiteral("--"));
+  blockLayout->addWidget(inputName);
+  row->addWidget(block);
+
+  // Middle: two title lines and the subtitle.
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(1);
+  QLabel* title = makeLabel("slotTitle", 15, content_, true);
+  QLabel* title2 = makeLabel("slotTitle2", 13, content_);
+  QLabel* subtitle = makeLabel("slotSubtitle", 13, content_);
+  subtitle->setStyleSheet("color: #616161;");
+  const std::string nameIn = facts.channelName(slot.inIndex);
+  if (!enabled) {
+    title->setText(qs(t().notassigned));
+    title2->hide();
+    subtitle->setText(qs(t().taptoassign));
+  } else {
+    const std::int64_t b = slot.bandIndex;
+    if (b > 0) {
+      title->setText(qs(nameIn + "<->" + facts.channelName(slot.inIndex + b) + " --> " +
+                        facts.channelName(slot.outIndex) + "<->" + facts.channelName(slot.outIndex + b)));
+      title2->setText(formatMHz(inFreq + spacing) + "MHz -> " + formatMHz(outFreq + spacing) + "MHz");
+    } else {
+      title->setText(qs(nameIn + " -> " + facts.channelName(slot.outIndex)));
+      if (nameIn == "DAB" && plan_.dab.values.size() >= 2)
+        title2->setText(formatMHz(plan_.dab.values[0]) + "<->" + formatMHz(plan_.dab.values[1]) + "MHz");
+      else
+        title2->setText(formatMHz(inFreq) + "MHz -> " + formatMHz(outFreq) + "MHz");
+    }
+    if (device_->cfgversion == "versione5" && slot.flags) {
+      subtitle->setText("BW: " + shiftString(slot.flags->bwshift));
+    } else if (nameIn == "DAB") {
+      subtitle->setText("BW: " + formatMHz(bandwidth) + "MHz");
+    } else {
+      const bool known = b >= 0 && b < static_cast<std::int64_t>(device_->slotAvailableBands.size());
+      const QString mux = known ? QString::number(device_->slotAvailableBands[static_cast<std::size_t>(b)]) : "?";
+      subtitle->setText("BW: " + formatMHz(bandwidth) + "MHz (" + mux + " " + qs(t().mux) + ")");
+    }
+  }
+  texts->addWidget(title);
+  texts->addWidget(title2);
+  texts->addWidget(subtitle);
+  row->addLayout(texts, 1);
+
+  // Right: "#n", or a warning triangle when the slot overlaps another.
+  auto* disc = new QLabel(content_);
+  disc->setObjectName("slotDisc");
+  disc->setFixedSize(36, 36);
+  disc->setAlignment(Qt::AlignCenter);
+  const QColor discColour = !enabled ? DspUi::kGrey : (overlapping ? QColor(0xF4, 0x43, 0x36) : DspUi::kLightBlue);
+  disc->setProperty("discColour", discColour.name());
+  disc->setStyleSheet(QString("QLabel#slotDisc { background: %1; border-radius: 18px; color: black; }")
+                          .arg(discColour.name()));
+  if (overlapping) {
+    disc->setPixmap(MaterialIcons::pixmap("warning", Qt::white, 22, devicePixelRatioF()));
+    disc->setProperty("warning", true);
+  } else {
+    QFont font = disc->font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    disc->setFont(font);
+    disc->setText("#" + QString::number(slot.id + 1));
+    disc->setProperty("warning", false);
+  }
+  row->addWidget(disc);
+}
+
+void SlotDspWidget::_showSetupDialog() {
+  const Slot& slot = *slot_;
+  logInfo("Modifing Slot index=" + std::to_string(slot.id) + " bandIndex=" + std::to_string(slot.bandIndex) +
+              " enable=" + (slot.enable ? "true" : "false") + " inIndex=" + std::to_string(slot.inIndex) +
+              " inNum=" + std::to_string(slot.inNum) + " outIndex=" + std::to_string(slot.outIndex),
+          kTag);
+  auto* editor = new SlotDetailScreen(slot, device_, plan_, table_);
+  QPointer<SlotDspWidget> self(this);
+  Slot* target = slot_;
+  std::shared_ptr<OrvDeviceDsp> device = device_;
+  std::function<void()> refresh = refresh_;
+  DspUi::openPage(this, editor, [self, target, device, refresh](const std::any& result) {
+    const Slot* edited = std::any_cast<Slot>(&result);
+    if (edited == nullptr) return;
+    target->bandIndex = edited->bandIndex;
+    target->enable = edited->enable;
+    target->inIndex = edited->inIndex;
+    target->inNum = edited->inNum;
+    target->outIndex = edited->outIndex;
+    if (device->type == OrvDeviceType::DSPUSB && device->supportUBflags.value_or(false)) target->flags = edited->flags;
+    device->checkSlotsOverlap();
+    if (self) self->build();
+    if (refresh) refresh();
+  });
+}
+
+// ---------------------------------------------------------------- editor
+
+SlotDetailScreen::SlotDetailScreen(const Slot& slot, std::shared_ptr<OrvDeviceDsp> device, Plan plan,
+                                   std::vector<LookUpTableElement> table, QWidget* parent)
+    : DspUi::DspEditorPage(qs(t().slot) + " " + QString::number(slot.id + 1), parent),
+      _slot(Slot::from(slot)),
+      device_(std::move(device)),
+      plan_(std::move(plan)),
+      table_(std::move(table)),
+      _settingVisible(slot.enable) {
+  setObjectName("slotDetailScreen");
+  const Extras::Fir& fir = device_->extras.fir;
+  const bool firKnown = fir.value >= 0 && fir.value < static_cast<std::int64_t>(fir.availables.size());
+  const std::string firChoice = firKnown ? fir.availables[static_cast<std::size_t>(fir.value)] : std::string();
+  logInfo("initState: bw=" + firChoice, kTag);
+
+  for (const Input* input : device_->getAvailableInputs()) inputChoices_ << qs(input->name);
+
+  // The LTE filter of the slot's input (or the one set for all) bounds the band.
+  const Extras::Lte& lte = device_->extras.lte;
+  const Input* lteInput = inputAt(lte.singleSet ? lte.takefrom : _slot.inNum);
+  if (lteInput && lteInput->lte.value >= 0 && lteInput->lte.value < static_cast<std::int64_t>(lte.availables.size()))
+    lteSetting_ = lte.availables[static_cast<std::size_t>(lteInput->lte.value)];
+  lteLimit_ = plan_.getLteIndex(lteSetting_);
+
+  QVBoxLayout* card = nullptr;
+  // 1. Enable
+  addCard("enableCard", &card);
+  {
+    auto* row = new QHBoxLayout();
+    auto* label = new QLabel(qs(t().enable) + ":", card->parentWidget());
+    label->setObjectName("enableLabel");
+    QFont font = label->font();
+    font.setPixelSize(16);
+    label->setFont(font);
+    enableSwitch_ = new DspUi::ToggleSwitch(card->parentWidget());
+    enableSwitch_->setObjectName("enableSwitch");
+    row->addWidget(label);
+    row->addStretch(1);
+    row->addWidget(enableSwitch_);
+    card->addLayout(row);
+    connect(enableSwitch_, &QAbstractButton::toggled, this, &SlotDetailScreen::onEnable);
+  }
+  // 2. Input
+  inputCard_ = addCard("inputCard", &card);
+  inputText_ = addTitle(card, "inputText");
+  inputChoice_ = new QComboBox(inputCard_);
+  inputChoice_->setObjectName("inputChoice");
+  inputChoice_->addItems(inputChoices_);
+  card->addWidget(inputChoice_);
+  connect(inputChoice_, &QComboBox::activated, this,
+          [this](int index) { onInputChosen(inputChoice_->itemText(index)); });
+  // 3. Band width, when the device offers more than one.
+  if (device_->slotAvailableBands.size() >= 2) {
+    bandCard_ = addCard("bandCard", &card);
+    bandText_ = addTitle(card, "bandText");
+    bandSlider_ = new DspUi::ValueSlider(bandCard_);
+    bandSlider_->setObjectName("bandSlider");
+    card->addWidget(bandSlider_);
+    connect(bandSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onBandMoved);
+  }
+  // 4. Channels
+  channelCard_ = addCard("channelCard", &card);
+  inChannelText_ = addTitle(card, "inChannelText");
+  inSlider_ = new DspUi::ValueSlider(channelCard_);
+  inSlider_->setObjectName("inSlider");
+  card->addWidget(inSlider_);
+  outChannelText_ = addTitle(card, "outChannelText");
+  outSlider_ = new DspUi::ValueSlider(channelCard_);
+  outSlider_->setObjectName("outSlider");
+  card->addWidget(outSlider_);
+  connect(inSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onInputChannelMoved);
+  connect(outSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onOutputChannelMoved);
+  // 5. Shift adjustments of USB devices.
+  if (device_->type == OrvDeviceType::DSPUSB) {
+    adjustCard_ = addCard("adjustCard", &card);
+    if (device_->supportUBflags.value_or(false) && _slot.flags) {
+      bwAdjText_ = addTitle(card, "bwAdjText");
+      bwAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
+      bwAdjSlider_->setObjectName("bwAdjSlider");
+      card->addWidget(bwAdjSlider_);
+      freqAdjText_ = addTitle(card, "freqAdjText");
+      freqAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
+      freqAdjSlider_->setObjectName("freqAdjSlider");
+      card->addWidget(freqAdjSlider_);
+      levAdjText_ = addTitle(card, "levAdjText");
+      levAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
+      levAdjSlider_->setObjectName("levAdjSlider");
+      card->addWidget(levAdjSlider_);
+      connect(bwAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
+        _slot.flags->bwshift.value = std::llround(v);
+        refresh();
+      });
+      connect(freqAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
+        _slot.flags->fshift.value = static_cast<std::int64_t>(std::trunc(v));
+        refresh();
+      });
+      connect(levAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
+        _slot.flags->levshift.value = static_cast<std::int64_t>(std::trunc(v));
+        refresh();
+      });
+    } else {
+      auto* empty = new QWidget(adjustCard_);
+      empty->setFixedHeight(8);
+      card->addWidget(empty);
+    }
+  }
+  addButtons();
+  refresh();
+}
+
+const Input* SlotDetailScreen::inputAt(std::int64_t position) const {
+  if (position < 0 || position >= static_cast<std::int64_t>(device_->inputs.size())) return nullptr;
+  return &device_->inputs[static_cast<std::size_t>(position)];
+}
+
+InputType SlotDetailScreen::slotInputType() const {
+  const Input* input = inputAt(_slot.inNum);
+  return input ? input->type : InputType::UNDEFINED;
+}
+
+QString SlotDetailScreen::channelText(std::int64_t index) const {
+  const SlotFacts facts{plan_, table_};
+  const std::string name = facts.channelName(index);
+  if (_slot.bandIndex > 0) return qs("CH: " + name + "<->" + facts.channelName(index + _slot.bandIndex));
+  if (name == "DAB") return qs("CH: " + name);
+  return qs("CH: " + name + " (") + formatMHz(facts.frequency(index)) + "MHz)";
+}
+
+void SlotDetailScreen::onEnable(bool on) {
+  if (on) {
+    const Input* input = inputAt(_slot.inNum);
+    try {
+      if (input) _slot.inIndex = device_->getNextCH(*input, device_->type);
+    } catch (const std::exception& error) {
+      logError(std::string("getNextCH: ") + error.what(), kTag);
+    }
+    _slot.outIndex = _slot.inIndex;
+  } else if (_slot.flags) {
+    _slot.flags->bwshift.value = _slot.flags->bwshift.zero;
+    _slot.flags->fshift.value = _slot.flags->fshift.zero;
+    _slot.flags->levshift.value = _slot.flags->levshift.zero;
+  }
+  _slot.enable = on;
+  _settingVisible = on;
+  logInfo(std::string("slot enable=") + (on ? "true" : "false"), kTag);
+  refresh();
+}
+
+void SlotDetailScreen::onInputChosen(const QString& name) {
+  _slot.inNum = device_->getInputIdFromName(name.toStdString());
+  const InputType type = slotInputType();
+  const double low = Slot::getMinChannels(plan_, type);
+  const double high = Slot::getMaxChannels(plan_, type);
+  if (static_cast<double>(_slot.inIndex) < low) _slot.inIndex = static_cast<std::int64_t>(low);
+  if (static_cast<double>(_slot.inIndex) > high) _slot.inIndex = static_cast<std::int64_t>(high);
+  _slot.outIndex = _slot.inIndex;
+  refresh();
+}
+
+void SlotDetailScreen::onBandMoved(double position) {
+  _slot.bandIndex = std::llround(position);
+  _slot.outIndex = _slot.inIndex;
+  refresh();
+}
+
+void SlotDetailScreen::onInputChannelMoved(double position) {
+  const std::int64_t dab = plan_.dab.index;
+  const std::int64_t band = _slot.bandIndex;
+  const std::int64_t low = static_cast<std::int64_t>(Slot::getMinChannels(plan_, slotInputType()));
+  std::int64_t v = std::llround(position);
+  // A band jumps over the DAB entry.
+  if (band > 0) {
+    if (v == dab - band)
+      v = v + band + 1;
+    else if (v == dab)
+      v = v - (band + 1);
+  }
+  if (!device_->supportDAB && v == dab) v = v + 1;
+  if (v > lteLimit_ - band) v = lteLimit_ - band;
+  if (v < low) v = low;
+  _slot.inIndex = v;
+  _slot.outIndex = v;
+  refresh();
+}
+
+void SlotDetailScreen::onOutputChannelMoved(double position) {
+  double v = position;
+  if (std::llround(v) == plan_.dab.index) v = v + 1;
+  _slot.outIndex = std::llround(v);
+  logInfo("CHout value=" + std::to_string(_slot.outIndex), kTag);
+  refresh();
+}
+
+void SlotDetailScreen::refresh() {
+  const SlotFacts facts{plan_, table_};
+  const std::int64_t band = _slot.bandIndex;
+  const std::string nameIn = facts.channelName(_slot.inIndex);
+  const bool isDab = nameIn == "DAB";
+
+  enableSwitch_->setOn(_slot.enable);
+  for (QFrame* card : {inputCard_, bandCard_, channelCard_, adjustCard_})
+    if (card) card->setVisible(_settingVisible);
+
+  const Input* input = inputAt(_slot.inNum);
+  const QString inputName = input ? qs(input->name) : QString();
+  inputText_->setText(qs(t().input) + ": " + inputName);
+  inputChoice_->setCurrentIndex(static_cast<int>(inputChoices_.indexOf(inputName)));
+
+  if (bandSlider_) {
+    const auto& bands = device_->slotAvailableBands;
+    const bool known = band >= 0 && band < static_cast<std::int64_t>(bands.size());
+    bandText_->setText("BW: " + (known ? QString::number(bands[static_cast<std::size_t>(band)]) : QString("?")) +
+                       " " + qs(t().mux));
+    // A band may only be widened while the next channel exists and is not DAB.
+    const bool usable =
+        band > 0 || (!isDab && _slot.inIndex != lteLimit_ && plan_.dab.index != _slot.inIndex + 1);
+    const auto entries = static_cast<std::int64_t>(bands.size());
+    if (usable)
+      bandSlider_->configure(0, static_cast<double>(entries - 1), entries - 1, static_cast<double>(band));
+    else
+      bandSlider_->configure(0, 0, std::nullopt, 0);
+    bandSlider_->setEnabled(usable);
+  }
+
+  // Input channel: from the band's lowest channel to the LTE limit less the band.
+  const InputType type = slotInputType();
+  const double low = Slot::getMinChannels(plan_, type);
+  const double high = Slot::getMaxChannels(plan_, type);
+  const double inMax = static_cast<double>(lteLimit_ - band);
+  const double inShown = (static_cast<double>(_slot.inIndex) < low || static_cast<double>(_slot.inIndex) > high)
+                             ? low
+                             : static_cast<double>(_slot.inIndex);
+  inChannelText_->setText(channelText(_slot.inIndex));
+  inSlider_->configure(low, inMax, static_cast<std::int64_t>(inMax - low), inShown);
+
+  // Output channel: a band is never shifted and DAB stays on DAB.
+  outChannelText_->setText(channelText(_slot.outIndex));
+  const double outLow = static_cast<double>(plan_.vhf.lower);
+  const double outHigh = static_cast<double>(plan_.uhf.upper - band);
+  const std::int64_t outSteps = plan_.uhf.upper - plan_.vhf.lower;
+  const auto shownSteps = static_cast<std::int64_t>(outHigh - outLow);  // the inactive slider sits on a channel
+  if (isDab) {
+    outSlider_->configure(outLow, outHigh, shownSteps, static_cast<double>(plan_.dab.index));
+    outSlider_->setEnabled(false);
+  } else if (band == 0) {
+    outSlider_->configure(outLow, outHigh, outSteps, static_cast<double>(_slot.outIndex));
+    outSlider_->setEnabled(true);
+  } else {
+    outSlider_->configure(outLow, outHigh, shownSteps, static_cast<double>(_slot.inIndex));
+    outSlider_->setEnabled(false);
+  }
+
+  if (bwAdjSlider_ && _slot.flags) {
+    const Slot::Flags& flags = *_slot.flags;
+    bwAdjText_->setText("BW ADJ: " + shiftString(flags.bwshift));
+    bwAdjSlider_->configure(static_cast<double>(flags.bwshift.min), static_cast<double>(flags.bwshift.max), 2,
+                            static_cast<double>(flags.bwshift.value));
+    const Extras::Fir& fir = device_->extras.fir;
+    const bool firAuto = fir.value >= 0 && fir.value < static_cast<std::int64_t>(fir.availables.size()) &&
+                         fir.availables[static_cast<std::size_t>(fir.value)] == "AUTO";
+    bwAdjSlider_->setEnabled(!firAuto);
+    freqAdjText_->setText("FREQ ADJ: " + qs(Slot::getShiftValue(flags.fshift.min, flags.fshift.max, flags.fshift.zero,
+                                                                flags.fshift.value, 125, "KHz")));
+    freqAdjSlider_->configure(static_cast<double>(flags.fshift.min), static_cast<double>(flags.fshift.max),
+                              std::nullopt, static_cast<double>(flags.fshift.value));
+    levAdjText_->setText("LEV ADJ: " + qs(Slot::getShiftValue(flags.levshift.min, flags.levshift.max,
+                                                              flags.levshift.zero, flags.levshift.value, 1, "dB")));
+    levAdjSlider_->configure(static_cast<double>(flags.levshift.min), static_cast<double>(flags.levshift.max),
+                             std::nullopt, static_cast<double>(flags.levshift.value));
+    levAdjSlider_->setTrackColour(flags.levshift.value > 7 ? QColor(0xF4, 0x43, 0x36)
+                                                           : DspUi::argb(FlavorDefaults.colorPrimary));
+  }
+}

@@ -1,0 +1,104 @@
+#pragma once
+// A filter slot: its panel in the settings list (and in the input editor) and
+// the full-screen editor the panel opens. The editor works on a copy; the
+// panel copies a confirmed result back, checks overlaps and has the list
+// rebuilt.
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "global_var.h"
+#include "models/orv_device_dsp.h"
+#include "utils/channel_plans.h"
+#include "widgets/dsp_widgets/dsp_ui.h"
+
+class QComboBox;
+class QLabel;
+
+// Texts and numbers of a slot that the panel and the editor show.
+struct SlotFacts {
+  const Plan& plan;
+  const std::vector<LookUpTableElement>& table;
+
+  // Channel name of lookup index i ("?" outside the table).
+  std::string channelName(std::int64_t index) const;
+  double frequency(std::int64_t index) const;
+  double bandwidth(const Slot& slot) const;
+  double spacing(const Slot& slot) const;
+};
+
+class SlotDspWidget : public DspUi::TappableCard {
+  Q_OBJECT
+ public:
+  SlotDspWidget(Slot* slot, std::shared_ptr<OrvDeviceDsp> device, Plan plan, std::vector<LookUpTableElement> table,
+                std::function<void()> refresh, const CustomDefaults& customization, QWidget* parent = nullptr);
+
+  void _showSetupDialog();
+  Slot* slot() const { return slot_; }
+
+ private:
+  void build();
+
+  Slot* slot_;
+  std::shared_ptr<OrvDeviceDsp> device_;
+  Plan plan_;
+  std::vector<LookUpTableElement> table_;
+  std::function<void()> refresh_;
+  CustomDefaults _customDefaults;
+  QWidget* content_ = nullptr;
+};
+
+class SlotDetailScreen : public DspUi::DspEditorPage {
+  Q_OBJECT
+ public:
+  SlotDetailScreen(const Slot& slot, std::shared_ptr<OrvDeviceDsp> device, Plan plan,
+                   std::vector<LookUpTableElement> table, QWidget* parent = nullptr);
+
+  const Slot& workingCopy() const { return _slot; }
+  std::int64_t lteLimit() const { return lteLimit_; }
+
+ protected:
+  std::any result() const override { return _slot; }
+
+ private:
+  void refresh();
+  void onEnable(bool on);
+  void onInputChosen(const QString& name);
+  void onBandMoved(double position);
+  void onInputChannelMoved(double position);
+  void onOutputChannelMoved(double position);
+  const Input* inputAt(std::int64_t position) const;
+  InputType slotInputType() const;
+  QString channelText(std::int64_t index) const;
+
+  Slot _slot;
+  std::shared_ptr<OrvDeviceDsp> device_;
+  Plan plan_;
+  std::vector<LookUpTableElement> table_;
+  bool _settingVisible;
+  QStringList inputChoices_;
+  std::string lteSetting_;
+  std::int64_t lteLimit_;
+
+  DspUi::ToggleSwitch* enableSwitch_;
+  QFrame* inputCard_;
+  QLabel* inputText_;
+  QComboBox* inputChoice_;
+  QFrame* bandCard_ = nullptr;
+  QLabel* bandText_ = nullptr;
+  DspUi::ValueSlider* bandSlider_ = nullptr;
+  QFrame* channelCard_;
+  QLabel* inChannelText_;
+  DspUi::ValueSlider* inSlider_;
+  QLabel* outChannelText_;
+  DspUi::ValueSlider* outSlider_;
+  QFrame* adjustCard_ = nullptr;
+  QLabel* bwAdjText_ = nullptr;
+  DspUi::ValueSlider* bwAdjSlider_ = nullptr;
+  QLabel* freqAdjText_ = nullptr;
+  DspUi::ValueSlider* freqAdjSlider_ = nullptr;
+  QLabel* levAdjText_ = nullptr;
+  DspUi::ValueSlider* levAdjSlider_ = nullptr;
+};

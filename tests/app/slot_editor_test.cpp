@@ -1,0 +1,295 @@
+// The slot panel and the slot editor: working on a copy, the channel rules
+// of the sliders, copying back on CONFIRM.
+#include "dsp_editor_fixture.h"
+#include "widgets/dsp_widgets/slot_dsp_widget.h"
+
+using fixture::Host;
+
+namespace {
+struct SlotCase {
+  Host host;
+  std::shared_ptr<OrvDeviceDsp> device;
+  Plan plan;
+  SlotDspWidget* panel = nullptr;
+  int refreshes = 0;
+
+  SlotCase(const std::string& id, std::size_t slotIndex, const std::function<void(OrvDeviceDsp&)>& prepare = {})
+      : device(fixture::device(id)) {
+    if (prepare) prepare(*device);
+    plan = fixture::currentPlan(*device);
+    device->checkSlotsOverlap();
+    panel = host.add(new SlotDspWidget(&fixture::slotList(*device)[slotIndex], device, plan, plan.buildLookUpTable(),
+                                       [this] { ++refreshes; }, OrvUsbDefaults()));
+  }
+  Slot& slot(std::size_t index) { return fixture::slotList(*device)[index]; }
+  SlotDetailScreen* open() {
+    fixture::tap(panel);
+    return qobject_cast<SlotDetailScreen*>(host.top());
+  }
+  DspUi::ValueSlider* slider(const QString& name) { return host.onTop<DspUi::ValueSlider>(name); }
+};
+
+// Everything but the overlap mark, which only the checks set.
+void compareChannels(const Slot& a, const Slot& b) {
+  QCOMPARE(a.enable, b.enable);
+  QCOMPARE(a.inNum, b.inNum);
+  QCOMPARE(a.inIndex, b.inIndex);
+  QCOMPARE(a.outIndex, b.outIndex);
+  QCOMPARE(a.bandIndex, b.bandIndex);
+  QVERIFY(a.flags == b.flags);
+}
+}  // namespace
+
+class SlotEditorTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void panelTexts() {
+    // 210: CCIR, slot 1 is a two-channel UHF band E24<->E25 kept in place.
+    SlotCase c("210", 1);
+    auto* title = c.panel->findChild<QLabel*>("slotTitle");
+    QCOMPARE(title->text(), QString("E24<->E25 --> E24<->E25"));
+    QCOMPARE(c.panel->findChild<QLabel*>("slotTitle2")->text(), QString("502.0MHz -> 502.0MHz"));
+    QCOMPARE(c.panel->findChild<QLabel*>("slotSubtitle")->text(), QString("BW: 16.0MHz (2 Mux)"));
+    QCOMPARE(c.panel->findChild<QLabel*>("slotDisc")->text(), QString("#2"));
+    QCOMPARE(c.panel->findChild<QLabel*>("inputName")->text(), QString("UHF"));
+
+    // 212 ("versione5"): the subtitle names the BW shift.
+    SlotCase v5("212", 0);
+    QCOMPARE(v5.panel->findChild<QLabel*>("slotTitle")->text(), QString("E09 -> E09"));
+    QCOMPARE(v5.panel->findChild<QLabel*>("slotTitle2")->text(), QString("205.5MHz -> 205.5MHz"));
+    QCOMPARE(v5.panel->findChild<QLabel*>("slotSubtitle")->text(), QString("BW: STANDARD/AUTO"));
+
+    // A disabled slot.
+    SlotCase off("210", 31);
+    QCOMPARE(off.panel->findChild<QLabel*>("slotTitle")->text(), QString("NOT ASSIGNED"));
+    QCOMPARE(off.panel->findChild<QLabel*>("slotSubtitle")->text(), QString("tap to assign"));
+    QCOMPARE(off.panel->findChild<QLabel*>("inputName")->text(), QString("--"));
+    QCOMPARE(off.panel->property("greyed").toBool(), true);
+  }
+
+  void cancelLeavesTheModelUnchanged() {
+    SlotCase c("212", 2);
+    const Slot before = c.slot(2);
+    SlotDetailScreen* editor = c.open();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->objectName(), QString("slotDetailScreen"));
+    QCOMPARE(editor->appBar()->title(), QString("Filter 3"));
+    c.host.drag("inSlider", 30);
+    c.host.drag("outSlider", 40);
+    c.host.drag("bwAdjSlider", 4);
+    c.host.drag("freqAdjSlider", 12);
+    c.host.drag("levAdjSlider", 13);
+    c.host.choose("inputChoice", "VHF/UHF");
+    QVERIFY(!(editor->workingCopy() == before));
+    QCOMPARE(editor->workingCopy().flags->levshift.value, 13);
+    c.host.press("cancelButton");
+    QCOMPARE(c.host.navigator->depth(), 1);
+    compareChannels(c.slot(2), before);
+    QCOMPARE(c.refreshes, 0);
+
+    // The back arrow gives no result either.
+    c.open();
+    c.host.drag("levAdjSlider", 3);
+    c.host.press("appBarBackButton");
+    QCOMPARE(c.host.navigator->depth(), 1);
+    compareChannels(c.slot(2), before);
+  }
+
+  void adjustmentTexts() {
+    SlotCase c("212", 0);
+    c.open();
+    QCOMPARE(c.host.text("bwAdjText"), QString("BW ADJ: STANDARD/AUTO"));
+    QCOMPARE(c.host.text("freqAdjText"), QString("FREQ ADJ: 0KHz"));
+    c.host.drag("freqAdjSlider", 10);
+    QCOMPARE(c.host.text("freqAdjText"), QString("FREQ ADJ: +250KHz"));
+    c.host.drag("freqAdjSlider", 7);
+    QCOMPARE(c.host.text("freqAdjText"), QString("FREQ ADJ: -125KHz"));
+    QVERIFY(c.slider("freqAdjSlider")->isContinuous());
+    QCOMPARE(c.slider("bwAdjSlider")->divisions(), 2);
+    // The level shift turns red above 7 steps.
+    c.host.drag("levAdjSlider", 9);
+    QCOMPARE(c.slider("levAdjSlider")->trackColour(), QColor(0xF4, 0x43, 0x36));
+    QCOMPARE(c.host.text("levAdjText"), QString("LEV ADJ: +1dB"));
+    c.host.drag("levAdjSlider", 7);
+    QCOMPARE(c.slider("levAdjSlider")->trackColour(), QColor::fromRgba(FlavorDefaults.colorPrimary));
+    c.host.press("confirmButton");
+    // 212 is a DSPUSB device with supportUBflags: the shifts are taken over.
+    QCOMPARE(c.slot(0).flags->fshift.value, 7);
+    QCOMPARE(c.slot(0).flags->levshift.value, 7);
+    QCOMPARE(c.refreshes, 1);
+
+    // With the filter shape on AUTO the BW adjustment is not usable.
+    SlotCase autoFir("212", 0, [](OrvDeviceDsp& d) { d.extras.fir.value = 0; });
+    autoFir.open();
+    QVERIFY(!autoFir.slider("bwAdjSlider")->isEnabled());
+    QVERIFY(autoFir.slider("freqAdjSlider")->isEnabled());
+  }
+
+  void switchingOffGreysAndZeroesShifts() {
+    SlotCase c("212", 3, [](OrvDeviceDsp& d) {
+      fixture::slotList(d)[3].flags->bwshift.value = 4;
+      fixture::slotList(d)[3].flags->fshift.value = 3;
+      fixture::slotList(d)[3].flags->levshift.value = 12;
+    });
+    const Slot before = c.slot(3);
+    c.open();
+    auto* toggle = c.host.onTop<QAbstractButton>("enableSwitch");
+    QVERIFY(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!c.host.onTop<QWidget>("channelCard")->isVisible());
+    QVERIFY(!c.host.onTop<QWidget>("adjustCard")->isVisible());
+    c.host.press("confirmButton");
+    const Slot& after = c.slot(3);
+    QCOMPARE(after.enable, false);
+    QCOMPARE(after.inIndex, before.inIndex);
+    QCOMPARE(after.outIndex, before.outIndex);
+    QCOMPARE(after.inNum, before.inNum);
+    QCOMPARE(after.flags->bwshift.value, after.flags->bwshift.zero);
+    QCOMPARE(after.flags->fshift.value, after.flags->fshift.zero);
+    QCOMPARE(after.flags->levshift.value, after.flags->levshift.zero);
+    QCOMPARE(c.panel->property("greyed").toBool(), true);
+    QTRY_COMPARE(c.panel->findChild<QLabel*>("slotTitle")->text(), QString("NOT ASSIGNED"));
+
+    // Without supportUBflags the flags stay the model's own.
+    SlotCase noFlags("212", 3, [](OrvDeviceDsp& d) {
+      d.supportUBflags = false;
+      fixture::slotList(d)[3].flags->fshift.value = 3;
+    });
+    noFlags.open();
+    QVERIFY(noFlags.host.onTop<QWidget>("bwAdjSlider") == nullptr);
+    QTest::mouseClick(noFlags.host.onTop<QAbstractButton>("enableSwitch"), Qt::LeftButton);
+    noFlags.host.press("confirmButton");
+    QCOMPARE(noFlags.slot(3).enable, false);
+    QCOMPARE(noFlags.slot(3).flags->fshift.value, 3);
+  }
+
+  void switchingOnAssignsTheNextChannel() {
+    SlotCase c("210", 31);
+    c.open();
+    QVERIFY(!c.host.onTop<QWidget>("channelCard")->isVisible());
+    QTest::mouseClick(c.host.onTop<QAbstractButton>("enableSwitch"), Qt::LeftButton);
+    QVERIFY(c.host.onTop<QWidget>("channelCard")->isVisible());
+    const auto* editor = qobject_cast<SlotDetailScreen*>(c.host.top());
+    const std::int64_t next = c.device->getNextCH(c.device->inputs[0], c.device->type);
+    QCOMPARE(editor->workingCopy().inIndex, next);
+    QCOMPARE(editor->workingCopy().outIndex, next);
+  }
+
+  void aBandIsNeverShifted() {
+    // 210 slot 3: UHF E40<->E42 (three channels) put out on E42.
+    SlotCase c("210", 3);
+    c.open();
+    auto* out = c.slider("outSlider");
+    QVERIFY(!out->isEnabled());
+    QCOMPARE(out->position(), double(c.slot(3).inIndex));
+    QCOMPARE(c.host.text("inChannelText"), QString("CH: E40<->E42"));
+    c.host.drag("inSlider", 40);
+    const auto* editor = qobject_cast<SlotDetailScreen*>(c.host.top());
+    QCOMPARE(editor->workingCopy().inIndex, 40);
+    QCOMPARE(editor->workingCopy().outIndex, 40);
+    QVERIFY(!c.slider("outSlider")->isEnabled());
+    QCOMPARE(c.slider("outSlider")->position(), 40.0);
+  }
+
+  void inputSliderChannelRules_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("bandIndex");
+    QTest::addColumn<int>("dragTo");
+    QTest::addColumn<int>("expected");
+    // CCIR: VHF 0..7, DAB 8, UHF 9..57.
+    QTest::newRow("supportDAB false skips DAB upwards") << "212" << 0 << 0 << 8 << 9;
+    QTest::newRow("supportDAB true may take DAB") << "210" << 0 << 0 << 8 << 8;
+    QTest::newRow("band ending on DAB starts above it") << "210" << 0 << 1 << 7 << 9;
+    QTest::newRow("band starting on DAB goes below it") << "210" << 0 << 1 << 8 << 6;
+    QTest::newRow("band elsewhere stays") << "210" << 0 << 1 << 5 << 5;
+  }
+  void inputSliderChannelRules() {
+    QFETCH(QString, device);
+    QFETCH(int, slot);
+    QFETCH(int, bandIndex);
+    QFETCH(int, dragTo);
+    QFETCH(int, expected);
+    SlotCase c(device.toStdString(), static_cast<std::size_t>(slot),
+               [&](OrvDeviceDsp& d) { fixture::slotList(d)[static_cast<std::size_t>(slot)].bandIndex = bandIndex; });
+    c.open();
+    c.host.drag("inSlider", dragTo);
+    const auto* editor = qobject_cast<SlotDetailScreen*>(c.host.top());
+    QCOMPARE(editor->workingCopy().inIndex, std::int64_t(expected));
+    QCOMPARE(editor->workingCopy().outIndex, std::int64_t(expected));
+  }
+
+  void lteSettingLimitsTheInputSlider() {
+    // LTE set once for all inputs, taken from input 1; "4G" stops at E60.
+    SlotCase c("210", 1, [](OrvDeviceDsp& d) { d.inputs[1].lte.value = 2; });
+    auto* editor = c.open();
+    QCOMPARE(editor->lteLimit(), c.plan.lte.index4G);
+    auto* in = c.slider("inSlider");
+    QCOMPARE(in->maximumValue(), double(c.plan.lte.index4G - 1));
+    c.host.drag("inSlider", 57);
+    QCOMPARE(editor->workingCopy().inIndex, c.plan.lte.index4G - 1);
+    // At the limit the band cannot be widened.
+    c.host.drag("bandSlider", 0);
+    c.host.drag("inSlider", double(c.plan.lte.index4G));
+    QCOMPARE(editor->workingCopy().inIndex, c.plan.lte.index4G);
+    QVERIFY(!c.slider("bandSlider")->isEnabled());
+  }
+
+  void dabSlot() {
+    SlotCase c("210", 0, [](OrvDeviceDsp& d) {
+      fixture::slotList(d)[0].inIndex = 8;
+      fixture::slotList(d)[0].outIndex = 8;
+    });
+    QCOMPARE(c.panel->findChild<QLabel*>("slotTitle2")->text(), QString("174.0<->240.0MHz"));
+    QCOMPARE(c.panel->findChild<QLabel*>("slotSubtitle")->text(), QString("BW: 66.0MHz"));
+    c.open();
+    QCOMPARE(c.host.text("inChannelText"), QString("CH: DAB"));
+    QCOMPARE(c.host.text("outChannelText"), QString("CH: DAB"));
+    QVERIFY(!c.slider("outSlider")->isEnabled());
+    QCOMPARE(c.slider("outSlider")->position(), 8.0);
+    QVERIFY(!c.slider("bandSlider")->isEnabled());
+  }
+
+  void outputSliderSkipsDab() {
+    SlotCase c("210", 2);
+    auto* editor = c.open();
+    c.host.drag("outSlider", 8);
+    QCOMPARE(editor->workingCopy().outIndex, 9);
+    c.host.drag("outSlider", 3);
+    QCOMPARE(editor->workingCopy().outIndex, 3);
+    QCOMPARE(editor->workingCopy().inIndex, c.slot(2).inIndex);
+    c.host.press("confirmButton");
+    QCOMPARE(c.slot(2).outIndex, 3);
+  }
+
+  void inputChoiceClampsTheChannel() {
+    // A UHF slot moved to the VHF input lands on the last VHF channel's maximum.
+    SlotCase c("210", 2);
+    auto* editor = c.open();
+    c.host.choose("inputChoice", "VHF");
+    QCOMPARE(editor->workingCopy().inNum, 0);
+    QCOMPARE(editor->workingCopy().inIndex, std::int64_t(Slot::getMaxChannels(c.plan, InputType::VHF)));
+    QCOMPARE(editor->workingCopy().outIndex, editor->workingCopy().inIndex);
+    QCOMPARE(c.host.text("inputText"), QString("Input: VHF"));
+  }
+
+  void bandCard() {
+    SlotCase several("210", 2);
+    several.open();
+    QVERIFY(several.host.onTop<QWidget>("bandCard") != nullptr);
+    QCOMPARE(several.host.text("bandText"), QString("BW: 1 Mux"));
+    several.host.drag("bandSlider", 2);
+    QCOMPARE(several.host.text("bandText"), QString("BW: 3 Mux"));
+    QCOMPARE(several.slider("bandSlider")->divisions(), 3);
+    SlotCase single("212", 2);
+    single.open();
+    QVERIFY(single.host.onTop<QWidget>("bandCard") == nullptr);
+    // A device that is not on USB has no adjustment card.
+    SlotCase nfc("101", 2);
+    nfc.open();
+    QVERIFY(nfc.host.onTop<QWidget>("adjustCard") == nullptr);
+  }
+};
+
+QTEST_MAIN(SlotEditorTest)
+#include "slot_editor_test.moc"
