@@ -1,0 +1,333 @@
+#include "widgets/dsp_widgets/input_dsp_widget.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+#include "i18n/strings.h"
+#include "utils/debug_console.h"
+#include "widgets/dsp_widgets/slot_dsp_widget.h"
+#include "widgets/material_icons.h"
+
+using DspUi::qs;
+
+namespace {
+constexpr char kTag[] = "InputDspWidget";
+
+QString attLabel(InputAttenuationType type) {
+  if (type == InputAttenuationType::ATTEN) return "ATTEN: ";
+  if (type == InputAttenuationType::LEVEL) return "LEVEL: ";
+  return "AMPLI: ";
+}
+
+// Display texts index lists with model values; a value outside them is a
+// fault of the description data and shows as "?".
+QString visual(const Input::Attenuation& att) {
+  try {
+    return qs(att.GetVisualValue());
+  } catch (const std::exception& error) {
+    logError(std::string("attenuation text: ") + error.what(), kTag);
+    return "?";
+  }
+}
+
+QString thresText(const Input::Threshold& thres) { return qs(thres.GetVisualValue()); }
+
+std::string lteText(const OrvDeviceDsp& device, std::int64_t index) {
+  const auto& availables = device.extras.lte.availables;
+  if (index < 0 || index >= static_cast<std::int64_t>(availables.size())) return "?";
+  return availables[static_cast<std::size_t>(index)];
+}
+
+QString onOff(bool on) { return on ? "ON" : "OFF"; }
+
+QHBoxLayout* switchRow(QVBoxLayout* card, QLabel* text, QWidget* control) {
+  auto* row = new QHBoxLayout();
+  row->addWidget(text, 1);
+  row->addWidget(control);
+  card->addLayout(row);
+  return row;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- panel
+
+InputDspWidget::InputDspWidget(Input* input, std::shared_ptr<OrvDeviceDsp> device, Plan plan,
+                               std::vector<LookUpTableElement> table, std::function<void()> refresh,
+                               const CustomDefaults& customization, QWidget* parent)
+    : DspUi::TappableCard(parent),
+      input_(input),
+      device_(std::move(device)),
+      plan_(std::move(plan)),
+      table_(std::move(table)),
+      refresh_(std::move(refresh)),
+      customization_(customization) {
+  setObjectName(QString("inputPanel%1").arg(input_->id));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  build();
+  connect(this, &DspUi::TappableCard::tapped, this, [this] {
+    logInfo("tap on input " + input_->name, kTag);
+    _showSetupDialog();
+  });
+}
+
+void InputDspWidget::build() {
+  const Input& in = *input_;
+  logInfo("_InputDspWidgetState.BUILD input #" + std::to_string(in.id) + " " + in.name + " " + toString(in.type) +
+              " att=" + std::to_string(in.att.value) + " " + toString(in.att.type) +
+              " thres=" + std::to_string(in.thres.value) + " lte=" + std::to_string(in.lte.value) + " " +
+              lteText(*device_, in.lte.value) + " dc=" + (in.dc.value ? "true" : "false"),
+          kTag);
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+  }
+  content_ = new QWidget(this);
+  layout()->addWidget(content_);
+  auto* row = new QHBoxLayout(content_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(DspUi::makeNameBlock(qs(in.name), customization_, content_));
+  auto* rows = new DspUi::RowsColumn(content_);
+  rows->setObjectName("rows");
+  const QColor primary = DspUi::argb(customization_.colorPrimary);
+
+  if (in.dc.support && in.dc.userChange) rows->addRow("dc", "DC:", DspUi::makeToggleSymbol(in.dc.value, primary, rows));
+  if (in.att.support && in.att.userChange) {
+    QWidget* value = nullptr;
+    if (in.att.type == InputAttenuationType::ONOFF) {
+      value = DspUi::makeToggleSymbol(in.att.value != in.att.max, primary, rows);
+    } else {
+      const double ratio = in.att.max != 0 ? static_cast<double>(in.att.value) / static_cast<double>(in.att.max) : 0.0;
+      const double fraction = in.att.type == InputAttenuationType::ATTEN ? ratio : 1.0 - ratio;
+      value = new DspUi::PercentBar(fraction, visual(in.att), "bar_chart", primary, rows);
+    }
+    rows->addRow("att", attLabel(in.att.type), value);
+  }
+  if (in.switchdab)
+    rows->addRow("dab", "DAB:", DspUi::makeToggleSymbol(in.switchdab->value, primary, rows));
+  else
+    rows->addEmptyLine();
+  if (in.thres.support && in.thres.userChange) {
+    const double fraction =
+        in.thres.max != 0 ? static_cast<double>(in.thres.value) / static_cast<double>(in.thres.max) : 0.0;
+    rows->addRow("thres", qs(t().thres) + ":",
+                 new DspUi::PercentBar(fraction, thresText(in.thres), "tune", QColor(0x21, 0x96, 0xF3), rows));
+  }
+  row->addWidget(rows, 1);
+}
+
+void InputDspWidget::_showSetupDialog() {
+  auto* editor = new InputDetailScreen(input_, device_, plan_, table_, customization_);
+  QPointer<InputDspWidget> self(this);
+  std::function<void()> refresh = refresh_;
+  DspUi::openPage(this, editor, [self, refresh](const std::any& result) {
+    // The editor changed the model directly: the list shows it whichever way it was left.
+    if (result.has_value()) logInfo("Input _showSetupDialog -> Update Main Menu with modified values", kTag);
+    if (refresh) refresh();
+    if (self) self->build();
+  });
+}
+
+// ---------------------------------------------------------------- editor
+
+InputDetailScreen::InputDetailScreen(Input* input, std::shared_ptr<OrvDeviceDsp> device, Plan plan,
+                                     std::vector<LookUpTableElement> table, const CustomDefaults& customization,
+                                     QWidget* parent)
+    : DspUi::DspEditorPage(qs(t().input) + " " + qs(input->name), parent),
+      _input(input),
+      _device(std::move(device)),
+      _chplan(std::move(plan)),
+      _lookuptable(std::move(table)),
+      customization_(customization),
+      _lte(input->lte.value),
+      _thereIsDabSwitch(input->switchdab && input->switchdab->support) {
+  setObjectName("inputDetailScreen");
+  Input& in = *_input;
+  QVBoxLayout* card = nullptr;
+
+  if (in.dc.support && in.dc.userChange) {
+    QFrame* frame = addCard("dcCard", &card);
+    dcText_ = new QLabel(frame);
+    dcText_->setObjectName("dcText");
+    dcSwitch_ = new DspUi::ToggleSwitch(frame);
+    dcSwitch_->setObjectName("dcSwitch");
+    switchRow(card, dcText_, dcSwitch_);
+    connect(dcSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+      _input->dc.value = on;
+      refresh();
+    });
+  }
+  if (in.att.support && in.att.userChange) {
+    QFrame* frame = addCard("attCard", &card);
+    attText_ = new QLabel(frame);
+    attText_->setObjectName("attText");
+    if (in.att.type == InputAttenuationType::ONOFF) {
+      attSwitch_ = new DspUi::ToggleSwitch(frame);
+      attSwitch_->setObjectName("attSwitch");
+      switchRow(card, attText_, attSwitch_);
+      connect(attSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+        _input->att.value = on ? _input->att.min : _input->att.max;
+        refresh();
+      });
+    } else {
+      card->addWidget(attText_);
+      attSlider_ = new DspUi::ValueSlider(frame);
+      attSlider_->setObjectName("attSlider");
+      card->addWidget(attSlider_);
+      connect(attSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
+        const auto cut = static_cast<std::int64_t>(std::trunc(position));
+        // AMPLIF, LEVEL and VALUES4 run mirrored: right lowers the value.
+        _input->att.value = _input->att.type == InputAttenuationType::ATTEN ? cut : -cut;
+        refresh();
+      });
+    }
+  }
+  if (_thereIsDabSwitch) {
+    QFrame* frame = addCard("dabCard", &card);
+    dabText_ = new QLabel(frame);
+    dabText_->setObjectName("dabText");
+    dabSwitch_ = new DspUi::ToggleSwitch(frame);
+    dabSwitch_->setObjectName("dabSwitch");
+    switchRow(card, dabText_, dabSwitch_);
+    connect(dabSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+      _input->switchdab->value = on;
+      logInfo("dab switch is: " + onOff(on).toStdString(), kTag);
+      refresh();
+    });
+  }
+  if (in.thres.support && in.thres.userChange) {
+    QFrame* frame = addCard("thresCard", &card);
+    thresText_ = addTitle(card, "thresText");
+    thresSlider_ = new DspUi::ValueSlider(frame);
+    thresSlider_->setObjectName("thresSlider");
+    card->addWidget(thresSlider_);
+    connect(thresSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
+      _input->thres.value = static_cast<std::int64_t>(std::trunc(position));
+      refresh();
+    });
+  }
+  if (in.lte.support && in.lte.userChange) {
+    QFrame* frame = addCard("lteCard", &card);
+    lteText_ = addTitle(card, "lteText");
+    lteChoice_ = new QComboBox(frame);
+    lteChoice_->setObjectName("lteChoice");
+    for (const std::string& choice : _device->extras.lte.availables) lteChoice_->addItem(qs(choice));
+    card->addWidget(lteChoice_);
+    connect(lteChoice_, &QComboBox::activated, this, [this](int index) {
+      _lte = index;
+      _input->lte.value = index;
+      refresh();
+    });
+  }
+  addButtons();
+
+  if (in.type != InputType::BAND) {
+    auto* heading = new QLabel(DspUi::text("slots"), column()->parentWidget());
+    heading->setObjectName("slotsHeading");
+    QFont font = heading->font();
+    font.setPixelSize(20);
+    heading->setFont(font);
+    column()->insertWidget(column()->count() - 1, heading);
+    slotList_ = new QWidget(column()->parentWidget());
+    slotList_->setObjectName("slotList");
+    auto* listLayout = new QVBoxLayout(slotList_);
+    listLayout->setContentsMargins(0, 0, 0, 64);  // room for the floating button
+    listLayout->setSpacing(8);
+    column()->insertWidget(column()->count() - 1, slotList_);
+
+    addFilter_ = new QPushButton(MaterialIcons::icon("add", Qt::white, 32), QString(), this);
+    addFilter_->setObjectName("addFilterButton");
+    addFilter_->setToolTip(qs(t().addslot));
+    addFilter_->setFixedSize(64, 64);
+    addFilter_->setIconSize(QSize(32, 32));
+    addFilter_->setStyleSheet("QPushButton { background: #4CAF50; border-radius: 16px; }"
+                              "QPushButton:pressed { background: #388E3C; }");
+    setFloatingButton(addFilter_);
+    connect(addFilter_, &QPushButton::clicked, this, &InputDetailScreen::addFilter);
+    slotListBuilder();
+  }
+  refresh();
+}
+
+void InputDetailScreen::refresh() {
+  const Input& in = *_input;
+  if (dcSwitch_) {
+    dcText_->setText("DC: " + onOff(in.dc.value));
+    dcSwitch_->setOn(in.dc.value);
+  }
+  if (attText_) attText_->setText(attLabel(in.att.type) + visual(in.att));
+  if (attSwitch_) attSwitch_->setOn(in.att.value != in.att.max);
+  if (attSlider_) {
+    const auto divisions = DspUi::stepDivisions(in.att.min, in.att.max, in.att.step);
+    if (in.att.type == InputAttenuationType::ATTEN)
+      attSlider_->configure(static_cast<double>(in.att.min), static_cast<double>(in.att.max), divisions,
+                            static_cast<double>(in.att.value));
+    else
+      attSlider_->configure(static_cast<double>(-in.att.max), static_cast<double>(-in.att.min), divisions,
+                            static_cast<double>(-in.att.value));
+  }
+  if (dabSwitch_) {
+    dabText_->setText("DAB: " + onOff(in.switchdab->value));
+    dabSwitch_->setOn(in.switchdab->value);
+  }
+  if (thresSlider_) {
+    thresText_->setText(qs(t().thres) + ": " + thresText(in.thres));
+    thresSlider_->configure(static_cast<double>(in.thres.min), static_cast<double>(in.thres.max), std::nullopt,
+                            static_cast<double>(in.thres.value));
+  }
+  if (lteChoice_) {
+    lteText_->setText(qs("LTE: " + lteText(*_device, _lte)));
+    lteChoice_->setCurrentIndex(static_cast<int>(_lte));
+  }
+}
+
+QList<SlotDspWidget*> InputDetailScreen::slotPanels() const {
+  if (!slotList_) return {};
+  return slotList_->findChildren<SlotDspWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void InputDetailScreen::slotListBuilder() {
+  if (!slotList_) return;
+  auto* listLayout = static_cast<QVBoxLayout*>(slotList_->layout());
+  for (SlotDspWidget* old : slotPanels()) {
+    listLayout->removeWidget(old);
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
+  QPointer<InputDetailScreen> self(this);
+  std::shared_ptr<OrvDeviceDsp> device = _device;
+  for (Slot* slot : _device->getSlotsOfInput(*_input)) {
+    auto changed = [self, device] {
+      logInfo("Changed slot", kTag);
+      device->checkSlotsOverlap();
+      if (self) QTimer::singleShot(0, self, [self] { if (self) self->slotListBuilder(); });
+    };
+    listLayout->addWidget(
+        new SlotDspWidget(slot, _device, _chplan, _lookuptable, changed, customization_, slotList_));
+  }
+}
+
+void InputDetailScreen::addFilter() {
+  try {
+    _device->assignFreeSlot(*_input, _device->type);
+  } catch (const std::exception& error) {
+    logError(std::string("assignFreeSlot: ") + error.what(), kTag);
+  }
+  _device->checkSlotsOverlap();
+  slotListBuilder();
+  // Bring the new slot, the last of the list, into view.
+  QTimer::singleShot(0, this, [this] {
+    QScrollBar* bar = scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+  });
+}

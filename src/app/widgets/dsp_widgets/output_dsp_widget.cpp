@@ -1,0 +1,177 @@
+#include "widgets/dsp_widgets/output_dsp_widget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "i18n/strings.h"
+#include "utils/debug_console.h"
+
+using DspUi::qs;
+
+namespace {
+constexpr char kTag[] = "OutputDspWidget";
+
+// The slope's text serves for the VHF attenuation too: "-" value "dB".
+QString slopeText(std::int64_t value) { return "-" + QString::number(value) + "dB"; }
+
+double ratio(std::int64_t value, std::int64_t max) {
+  return max != 0 ? static_cast<double>(value) / static_cast<double>(max) : 0.0;
+}
+}  // namespace
+
+OutputDspWidget::OutputDspWidget(Output* output, std::shared_ptr<OrvDeviceDsp> device,
+                                 const CustomDefaults& customization, QWidget* parent)
+    : DspUi::TappableCard(parent), output_(output), device_(std::move(device)), customization_(customization) {
+  setObjectName(QString("outputPanel%1").arg(output_->id));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  build();
+  connect(this, &DspUi::TappableCard::tapped, this, [this] {
+    logInfo("tap on output " + output_->name, kTag);
+    _showSetupDialog();
+  });
+}
+
+void OutputDspWidget::build() {
+  const Output& out = *output_;
+  const Extras::Plans& plans = device_->extras.plans;
+  const bool planKnown = plans.value >= 0 && plans.value < static_cast<std::int64_t>(plans.availables.size());
+  const std::string planName = planKnown ? plans.availables[static_cast<std::size_t>(plans.value)] : "?";
+  logInfo("_OutputDspWidgetState.BUILD output #" + std::to_string(out.id) + " " + out.name +
+              " att=" + std::to_string(out.att.value) + " " + out.att.GetVisualValue() +
+              " slope=" + std::to_string(out.slope.value) + " " + out.slope.GetVisualValue() + " plan=" + planName +
+              " #" + std::to_string(plans.value) + " attvhf=" + std::to_string(out.attvhf.value),
+          kTag);
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+  }
+  content_ = new QWidget(this);
+  layout()->addWidget(content_);
+  auto* row = new QHBoxLayout(content_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  const QString planLine = plans.support && plans.userChange ? "Plan " + qs(planName) : QString();
+  row->addWidget(DspUi::makeNameBlock(qs(out.name), customization_, content_, planLine));
+  auto* rows = new DspUi::RowsColumn(content_);
+  rows->setObjectName("rows");
+  const QColor primary = DspUi::argb(customization_.colorPrimary);
+  if (out.att.support && out.att.userChange) {
+    QWidget* value = nullptr;
+    if (out.att.type == OutputAttenuationType::ONOFF) {
+      value = DspUi::makeToggleSymbol(out.att.value != out.att.max, primary, rows);
+    } else {
+      const double r = ratio(out.att.value, out.att.max);
+      value = new DspUi::PercentBar(out.att.type == OutputAttenuationType::ATTEN ? r : 1.0 - r,
+                                    qs(out.att.GetVisualValue()), "bar_chart", primary, rows);
+    }
+    rows->addRow("att", qs(out.att.GetHeader()), value);
+  }
+  if (out.slope.support && out.slope.userChange)
+    rows->addRow("slope", qs(t().slope) + ":",
+                 new DspUi::PercentBar(ratio(out.slope.value, out.slope.max), qs(out.slope.GetVisualValue()),
+                                       "bar_chart", primary, rows));
+  if (out.attvhf.support && out.attvhf.userChange)
+    rows->addRow("vhfatt", qs(t().vhfatt) + ":",
+                 new DspUi::PercentBar(ratio(out.attvhf.value, out.attvhf.max), slopeText(out.attvhf.value),
+                                       "bar_chart", primary, rows));
+  row->addWidget(rows, 1);
+}
+
+void OutputDspWidget::_showSetupDialog() {
+  auto* editor = new OutputDetailScreen(*output_);
+  QPointer<OutputDspWidget> self(this);
+  Output* target = output_;
+  std::shared_ptr<OrvDeviceDsp> keep = device_;
+  DspUi::openPage(this, editor, [self, target, keep](const std::any& result) {
+    const Output* edited = std::any_cast<Output>(&result);
+    if (edited == nullptr) return;
+    logInfo("Output _showSetupDialog -> Update Main Menu with modified values", kTag);
+    target->att.value = edited->att.value;
+    target->slope.value = edited->slope.value;
+    target->attvhf.value = edited->attvhf.value;
+    if (self) self->build();
+  });
+}
+
+OutputDetailScreen::OutputDetailScreen(const Output& output, QWidget* parent)
+    : DspUi::DspEditorPage(qs(t().output) + " " + qs(output.name), parent), _output(Output::from(output)) {
+  setObjectName("outputDetailScreen");
+  QVBoxLayout* card = nullptr;
+  const Output& out = _output;
+  if (out.att.support && out.att.userChange) {
+    QFrame* frame = addCard("attCard", &card);
+    attText_ = addTitle(card, "attText");
+    if (out.att.type == OutputAttenuationType::ONOFF) {
+      attSwitch_ = new DspUi::ToggleSwitch(frame);
+      attSwitch_->setObjectName("attSwitch");
+      card->addWidget(attSwitch_);
+      connect(attSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+        _output.att.value = on ? _output.att.min : _output.att.max;
+        refresh();
+      });
+    } else {
+      attSlider_ = new DspUi::ValueSlider(frame);
+      attSlider_->setObjectName("attSlider");
+      card->addWidget(attSlider_);
+      connect(attSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
+        const auto cut = static_cast<std::int64_t>(std::trunc(position));
+        // AMPLIF and LEVEL run mirrored: right lowers the value.
+        _output.att.value = _output.att.type == OutputAttenuationType::ATTEN ? cut : -cut;
+        refresh();
+      });
+    }
+  }
+  if (out.slope.support && out.slope.userChange) {
+    QFrame* frame = addCard("slopeCard", &card);
+    slopeText_ = addTitle(card, "slopeText");
+    slopeSlider_ = new DspUi::ValueSlider(frame);
+    slopeSlider_->setObjectName("slopeSlider");
+    card->addWidget(slopeSlider_);
+    connect(slopeSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
+      _output.slope.value = static_cast<std::int64_t>(std::trunc(position));
+      refresh();
+    });
+  }
+  if (out.attvhf.support && out.attvhf.userChange) {
+    QFrame* frame = addCard("vhfCard", &card);
+    vhfText_ = addTitle(card, "vhfText");
+    vhfSlider_ = new DspUi::ValueSlider(frame);
+    vhfSlider_->setObjectName("vhfSlider");
+    card->addWidget(vhfSlider_);
+    connect(vhfSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
+      _output.attvhf.value = static_cast<std::int64_t>(std::trunc(position));
+      refresh();
+    });
+  }
+  addButtons();
+  refresh();
+}
+
+void OutputDetailScreen::refresh() {
+  const Output& out = _output;
+  if (attText_) attText_->setText(qs(out.att.GetHeader() + out.att.GetVisualValue()));
+  if (attSwitch_) attSwitch_->setOn(out.att.value != out.att.max);
+  if (attSlider_) {
+    const auto divisions = DspUi::stepDivisions(out.att.min, out.att.max, out.att.step);
+    if (out.att.type == OutputAttenuationType::ATTEN)
+      attSlider_->configure(static_cast<double>(out.att.min), static_cast<double>(out.att.max), divisions,
+                            static_cast<double>(out.att.value));
+    else
+      attSlider_->configure(static_cast<double>(-out.att.max), static_cast<double>(-out.att.min), divisions,
+                            static_cast<double>(-out.att.value));
+  }
+  if (slopeSlider_) {
+    slopeText_->setText(qs(t().slope) + ": " + qs(out.slope.GetVisualValue()));
+    slopeSlider_->configure(static_cast<double>(out.slope.min), static_cast<double>(out.slope.max), std::nullopt,
+                            static_cast<double>(out.slope.value));
+  }
+  if (vhfSlider_) {
+    vhfText_->setText(qs(t().vhfatt) + ": " + slopeText(out.attvhf.value));
+    vhfSlider_->configure(static_cast<double>(out.attvhf.min), static_cast<double>(out.attvhf.max), std::nullopt,
+                          static_cast<double>(out.attvhf.value));
+  }
+}
