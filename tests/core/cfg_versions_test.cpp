@@ -180,7 +180,7 @@ TEST(CfgVersionsReader, ReadsEveryKeyOfALayout) {
   // Key order of the written form.
   std::vector<std::string> keys;
   const nlohmann::ordered_json written = layout.toJson();
-  for (const auto& item : written.items()) keys.push_back(item.key());
+  for (auto it = written.begin(); it != written.end(); ++it) keys.push_back(it.key());
   const std::vector<std::string> expected = {
       "name",   "index",  "start",   "model",    "relHW",      "relFW",       "cfgver",  "bankXref",
       "pwmused", "measoffset", "preatten", "pswUser", "pswGlobal", "serialNbr", "barcode", "inputs",
