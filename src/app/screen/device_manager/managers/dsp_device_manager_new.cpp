@@ -1,0 +1,255 @@
+#include "screen/device_manager/managers/dsp_device_manager_new.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <variant>
+
+#include "utils/debug_console.h"
+#include "widgets/dsp_widgets/extras_dsp_widget.h"
+#include "widgets/dsp_widgets/info_dsp_widget.h"
+#include "widgets/dsp_widgets/input_dsp_widget.h"
+#include "widgets/dsp_widgets/output_dsp_widget.h"
+#include "widgets/dsp_widgets/slot_dab_widget.h"
+#include "widgets/dsp_widgets/slot_dsp_widget.h"
+
+namespace {
+constexpr char kTag[] = "dsp_device_manager_new";
+const QColor kPinnedBand(0xF7, 0xF7, 0xF7);
+
+QString headingText(const std::string& group) { return "<" + QString::fromStdString(group) + ">"; }
+
+QLabel* makeHeading(const QString& text, QWidget* parent) {
+  auto* heading = new QLabel(text, parent);
+  heading->setObjectName("groupHeading");
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setContentsMargins(8, 8, 8, 8);
+  QFont font = heading->font();
+  font.setPixelSize(20);
+  font.setBold(true);
+  heading->setFont(font);
+  return heading;
+}
+
+// The item as the log shows it; the info block with its passwords masked.
+std::string itemText(const DspSettingsRow& row) {
+  return std::visit(
+      [](auto* item) -> std::string {
+        using Item = std::remove_pointer_t<decltype(item)>;
+        if constexpr (std::is_same_v<Item, Info>)
+          return item->toLogJson().dump();
+        else
+          return item->toJson().dump();
+      },
+      row.item);
+}
+}  // namespace
+
+DeviceDspManager::DeviceDspManager(std::shared_ptr<OrvDeviceDsp> device, std::shared_ptr<const Channel_Plans> plans,
+                                   std::shared_ptr<const CFG_versions> cfgVersions,
+                                   const CustomDefaults& customization, QWidget* parent)
+    : QWidget(parent),
+      _device(std::move(device)),
+      _plans(std::move(plans)),
+      _cfgversions(std::move(cfgVersions)),
+      _customization(customization),
+      scroll_(new QScrollArea(this)),
+      content_(new QWidget()),
+      list_(new QVBoxLayout(content_)),
+      pinned_(makeHeading(QString(), this)) {
+  setObjectName("deviceDspManager");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll_);
+  scroll_->setObjectName("settingsList");
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  content_->setObjectName("settingsContent");
+  list_->setContentsMargins(12, 0, 12, 16);
+  list_->setSpacing(8);
+  scroll_->setWidget(content_);
+  pinned_->setObjectName("pinnedHeading");
+  pinned_->setAutoFillBackground(true);
+  QPalette band = pinned_->palette();
+  band.setColor(QPalette::Window, kPinnedBand);
+  pinned_->setPalette(band);
+  pinned_->raise();
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePinnedHeading(); });
+  connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+    if (!pendingScroll_) return;
+    scroll_->verticalScrollBar()->setValue(std::min(*pendingScroll_, max));
+    if (max >= *pendingScroll_) pendingScroll_.reset();
+  });
+  content_->installEventFilter(this);
+  build();
+}
+
+void DeviceDspManager::setParameters(std::shared_ptr<OrvDeviceDsp> device, std::shared_ptr<const Channel_Plans> plans,
+                                     std::shared_ptr<const CFG_versions> cfgVersions,
+                                     const CustomDefaults& customization) {
+  _device = std::move(device);
+  _plans = std::move(plans);
+  _cfgversions = std::move(cfgVersions);
+  _customization = customization;
+  build();
+}
+
+void DeviceDspManager::refreshSlotsList() {
+  logInfo("REFRESH SLOTs", kTag);
+  if (rebuildPending_) return;
+  rebuildPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (rebuildPending_) build();
+  });
+}
+
+bool DeviceDspManager::isHiddenDabSlot(const Slot& slot, std::int64_t id) const {
+  const auto& slotdab = _device->newLib.slotdab;
+  if (std::find(slotdab.begin(), slotdab.end(), id) == slotdab.end() || !slot.enable) return false;
+  if (!_device->plans || _device->plans->plans.empty()) return false;
+  const std::int64_t dab = _device->plans->getPlan(_device->extras.plans.value).dab.index;
+  return slot.inIndex == dab && slot.outIndex == dab;
+}
+
+void DeviceDspManager::build() {
+  rebuildPending_ = false;
+  ++buildCount_;
+  logInfo("DeviceDspManager.BUILD", kTag);
+  logInfo("Plans #: " + std::to_string(_plans ? _plans->plans.size() : 0), kTag);
+  logInfo("Cfg versions #: " + std::to_string(_cfgversions ? _cfgversions->versions.size() : 0), kTag);
+  logInfo("customization: " + _customization.appTitle + " (" + _customization.appFlavor + ")", kTag);
+  if (!_device->inputs.empty())
+    logInfo(std::string("Device init state: in0dc=") + (_device->inputs.front().dc.value ? "true" : "false"), kTag);
+
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  const int keptScroll = bar->value();
+
+  // Take the old list down; the panels may be mid-signal, so they go later.
+  for (QLabel* heading : headings_) {
+    list_->removeWidget(heading);
+    heading->hide();
+    heading->deleteLater();
+  }
+  for (const Element& element : elements_) {
+    list_->removeWidget(element.widget);
+    element.widget->hide();
+    element.widget->deleteLater();
+  }
+  headings_.clear();
+  elements_.clear();
+  while (QLayoutItem* rest = list_->takeAt(0)) delete rest;
+
+  std::vector<DspSettingsRow> rows;
+  Plan plan;
+  std::vector<LookUpTableElement> table;
+  try {
+    _device->setChannelPlans(_plans);
+    if (_plans && !_plans->plans.empty()) {
+      plan = _plans->getPlan(_device->extras.plans.value);
+      table = plan.buildLookUpTable();
+    }
+    rows = _device->getSettings();
+  } catch (const std::exception& error) {
+    logError(std::string("DeviceDspManager.BUILD: ") + error.what(), kTag);
+  }
+
+  QPointer<DeviceDspManager> self(this);
+  const std::function<void()> refresh = [self] {
+    if (self) self->refreshSlotsList();
+  };
+  std::string group;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const DspSettingsRow& row = rows[i];
+    if (i == 0 || row.group != group) {
+      group = row.group;
+      QLabel* heading = makeHeading(headingText(group), content_);
+      headings_.push_back(heading);
+      list_->addWidget(heading);
+    }
+    logSuccess("DeviceDspManager.BUILD <itemBuilder>: " + itemText(row), kTag);
+    QWidget* panel = std::visit(
+        [&](auto* item) -> QWidget* {
+          using Item = std::remove_pointer_t<decltype(item)>;
+          if constexpr (std::is_same_v<Item, Info>) {
+            return new InfoDspWidget(*item, _customization, content_);
+          } else if constexpr (std::is_same_v<Item, Input>) {
+            return new InputDspWidget(item, _device, plan, table, refresh, _customization, content_);
+          } else if constexpr (std::is_same_v<Item, Output>) {
+            return new OutputDspWidget(item, _device, _customization, content_);
+          } else if constexpr (std::is_same_v<Item, Extras>) {
+            return new ExtrasDspWidget(item, _device, _customization, content_);
+          } else {
+            if (_device->newLib.support) {
+              logNewLib("Managing Slot visibility", kTag);
+              if (isHiddenDabSlot(*item, row.id.value_or(item->id))) return new SlotDabWidget(content_);
+            }
+            return new SlotDspWidget(item, _device, plan, table, refresh, _customization, content_);
+          }
+        },
+        row.item);
+    elements_.push_back({QString::fromStdString(row.group), panel});
+    list_->addWidget(panel);
+  }
+  list_->addStretch(1);
+
+  // Same place as before the rebuild, once the new list is laid out.
+  if (keptScroll > 0) pendingScroll_ = keptScroll;
+  list_->activate();
+  if (pendingScroll_ && bar->maximum() >= *pendingScroll_) {
+    bar->setValue(*pendingScroll_);
+    pendingScroll_.reset();
+  }
+  updatePinnedHeading();
+}
+
+bool DeviceDspManager::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    QTimer::singleShot(0, this, [this] { updatePinnedHeading(); });
+  return QWidget::eventFilter(watched, event);
+}
+
+void DeviceDspManager::updatePinnedHeading() {
+  if (elements_.empty()) {
+    pinned_->hide();
+    return;
+  }
+  // The group of the topmost element still in view.
+  const int top = scroll_->verticalScrollBar()->value();
+  QString group = elements_.front().group;
+  for (const Element& element : elements_) {
+    if (element.widget->geometry().bottom() >= top + pinned_->height()) {
+      group = element.group;
+      break;
+    }
+    group = element.group;
+  }
+  pinned_->setText(headingText(group.toStdString()));
+  pinned_->setGeometry(0, 0, scroll_->viewport()->width(), pinned_->sizeHint().height());
+  pinned_->show();
+  pinned_->raise();
+}
+
+void DeviceDspManager::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updatePinnedHeading();
+}
+
+QStringList DeviceDspManager::headingTexts() const {
+  QStringList texts;
+  for (const QLabel* heading : headings_) texts << heading->text();
+  return texts;
+}
+
+QString DeviceDspManager::pinnedHeading() const { return pinned_->isVisible() ? pinned_->text() : QString(); }
+
+QList<QWidget*> DeviceDspManager::elementWidgets() const {
+  QList<QWidget*> widgets;
+  for (const Element& element : elements_) widgets << element.widget;
+  return widgets;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The settings list of a loaded DSP configuration: every record of the model
+// as a panel, grouped under headings (Info, Inputs, Output, Extras, Filters),
+// rebuilt from the model on every build. The heading of the group at the top
+// stays pinned while scrolling; the scroll position survives rebuilds.
+//
+// The device manager screen keeps one instance while a configuration is
+// loaded and hands it new parameters with setParameters(); constructing a new
+// instance starts at the top again.
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "global_var.h"
+#include "models/orv_device_dsp.h"
+#include "utils/cfg_versions.h"
+#include "utils/channel_plans.h"
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+class DeviceDspManager : public QWidget {
+  Q_OBJECT
+ public:
+  DeviceDspManager(std::shared_ptr<OrvDeviceDsp> device, std::shared_ptr<const Channel_Plans> plans,
+                   std::shared_ptr<const CFG_versions> cfgVersions, const CustomDefaults& customization,
+                   QWidget* parent = nullptr);
+
+  // Takes the four parameters again and rebuilds, keeping the scroll position.
+  void setParameters(std::shared_ptr<OrvDeviceDsp> device, std::shared_ptr<const Channel_Plans> plans,
+                     std::shared_ptr<const CFG_versions> cfgVersions, const CustomDefaults& customization);
+
+  // Marks the list for rebuilding; the rebuild runs from the event loop.
+  void refreshSlotsList();
+  // Rebuilds now.
+  void build();
+
+  QScrollArea* scrollArea() const { return scroll_; }
+  // The group headings of the list, in order ("<Info>", "<Inputs>", ...).
+  QStringList headingTexts() const;
+  // The text of the pinned heading band.
+  QString pinnedHeading() const;
+  // The panel widgets of the list in order (headings left out).
+  QList<QWidget*> elementWidgets() const;
+  int buildCount() const { return buildCount_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Element {
+    QString group;
+    QWidget* widget;
+  };
+  bool isHiddenDabSlot(const Slot& slot, std::int64_t id) const;
+  void updatePinnedHeading();
+
+  std::shared_ptr<OrvDeviceDsp> _device;
+  std::shared_ptr<const Channel_Plans> _plans;
+  std::shared_ptr<const CFG_versions> _cfgversions;
+  CustomDefaults _customization;
+  QScrollArea* scroll_;
+  QWidget* content_;
+  QVBoxLayout* list_;
+  QLabel* pinned_;
+  std::vector<Element> elements_;
+  std::vector<QLabel*> headings_;
+  bool rebuildPending_ = false;
+  // The scroll position to come back to once the rebuilt list is tall enough.
+  std::optional<int> pendingScroll_;
+  int buildCount_ = 0;
+};

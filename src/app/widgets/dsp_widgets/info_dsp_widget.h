@@ -1,0 +1,16 @@
+#pragma once
+// The read-only identity panel: name, hardware and firmware release, serial
+// number and bar code. The passwords are never shown.
+
+#include "global_var.h"
+#include "models/dsp_sub_models/dsp_info.h"
+#include "widgets/dsp_widgets/dsp_ui.h"
+
+class InfoDspWidget : public DspUi::TappableCard {
+  Q_OBJECT
+ public:
+  InfoDspWidget(const Info& info, const CustomDefaults& customization, QWidget* parent = nullptr);
+
+  // "1.2" for 12, "1.0" for 105, "?" for 0.
+  static QString releaseText(std::int64_t release);
+};

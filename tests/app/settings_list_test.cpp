@@ -1,0 +1,203 @@
+// The settings list: grouped panels in the order of the model's rows, the
+// pinned heading, hidden DAB slots, rebuilds; and the info panel.
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "dsp_editor_fixture.h"
+#include "screen/device_manager/managers/dsp_device_manager_new.h"
+#include "utils/cfg_versions.h"
+#include "widgets/dsp_widgets/info_dsp_widget.h"
+#include "widgets/dsp_widgets/input_dsp_widget.h"
+#include "widgets/dsp_widgets/slot_dab_widget.h"
+#include "widgets/dsp_widgets/slot_dsp_widget.h"
+
+using fixture::Host;
+using fixture::slotList;
+
+namespace {
+struct ListCase {
+  Host host;
+  std::shared_ptr<OrvDeviceDsp> device;
+  DeviceDspManager* list;
+
+  explicit ListCase(const std::string& id, const std::function<void(OrvDeviceDsp&)>& prepare = {})
+      : device(fixture::device(id)) {
+    if (prepare) prepare(*device);
+    list = host.add(new DeviceDspManager(device, fixture::plans(), std::make_shared<const CFG_versions>(),
+                                         OrvUsbDefaults()));
+    host.window.resize(800, 600);
+    QCoreApplication::processEvents();
+  }
+  template <class W>
+  QList<W*> panels() const {
+    QList<W*> found;
+    for (QWidget* widget : list->elementWidgets())
+      if (auto* panel = qobject_cast<W*>(widget)) found << panel;
+    return found;
+  }
+  // The panel of slot `id` (a SlotDspWidget or the hidden placeholder).
+  QWidget* slotElement(std::int64_t id) const {
+    const auto elements = list->elementWidgets();
+    const auto slotsStart = elements.size() - static_cast<qsizetype>(slotList(*device).size());
+    return elements[slotsStart + id];
+  }
+  void rebuildNow() {
+    const int builds = list->buildCount();
+    list->refreshSlotsList();
+    QTRY_VERIFY(list->buildCount() > builds);
+  }
+};
+
+bool warns(QWidget* panel) {
+  auto* disc = panel->findChild<QLabel*>("slotDisc");
+  return disc != nullptr && disc->property("warning").toBool();
+}
+QString discColour(QWidget* panel) { return panel->findChild<QLabel*>("slotDisc")->property("discColour").toString(); }
+
+struct InfoCase {
+  QWidget host;
+  InfoDspWidget* panel;
+  explicit InfoCase(const Info& info) : panel(new InfoDspWidget(info, OrvUsbDefaults(), &host)) {}
+  QString value(const QString& row) const {
+    auto* label = panel->findChild<QLabel*>(row + "Value");
+    return label ? label->text() : QString("<none>");
+  }
+};
+}  // namespace
+
+class SettingsListTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void groupsInOrder() {
+    ListCase c("210");
+    QCOMPARE(c.list->headingTexts(),
+             QStringList({"<Info>", "<Inputs>", "<Output>", "<Extras>", "<Filters>"}));
+    // Every supported input has a panel; 211's DAB input is not supported.
+    QCOMPARE(c.panels<InputDspWidget>().size(), 5);
+    ListCase partial("211");
+    QCOMPARE(partial.panels<InputDspWidget>().size(), 2 + 1);
+    QCOMPARE(partial.panels<SlotDspWidget>().size(), 32);
+    QCOMPARE(c.list->pinnedHeading(), QString("<Info>"));
+  }
+
+  void pinnedHeadingFollowsTheScroll() {
+    ListCase c("210");
+    QScrollBar* bar = c.list->scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QWidget* firstSlot = c.slotElement(0);
+    bar->setValue(firstSlot->y() + 4);
+    QCOMPARE(c.list->pinnedHeading(), QString("<Filters>"));
+    bar->setValue(0);
+    QCOMPARE(c.list->pinnedHeading(), QString("<Info>"));
+  }
+
+  void scrollPositionSurvivesRebuilds() {
+    ListCase c("210");
+    QScrollBar* bar = c.list->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int kept = bar->value();
+    QVERIFY(kept > 0);
+    c.rebuildNow();
+    QTRY_COMPARE(bar->value(), kept);
+    // New parameters, same list: same place.
+    c.list->setParameters(c.device, fixture::plans(), std::make_shared<const CFG_versions>(), OrvUsbDefaults());
+    QTRY_COMPARE(bar->value(), kept);
+    QCOMPARE(c.list->pinnedHeading(), QString("<Filters>"));
+  }
+
+  void hiddenDabSlot() {
+    // 213: new library, slot 31 reserved for DAB.
+    auto onDab = [](OrvDeviceDsp& d) {
+      Slot& dab = slotList(d)[31];
+      dab.enable = true;
+      dab.inIndex = dab.outIndex = 8;
+    };
+    ListCase c("213", onDab);
+    QVERIFY(qobject_cast<SlotDabWidget*>(c.slotElement(31)) != nullptr);
+    QCOMPARE(c.slotElement(31)->height(), 0);
+    QVERIFY(qobject_cast<SlotDspWidget*>(c.slotElement(30)) != nullptr);
+    // Moved off the DAB entry: shown again at the next rebuild.
+    slotList(*c.device)[31].outIndex = 20;
+    c.rebuildNow();
+    QVERIFY(qobject_cast<SlotDspWidget*>(c.slotElement(31)) != nullptr);
+    // Disabled: shown.
+    slotList(*c.device)[31].outIndex = 8;
+    slotList(*c.device)[31].enable = false;
+    c.rebuildNow();
+    QVERIFY(qobject_cast<SlotDspWidget*>(c.slotElement(31)) != nullptr);
+
+    // Without the new library every slot has a panel, whatever its channels.
+    ListCase old("213", [&](OrvDeviceDsp& d) {
+      onDab(d);
+      d.newLib.support = false;
+    });
+    QCOMPARE(old.panels<SlotDspWidget>().size(), 32);
+    // A plan index past the list falls back to the first plan.
+    ListCase fallback("213", [&](OrvDeviceDsp& d) {
+      onDab(d);
+      d.extras.plans.value = 99;
+    });
+    QVERIFY(qobject_cast<SlotDabWidget*>(fallback.slotElement(31)) != nullptr);
+  }
+
+  void overlapMarksInEveryPanelAtOnce() {
+    // 210: slot 2 put out on slot 0's channel.
+    ListCase c("210", [](OrvDeviceDsp& d) { slotList(d)[2].outIndex = 3; });
+    QVERIFY(warns(c.slotElement(0)));
+    QVERIFY(warns(c.slotElement(2)));
+    QVERIFY(!warns(c.slotElement(1)));
+    QCOMPARE(discColour(c.slotElement(0)), QColor(0xF4, 0x43, 0x36).name());
+    // Edit slot 2 back onto a free channel: both marks go at once.
+    fixture::tap(c.slotElement(2));
+    QVERIFY(qobject_cast<SlotDetailScreen*>(c.host.top()) != nullptr);
+    c.host.drag("outSlider", 25);
+    c.host.press("confirmButton");
+    QTRY_VERIFY(!warns(c.slotElement(0)));
+    QVERIFY(!warns(c.slotElement(2)));
+    QCOMPARE(discColour(c.slotElement(0)), DspUi::kLightBlue.name());
+    QCOMPARE(c.slotElement(2)->findChild<QLabel*>("slotDisc")->text(), QString("#3"));
+    // And back: the mark returns on both.
+    fixture::tap(c.slotElement(2));
+    c.host.drag("outSlider", 3);
+    c.host.press("confirmButton");
+    QTRY_VERIFY(warns(c.slotElement(0)));
+    QVERIFY(warns(c.slotElement(2)));
+  }
+
+  void infoPanel() {
+    Info blank;
+    blank.name = "Info";
+    blank.serial = 1234;
+    InfoCase empty(blank);
+    QCOMPARE(empty.panel->findChild<QLabel*>("readToGetInfo")->text(), QString("Do a Read to get Infos"));
+    QVERIFY(empty.panel->findChild<QWidget*>("serialRow") == nullptr);
+
+    Info read = blank;
+    read.hw = 0;
+    read.fw = 23;
+    read.serial = 0;
+    read.barcode = "AB12?";
+    read.psw_usr = 777;
+    InfoCase partly(read);
+    QCOMPARE(partly.value("hw"), QString("?"));
+    QCOMPARE(partly.value("fw"), QString("2.3"));
+    QCOMPARE(partly.value("serial"), QString("?"));
+    QVERIFY(partly.panel->findChild<QWidget*>("barcodeRow") == nullptr);
+    QVERIFY(partly.panel->findChild<QWidget*>("readToGetInfo") == nullptr);
+
+    read.hw = 105;
+    read.fw = 12;
+    read.serial = 4711;
+    read.barcode = "ORV0001234";
+    InfoCase full(read);
+    QCOMPARE(full.value("hw"), QString("1.0"));
+    QCOMPARE(full.value("fw"), QString("1.2"));
+    QCOMPARE(full.value("serial"), QString("4711"));
+    QCOMPARE(full.value("barcode"), QString("ORV0001234"));
+    // The passwords are nowhere on the panel.
+    for (const QLabel* label : full.panel->findChildren<QLabel*>()) QVERIFY(!label->text().contains("777"));
+  }
+};
+
+QTEST_MAIN(SettingsListTest)
+#include "settings_list_test.moc"
