@@ -26,6 +26,14 @@
 
 namespace {
 
+volatile sig_atomic_t childPid = 0;
+
+// A TERM or HUP for the harness goes to the program; the harness ends when it
+// does, and takes the testbed folder away.
+void forwardSignal(int number) {
+  if (childPid > 0) kill(childPid, number);
+}
+
 int usage() {
   std::fprintf(stderr, "usage: orvusb-demo-device [--product-id N] MEMORY_FILE -- PROGRAM [ARGS...]\n");
   return 2;
@@ -76,6 +84,8 @@ int main(int argc, char** argv) {
 
     // The terminal's Ctrl-C reaches the child; the harness waits for it to end.
     std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, forwardSignal);
+    std::signal(SIGHUP, forwardSignal);
     const pid_t child = fork();
     if (child < 0) {
       std::perror("orvusb-demo-device: fork");
@@ -83,6 +93,8 @@ int main(int argc, char** argv) {
     }
     if (child == 0) {
       std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
+      std::signal(SIGHUP, SIG_DFL);
       std::string preload = "libumockdev-preload.so.0";
       if (const char* old = std::getenv("LD_PRELOAD"); old && *old) preload += std::string(":") + old;
       setenv("LD_PRELOAD", preload.c_str(), 1);
@@ -91,6 +103,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "orvusb-demo-device: cannot start %s: %s\n", argv[programIndex], std::strerror(errno));
       _exit(127);
     }
+    childPid = child;
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
       if (errno != EINTR) {
