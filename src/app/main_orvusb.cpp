@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <memory>
 
 #include "app.h"
 #include "global_var.h"
 #include "i18n/strings.h"
 #include "platform/app_version.h"
+#include "platform/no_reader_nfc_tag_service.h"
 #include "utils/debug_console.h"
+#include "utils/nfc_helper.h"
 #include "utils/usb_utils.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +25,9 @@ int main(int argc, char** argv) {
   // The USB library and the first device list, before the first screen.
   // Failures are logged there; start-up goes on.
   OrvUsbInitialize();
+
+  // This computer has no NFC reader: the NFC screens say so.
+  NfcHelper::setService(std::make_shared<NoReaderNfcTagService>());
 
   App app(FlavorDefaults);
   app.show();
