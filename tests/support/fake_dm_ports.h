@@ -13,6 +13,7 @@
 
 #include "platform/asset_store.h"
 #include "platform/file_dialogs.h"
+#include "platform/hotplug_service.h"
 #include "platform/pdf_writer.h"
 
 class FakeDmFileDialogs : public FileDialogs {
@@ -69,4 +70,23 @@ class FakeDmAssetStore : public AssetStore {
  private:
   std::map<std::string, std::optional<std::string>> overlay_;
   FileAssetStore shipped_;
+};
+
+// Hot-plug notifications the test sends itself, delivered at once.
+class FakeDmHotplugService : public HotplugService {
+ public:
+  int subscribe(Handler handler) override {
+    handlers_[nextId_] = std::move(handler);
+    return nextId_++;
+  }
+  void unsubscribe(int id) override { handlers_.erase(id); }
+  void fire(const HotplugNotification& notification) {
+    const auto handlers = handlers_;
+    for (const auto& [id, handler] : handlers) handler(notification);
+  }
+  std::size_t subscribers() const { return handlers_.size(); }
+
+ private:
+  std::map<int, Handler> handlers_;
+  int nextId_ = 1;
 };

@@ -8,6 +8,7 @@
 #include "widgets/page_scaffold.h"
 
 // The screens of the route table are included here.
+#include "screen/devices_browser/devices_browser_screen.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct RouteEntry {
 // In table order; the first equal name wins.
 const std::array<RouteEntry, 7>& routeTable() {
   static const std::array<RouteEntry, 7> table = {{
-      {Routes::devicesBrowser, nullptr},          // build<DevicesBrowserScreen>
+      {Routes::devicesBrowser, build<DevicesBrowserScreen>},
       {Routes::deviceManager, nullptr},           // build<DeviceManagerScreen>
       {Routes::dspCollaudo, nullptr},             // build<CollaudoDspScreen>
       {Routes::dspCollaudoExtraValues, nullptr},  // build<CollaudoExtraValuesScreen>

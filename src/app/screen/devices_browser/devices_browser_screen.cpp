@@ -1,0 +1,187 @@
+#include "screen/devices_browser/devices_browser_screen.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "app_theme.h"
+#include "i18n/strings.h"
+#include "navigator.h"
+#include "platform/app_services.h"
+#include "utils/debug_console.h"
+#include "utils/drawer_menu_generator.h"
+#include "utils/usb_utils.h"
+#include "widgets/material_icons.h"
+
+namespace {
+
+constexpr const char* kTag = "devices_browser_screen";
+constexpr int kIconSize = 24;
+
+QString leadingIconName(OrvDeviceType type) {
+  switch (type) {
+    case OrvDeviceType::DSPBRDG:
+      return "gas_meter";
+    case OrvDeviceType::DSPUSB:
+      return "usb";
+    default:
+      return "settings_input_antenna";
+  }
+}
+
+}  // namespace
+
+DeviceCard::DeviceCard(const std::shared_ptr<OrvDevice>& entry, bool attached, QWidget* parent)
+    : QFrame(parent), entry_(entry) {
+  setObjectName("deviceCard");
+  setProperty("deviceName", QString::fromStdString(entry->name));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet("QFrame#deviceCard { background: white; border-radius: 4px; }");
+  setCursor(Qt::PointingHandCursor);
+  auto* shadow = new QGraphicsDropShadowEffect(this);  // elevation 3
+  shadow->setBlurRadius(8);
+  shadow->setOffset(0, 2);
+  shadow->setColor(QColor(0, 0, 0, 80));
+  setGraphicsEffect(shadow);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 12, 16, 12);
+  row->setSpacing(24);
+  auto* leading = new QLabel(this);
+  leading->setObjectName("leadingIcon");
+  MaterialIcons::setLabelIcon(leading, leadingIconName(entry->type), QColor(0x75, 0x75, 0x75), kIconSize);
+  row->addWidget(leading);
+  auto* title = new QLabel(QString::fromStdString(entry->name), this);
+  title->setObjectName("deviceTitle");
+  title->setStyleSheet("font-size: 16px; background: transparent;");
+  row->addWidget(title, 1);
+  if (entry->type == OrvDeviceType::DSPUSB) {
+    attachMark_ = new QLabel(this);
+    attachMark_->setObjectName("attachMark");
+    attachMark_->setProperty("attached", attached);
+    MaterialIcons::setLabelIcon(attachMark_, attached ? "check_circle" : "cancel",
+                                attached ? QColor(Qt::green) : QColor(Qt::red), kIconSize);
+    row->addWidget(attachMark_);
+  }
+}
+
+void DeviceCard::mouseReleaseEvent(QMouseEvent* event) {
+  QFrame::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
+}
+
+DevicesBrowserScreen::DevicesBrowserScreen(const RouteArguments& arguments, QWidget* parent)
+    : PageScaffold(parent), arguments_(arguments), bloc_(std::make_unique<DevicesBrowserBloc>()) {
+  setObjectName("devicesBrowserScreen");
+  appBar()->setTitle(arguments_.title);
+  setDrawer(DrawerMenuGenerator::generateDrawer(this, arguments_));
+
+  if (const auto devices = usbDeviceList(); !devices) {
+    logError("ERRORE initState: the USB library did not start, no device list", kTag);
+  } else {
+    if (devices->empty()) {
+      logWarning("[init state] no usb devices connected", kTag);
+    } else {
+      logInfo("[init state] is there a ORV device?", kTag);
+    }
+    try {
+      hotplugSubscription_ = hotplugService().subscribe(
+          [screen = QPointer<DevicesBrowserScreen>(this)](const HotplugNotification& notification) {
+            if (screen) screen->onHotplug(notification);
+          });
+    } catch (const std::exception& error) {
+      logError(std::string("ERRORE initState: ") + error.what(), kTag);
+    }
+  }
+
+  bloc_->listen([this](const DevicesBrowserState&) { rebuild(); });
+  rebuild();
+  bloc_->add(LoadDevices{arguments_.customValues.assetDevicesList});
+}
+
+DevicesBrowserScreen::~DevicesBrowserScreen() {
+  if (hotplugSubscription_) {
+    hotplugService().unsubscribe(*hotplugSubscription_);
+    logInfo("Attached-Detached subscription disposed", kTag);
+  }
+  bloc_->close();
+}
+
+QTabWidget* DevicesBrowserScreen::tabs() const { return qobject_cast<QTabWidget*>(body()); }
+
+std::vector<DeviceCard*> DevicesBrowserScreen::cards(int index) const {
+  std::vector<DeviceCard*> result;
+  QTabWidget* tabWidget = tabs();
+  if (tabWidget == nullptr || tabWidget->widget(index) == nullptr) return result;
+  for (DeviceCard* card : tabWidget->widget(index)->findChildren<DeviceCard*>()) result.push_back(card);
+  std::sort(result.begin(), result.end(), [](const DeviceCard* a, const DeviceCard* b) { return a->y() < b->y(); });
+  return result;
+}
+
+void DevicesBrowserScreen::onHotplug(const HotplugNotification& notification) {
+  orvUsbHotplugReaction(notification);
+  rebuild();
+}
+
+void DevicesBrowserScreen::rebuild() {
+  const auto* loaded = std::get_if<DevicesBrowserStateLoaded>(&bloc_->state());
+  if (loaded == nullptr) {
+    auto* text = new QLabel(QString::fromStdString(t().loading));
+    text->setObjectName("loadingText");
+    text->setAlignment(Qt::AlignCenter);
+    setBody(text);
+    return;
+  }
+  const int current = tabs() != nullptr ? tabs()->currentIndex() : 0;
+  auto* tabWidget = new QTabWidget;
+  tabWidget->setObjectName("categoryTabs");
+  tabWidget->setDocumentMode(true);
+  tabWidget->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: %1; border-bottom: 2px solid %1; }")
+                               .arg(toQColor(arguments_.customValues.colorPrimary).name()));
+  for (const OrvDeviceCategory& category : loaded->catalogue.categories) {
+    if (DevicesBrowserBloc::isHidden(category)) continue;
+    tabWidget->addTab(buildCategoryPage(category), QString::fromStdString(category.name));
+  }
+  if (current >= 0 && current < tabWidget->count()) tabWidget->setCurrentIndex(current);
+  setBody(tabWidget);
+}
+
+QWidget* DevicesBrowserScreen::buildCategoryPage(const OrvDeviceCategory& category) {
+  const std::vector<bool> marks = DevicesBrowserBloc::registerUsbCategory(category);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("categoryPage");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* list = new QWidget;
+  auto* column = new QVBoxLayout(list);
+  column->setContentsMargins(8, 8, 8, 8);
+  column->setSpacing(8);
+  for (std::size_t i = 0; i < category.devices.size(); ++i) {
+    auto* card = new DeviceCard(category.devices[i], marks[i], list);
+    connect(card, &DeviceCard::tapped, this, [this, entry = category.devices[i]] { open(entry); });
+    column->addWidget(card);
+  }
+  column->addStretch(1);
+  scroll->setWidget(list);
+  return scroll;
+}
+
+void DevicesBrowserScreen::open(const std::shared_ptr<OrvDevice>& entry) {
+  logInfo("_genTabViewItem -> Touched a device -> go to " + Routes::deviceManager.toStdString() + " with " +
+              entry->name,
+          kTag);
+  Navigator* navigator = Navigator::of(this);
+  if (navigator == nullptr) return;
+  RouteArguments next;
+  next.customValues = arguments_.customValues;
+  next.device = entry;
+  navigator->replaceNamed(Routes::deviceManager, next);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The start screen: the device catalogue as one tab per category and one card
+// per model, with the attach mark of every USB model kept current by the
+// hot-plug notifications. A tap opens the device manager in its place.
+
+#include <QFrame>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "route_arguments.h"
+#include "screen/devices_browser/bloc_devices_browser.h"
+#include "widgets/page_scaffold.h"
+
+class QLabel;
+class QTabWidget;
+struct HotplugNotification;
+
+// One model of a category: a white card holding the leading icon, the name
+// and, for a USB model, the attach mark.
+class DeviceCard : public QFrame {
+  Q_OBJECT
+ public:
+  DeviceCard(const std::shared_ptr<OrvDevice>& entry, bool attached, QWidget* parent = nullptr);
+  const std::shared_ptr<OrvDevice>& entry() const { return entry_; }
+  QLabel* attachMark() const { return attachMark_; }
+
+ signals:
+  void tapped();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::shared_ptr<OrvDevice> entry_;
+  QLabel* attachMark_ = nullptr;
+};
+
+class DevicesBrowserScreen : public PageScaffold {
+  Q_OBJECT
+ public:
+  static inline const char* route = "devices_browser";
+
+  explicit DevicesBrowserScreen(const RouteArguments& arguments, QWidget* parent = nullptr);
+  ~DevicesBrowserScreen() override;
+
+  DevicesBrowserBloc& bloc() { return *bloc_; }
+  // Nothing while the catalogue is not loaded.
+  QTabWidget* tabs() const;
+  // The cards of the tab at `index`, top to bottom.
+  std::vector<DeviceCard*> cards(int index) const;
+
+ private:
+  void rebuild();
+  void onHotplug(const HotplugNotification& notification);
+  QWidget* buildCategoryPage(const OrvDeviceCategory& category);
+  void open(const std::shared_ptr<OrvDevice>& entry);
+
+  RouteArguments arguments_;
+  std::unique_ptr<DevicesBrowserBloc> bloc_;
+  std::optional<int> hotplugSubscription_;
+};
