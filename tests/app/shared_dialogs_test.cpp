@@ -1,13 +1,19 @@
 // The shared controls: expandable action button, password dialog, waiting and
 // result dialogs, hidden slot placeholder.
+// The controller header first: its members must not meet Qt's macros.
+#include "screen/nfc/bloc_nfc.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "global_var.h"
+#include "manual_scheduler.h"
+#include "widgets/nfc_widgets/wait_alert.h"
 #include "widgets/dsp_widgets/slot_dab_widget.h"
 #include "widgets/expandable_fab.h"
 #include "widgets/utils_widgets/password_req_widget.h"
@@ -38,6 +44,15 @@ struct FabHost {
     fab->_toggle();
     QTRY_VERIFY2(!fab->isAnimating(), "fan did not finish opening");
   }
+};
+
+// A screen that owns an NFC controller, as the device manager does.
+class NfcScreen : public QWidget, public NfcBlocProvider {
+ public:
+  NfcScreen() : bloc(scheduler) {}
+  NfcBloc* nfcBloc() const override { return const_cast<NfcBloc*>(&bloc); }
+  ManualScheduler scheduler;
+  NfcBloc bloc;
 };
 
 QPointF bottomRight(const QWidget* w) { return QPointF(w->x() + w->width(), w->y() + w->height()); }
@@ -206,6 +221,46 @@ class SharedDialogsTest : public QObject {
     QApplication::clipboard()->setText("41");
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(dialog.passcode(), std::optional<int>(341));
+  }
+
+  void waitAlertWithoutPicture() {
+    QWidget screen;
+    WaitAlert alert("LEAN ON DEVICE TOP", "Reading...", false, QColor(0xFF, 0x98, 0x00), Qt::black, "none", &screen);
+    alert.show();
+    QVERIFY(alert.findChild<QWidget*>("cancelButton") == nullptr);
+    QVERIFY(alert.findChild<QWidget*>("waitImage") == nullptr);
+    QVERIFY(alert.findChild<QWidget*>("progressRing") == nullptr);
+    QCOMPARE(alert.findChild<QLabel*>("waitTitle")->text(), QString("LEAN ON DEVICE TOP"));
+    QCOMPARE(alert.findChild<QLabel*>("waitMessage")->text(), QString("Reading..."));
+    // Only the caller closes it.
+    QTest::keyClick(&alert, Qt::Key_Escape);
+    QVERIFY(alert.isVisible());
+  }
+
+  void waitAlertCancelTellsTheScreensController() {
+    NfcScreen screen;
+    auto* alert = new WaitAlert("LEAN ON DEVICE TOP", "DON'T MOVE", true, QColor(0x4C, 0xAF, 0x50), Qt::white,
+                                "assets/images/logo_ORV.png", &screen);
+    alert->show();
+    QVERIFY(alert->findChild<QWidget*>("progressRing") != nullptr);
+    QVERIFY(alert->findChild<QWidget*>("waitImage") != nullptr);
+    QCOMPARE(alert->findChild<QLabel*>("cancelText")->text(), QString("CANCEL"));
+    QVERIFY(findNfcBloc(alert) == &screen.bloc);
+    QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
+    const auto* ko = std::get_if<NfcState_CommKO>(&screen.bloc.state());
+    QVERIFY(ko != nullptr);
+    QCOMPARE(ko->text, std::string("OP CANCELED"));
+    // The dialog stays until its caller reacts.
+    QVERIFY(alert->isVisible());
+  }
+
+  void generalAlert() {
+    GeneralAlert alert("Factory values", "OK");
+    alert.show();
+    QCOMPARE(alert.findChild<QLabel*>("alertTitle")->text(), QString("Factory values"));
+    QCOMPARE(alert.findChild<QLabel*>("alertMessage")->text(), QString("OK"));
+    QCOMPARE(alert.findChild<QLabel*>("alertIcon")->property("iconName").toString(), QString("check_circle_outline"));
+    QVERIFY(alert.findChildren<QAbstractButton*>().isEmpty());
   }
 
   void slotDabWidgetTakesNoSpace() {

@@ -1,0 +1,168 @@
+// The controller header comes first: its members must not meet Qt's macros.
+#include "screen/nfc/bloc_nfc.h"
+
+#include "widgets/nfc_widgets/wait_alert.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "i18n/strings.h"
+#include "platform/asset_images.h"
+#include "utils/debug_console.h"
+#include "widgets/material_icons.h"
+
+namespace {
+constexpr char kTag[] = "WaitAlertWidget";
+
+QLabel* centredLabel(const QString& text, int pixelSize, const QColor& colour, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  label->setFont(font);
+  label->setStyleSheet(QString("color: %1; background: transparent;").arg(colour.name()));
+  return label;
+}
+
+void paintBackground(QDialog* dialog, const QColor& background) {
+  dialog->setAutoFillBackground(true);
+  QPalette palette = dialog->palette();
+  palette.setColor(QPalette::Window, background);
+  dialog->setPalette(palette);
+}
+}  // namespace
+
+NfcBloc* findNfcBloc(const QWidget* context) {
+  for (const QWidget* widget = context; widget != nullptr; widget = widget->parentWidget()) {
+    if (const auto* provider = dynamic_cast<const NfcBlocProvider*>(widget)) return provider->nfcBloc();
+  }
+  return nullptr;
+}
+
+ProgressRing::ProgressRing(const QColor& colour, QWidget* parent)
+    : QWidget(parent), colour_(colour), spin_(new QVariantAnimation(this)) {
+  setObjectName("progressRing");
+  setFixedSize(44, 44);
+  spin_->setStartValue(0.0);
+  spin_->setEndValue(360.0);
+  spin_->setDuration(1200);
+  spin_->setLoopCount(-1);
+  connect(spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  spin_->start();
+}
+
+void ProgressRing::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(colour_, 4, Qt::SolidLine, Qt::RoundCap));
+  const QRectF ring = QRectF(rect()).adjusted(4, 4, -4, -4);
+  const int start = static_cast<int>(-spin_->currentValue().toDouble() * 16);
+  painter.drawArc(ring, start, 270 * 16);
+}
+
+WaitAlert::WaitAlert(const QString& title, const QString& message, bool showProgress, const QColor& background,
+                     const QColor& textColour, const QString& image, QWidget* context)
+    : QDialog(context), context_(context) {
+  setObjectName("waitAlert");
+  logInfo("BUILD Wait Alert Widget", kTag);
+  setWindowTitle(title);
+  paintBackground(this, background);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 20, 24, 20);
+  layout->setSpacing(12);
+  QLabel* titleLabel = centredLabel(title, 24, textColour, this);
+  titleLabel->setObjectName("waitTitle");
+  layout->addWidget(titleLabel);
+  QLabel* messageLabel = centredLabel(message, 16, textColour, this);
+  messageLabel->setObjectName("waitMessage");
+  layout->addWidget(messageLabel);
+  if (showProgress) layout->addWidget(new ProgressRing(textColour, this), 0, Qt::AlignHCenter);
+
+  if (image != "none") {
+    auto* picture = new QLabel(this);
+    picture->setObjectName("waitImage");
+    picture->setAlignment(Qt::AlignCenter);
+    const std::string path = image.toStdString();
+    if (image.endsWith(".gif", Qt::CaseInsensitive)) {
+      auto* buffer = new QBuffer(picture);
+      buffer->setData(assetBytes(path));
+      buffer->open(QIODevice::ReadOnly);
+      auto* movie = new QMovie(buffer, QByteArray(), picture);
+      if (movie->isValid()) {
+        picture->setMovie(movie);
+        movie->start();
+      }
+    } else {
+      const QPixmap pixmap = assetPixmap(path);
+      if (!pixmap.isNull()) picture->setPixmap(pixmap.scaledToHeight(std::min(pixmap.height(), 220),
+                                                                      Qt::SmoothTransformation));
+    }
+    layout->addWidget(picture);
+    cancel_ = new QPushButton(MaterialIcons::icon("arrow_back", textColour, 36), QString(), this);
+    cancel_->setObjectName("cancelButton");
+    cancel_->setIconSize(QSize(36, 36));
+    cancel_->setFixedSize(56, 56);
+    cancel_->setFlat(true);
+    cancel_->setAutoDefault(false);
+    cancel_->setStyleSheet(QString("QPushButton { border: 3px solid %1; border-radius: 28px; background: transparent; }")
+                               .arg(textColour.name()));
+    layout->addWidget(cancel_, 0, Qt::AlignHCenter);
+    QLabel* cancelText = centredLabel(QString::fromStdString(t().comeback), 16, textColour, this);
+    cancelText->setObjectName("cancelText");
+    layout->addWidget(cancelText);
+    connect(cancel_, &QPushButton::clicked, this, &WaitAlert::cancelOperation);
+  }
+  setMinimumWidth(360);
+}
+
+void WaitAlert::cancelOperation() {
+  logError("OP Canceled by user", kTag);
+  NfcBloc* bloc = bloc_ ? bloc_ : findNfcBloc(context_);
+  // The dialog stays until its caller reacts to the controller's next state.
+  if (bloc) bloc->add(NfcEvent_OpCanceledByUser{});
+}
+
+void WaitAlert::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) return;  // only the caller closes it
+  QDialog::keyPressEvent(event);
+}
+
+GeneralAlert::GeneralAlert(const QString& title, const QString& message, const QColor& background,
+                           const QString& iconName, const QColor& iconColour, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("generalAlert");
+  logInfo("BUILD General Alert Widget", kTag);
+  setWindowTitle(title);
+  paintBackground(this, background);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 20, 24, 20);
+  layout->setSpacing(12);
+  QLabel* titleLabel = centredLabel(title, 22, Qt::black, this);
+  titleLabel->setObjectName("alertTitle");
+  QFont bold = titleLabel->font();
+  bold.setBold(true);
+  titleLabel->setFont(bold);
+  layout->addWidget(titleLabel);
+  QLabel* messageLabel = centredLabel(message, 16, Qt::black, this);
+  messageLabel->setObjectName("alertMessage");
+  layout->addWidget(messageLabel);
+  auto* icon = new QLabel(this);
+  icon->setObjectName("alertIcon");
+  MaterialIcons::setLabelIcon(icon, iconName, iconColour, 60);
+  icon->setAlignment(Qt::AlignCenter);
+  layout->addWidget(icon);
+  setMinimumWidth(320);
+}
+
+void GeneralAlert::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
+}
