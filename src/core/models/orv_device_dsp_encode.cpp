@@ -3,6 +3,7 @@
 // code, single extras, one input, the FM/AUX/DAB blocks) are logged and
 // skipped; any other fault stops the encode with a DecodeError.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -109,11 +110,11 @@ std::vector<std::uint8_t> slotSpan(const DspImage& image, const cfg_css& css, st
   }
   std::vector<std::uint8_t> span;
   std::int64_t from = 0;
-  if (__builtin_add_overflow(first, base, &from)) return span;
-  const auto size = static_cast<std::int64_t>(image.size());
-  for (std::int64_t i = std::max<std::int64_t>(from, 0); i < size && i - from < css.nbytes; ++i) {
-    span.push_back(image[static_cast<std::size_t>(i)]);
-  }
+  std::int64_t to = 0;
+  if (__builtin_add_overflow(first, base, &from) || css.nbytes <= 0) return span;
+  if (__builtin_add_overflow(from, css.nbytes, &to)) to = std::numeric_limits<std::int64_t>::max();
+  to = std::min(to, static_cast<std::int64_t>(image.size()));
+  for (std::int64_t i = std::max<std::int64_t>(from, 0); i < to; ++i) span.push_back(image[static_cast<std::size_t>(i)]);
   return span;
 }
 
@@ -164,7 +165,7 @@ DspImage OrvDeviceDsp::fromDeviceToBuffer(const cfg_version& layout, const Plan&
     if (!layout.barcode) throw DecodeError("barcode: missing from the layout");
     const std::vector<std::int64_t> codes = codePoints(info.barcode);
     // The last place of the field stays 0.
-    for (std::int64_t i = 0; i < layout.barcode->nbytes - 1; ++i) {
+    for (std::int64_t i = 0; i + 1 < layout.barcode->nbytes; ++i) {
       if (i >= static_cast<std::int64_t>(codes.size())) throw DecodeError("barcode: shorter than its field");
       dsp_image::writeByte(image, "barcode", layout.barcode->start, codes[static_cast<std::size_t>(i)],
                            dsp_image::at("barcode", i));
