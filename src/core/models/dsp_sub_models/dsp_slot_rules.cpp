@@ -86,9 +86,12 @@ double Slot::getFrequencyMHz(const Plan& plan, InputType type, std::int64_t inde
 std::string Slot::getShiftValue(std::int64_t min, std::int64_t max, std::int64_t zero, std::int64_t value,
                                 std::int64_t step, std::string_view unit) {
   const std::int64_t v = clampValue(min, max, value);
-  if (v < zero) return "-" + std::to_string(step * (zero - v)) + std::string(unit);
-  if (v > zero) return "+" + std::to_string(step * (v - zero)) + std::string(unit);
-  return "0" + std::string(unit);
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on `"-" + std::string`.
+  const char* sign = v < zero ? "-" : (v > zero ? "+" : "");
+  std::string text(sign);
+  text += std::to_string(v < zero ? step * (zero - v) : step * (v - zero));
+  text += unit;
+  return text;
 }
 
 std::string Slot::getShiftValueString(std::int64_t min, std::int64_t max, std::int64_t value) {

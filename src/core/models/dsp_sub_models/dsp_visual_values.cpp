@@ -1,6 +1,8 @@
 // The texts the settings list and the editors show for a setting's value.
 
 #include <array>
+#include <initializer_list>
+#include <string_view>
 #include <string>
 
 #include "i18n/strings.h"
@@ -10,6 +12,13 @@
 #include "utils/data_error.h"
 
 namespace {
+
+// Appending keeps GCC 12's -Wrestrict false positive on `"-" + std::string` away.
+std::string text(std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  for (std::string_view part : parts) joined += part;
+  return joined;
+}
 
 std::string onOff(std::int64_t value, std::int64_t min, std::int64_t max) {
   if (value == max) return "OFF";
@@ -34,11 +43,11 @@ std::string Input::Attenuation::GetVisualValue() const {
     case InputAttenuationType::ONOFF:
       return onOff(value, min, max);
     case InputAttenuationType::ATTEN:
-      return "-" + std::to_string(floor + value) + "dB";
+      return text({"-", std::to_string(floor + value), "dB"});
     case InputAttenuationType::AMPLIF:
-      return "+" + std::to_string(floor + max - value) + "dB";
+      return text({"+", std::to_string(floor + max - value), "dB"});
     case InputAttenuationType::LEVEL:
-      return std::to_string(floor + max - value) + "dBuV";
+      return text({std::to_string(floor + max - value), "dBuV"});
     case InputAttenuationType::VALUES4: {
       static constexpr std::array<const char*, 3> kLevels{"HIGH", "MID", "OFF"};
       const std::int64_t entry = floor + value;
@@ -51,18 +60,18 @@ std::string Input::Attenuation::GetVisualValue() const {
   return "?";
 }
 
-std::string Output::Slope::GetVisualValue() const { return "-" + std::to_string(value) + "dB"; }
+std::string Output::Slope::GetVisualValue() const { return text({"-", std::to_string(value), "dB"}); }
 
 std::string Output::Attenuation::GetVisualValue() const {
   switch (type) {
     case OutputAttenuationType::ONOFF:
       return onOff(value, min, max);
     case OutputAttenuationType::ATTEN:
-      return "-" + std::to_string(value) + "dB";
+      return text({"-", std::to_string(value), "dB"});
     case OutputAttenuationType::AMPLIF:
-      return "+" + std::to_string(floor + max - value) + "dB";
+      return text({"+", std::to_string(floor + max - value), "dB"});
     case OutputAttenuationType::LEVEL:
-      return std::to_string(floor + max - value) + "dBuV";
+      return text({std::to_string(floor + max - value), "dBuV"});
   }
   return "?";
 }
