@@ -1,0 +1,209 @@
+#include "cli_args.h"
+
+#include <charconv>
+#include <map>
+#include <string_view>
+
+namespace {
+
+struct CommandInfo {
+  CliCommand command;
+  bool needsModel;
+  bool needsOut;
+  bool needsInput;     // one FILE or JSON operand
+  bool takesPassword;  // --password-stdin
+};
+
+const std::map<std::string, CommandInfo, std::less<>>& commands() {
+  static const std::map<std::string, CommandInfo, std::less<>> table = {
+      {"list", {CliCommand::list, false, false, false, false}},
+      {"read", {CliCommand::read, true, true, false, true}},
+      {"write", {CliCommand::write, true, false, true, true}},
+      {"decode", {CliCommand::decode, true, false, true, false}},
+      {"encode", {CliCommand::encode, true, true, true, false}},
+      {"plans", {CliCommand::plans, false, false, false, false}},
+  };
+  return table;
+}
+
+std::int64_t parseModel(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+    throw UsageError("--model takes a device ID, a whole number such as 210 (not '" + std::string(text) +
+                     "'); 'orvusb-cli list' shows the IDs");
+  }
+  return value;
+}
+
+}  // namespace
+
+CliOptions parseCliArgs(const std::vector<std::string>& args) {
+  CliOptions options;
+  std::optional<CommandInfo> info;
+  std::string commandName;
+  std::vector<std::string> operands;
+  bool helpAsked = false;
+
+  // Takes the value of "--name VALUE" or "--name=VALUE".
+  auto valueOf = [&](std::size_t& i, std::string_view name, std::string_view arg) -> std::string {
+    if (arg.size() > name.size() && arg[name.size()] == '=') return std::string(arg.substr(name.size() + 1));
+    if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs a value");
+    return args[++i];
+  };
+  auto isOption = [](std::string_view arg, std::string_view name) {
+    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=');
+  };
+
+  bool operandsOnly = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!info) {
+        const auto found = commands().find(arg);
+        if (found == commands().end()) {
+          throw UsageError("unknown command '" + std::string(arg) +
+                           "'; the commands are list, read, write, decode, encode and plans");
+        }
+        commandName = std::string(arg);
+        info = found->second;
+      } else {
+        operands.emplace_back(arg);
+      }
+      continue;
+    }
+    if (arg == "--") {
+      operandsOnly = true;
+    } else if (arg == "-h") {
+      helpAsked = true;
+    } else if (arg == "--help") {
+      helpAsked = true;
+      options.fullHelp = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--password-stdin") {
+      options.passwordFromStdin = true;
+    } else if (isOption(arg, "--password") || isOption(arg, "-p")) {
+      throw UsageError(
+          "a password is never taken from the command line; use --password-stdin and give it on standard input, "
+          "or run from a terminal to be asked for it");
+    } else if (isOption(arg, "--model")) {
+      if (options.model) throw UsageError("--model given twice");
+      options.model = parseModel(valueOf(i, "--model", arg));
+    } else if (isOption(arg, "--out")) {
+      if (options.out) throw UsageError("--out given twice");
+      options.out = valueOf(i, "--out", arg);
+      if (options.out->empty()) throw UsageError("--out needs a file name");
+    } else {
+      throw UsageError("unknown option '" + std::string(arg) + "'");
+    }
+  }
+
+  if (helpAsked) {
+    options.command = CliCommand::help;
+    return options;
+  }
+  if (!info) throw UsageError("no command given");
+  options.command = info->command;
+
+  const std::string usage = " (usage: " + commandName +
+                            (info->needsModel ? " --model ID" : "") +
+                            (info->command == CliCommand::encode ? " JSON" : info->needsInput ? " FILE" : "") +
+                            (info->needsOut ? " --out FILE" : "") + ")";
+  if (info->needsModel && !options.model) throw UsageError(commandName + " needs --model ID" + usage);
+  if (!info->needsModel && options.model) throw UsageError(commandName + " takes no --model");
+  if (info->needsOut && !options.out) throw UsageError(commandName + " needs --out FILE" + usage);
+  if (!info->needsOut && options.out) throw UsageError(commandName + " takes no --out" + usage);
+  if (options.passwordFromStdin && !info->takesPassword) {
+    throw UsageError(commandName + " takes no --password-stdin (only read and write ask for a password)");
+  }
+  if (info->needsInput) {
+    if (operands.empty()) throw UsageError(commandName + " needs a file" + usage);
+    if (operands.size() > 1) throw UsageError(commandName + " takes one file, got " + std::to_string(operands.size()) + usage);
+    options.input = operands.front();
+  } else if (!operands.empty()) {
+    throw UsageError(commandName + " takes no file operand ('" + operands.front() + "')" + usage);
+  }
+  return options;
+}
+
+std::string cliShortHelp() {
+  return R"(usage: orvusb-cli [--quiet] COMMAND [OPTIONS]
+  list                                  USB models and which are attached
+  read   --model ID --out FILE          save the device's configuration to FILE
+  write  --model ID FILE                write the configuration FILE to the device
+  decode --model ID FILE                print a configuration file as JSON
+  encode --model ID JSON --out FILE     build a configuration file from JSON
+  plans                                 channel plans and their channel tables
+'orvusb-cli --help' tells more.
+)";
+}
+
+std::string cliFullHelp() {
+  return R"(orvusb-cli: the command-line companion of ORV USB.
+Reads, writes and converts the configuration of the DSP amplifiers attached
+by USB, for scripts and production lines.
+
+usage: orvusb-cli [--quiet] COMMAND [OPTIONS]
+
+Commands:
+  list
+      The catalogue's USB models, one a line: name, device ID (the USB
+      product ID), USB ID (vendor:product in hex), "attached" or "detached".
+  read --model ID --out FILE [--password-stdin]
+      Reads the device's configuration memory over USB and saves it as a
+      configuration file, the same bytes the application's SAVE writes
+      (hardware and firmware release bytes set to 0).
+  write --model ID FILE [--password-stdin]
+      Writes the configuration file FILE to the device. The device is read
+      first; when it is locked, its password is asked (see Passwords). A write
+      the device does not confirm is a failure.
+  decode --model ID FILE
+      Prints the configuration held in FILE as the model's JSON form, decoded
+      in the channel plan the file names.
+  encode --model ID JSON --out FILE
+      Builds the configuration file of the model from a JSON configuration of
+      that model (the form decode prints, or a device description) and saves
+      it, encoded in the configuration's own channel plan.
+  plans
+      The channel plans, each with its channel table (index, channel, MHz).
+
+Options:
+  --model ID        the device ID of the model, e.g. 210 ('list' shows them)
+  --out FILE        where to save; the file is replaced only when complete
+  --password-stdin  read the password of a locked device from standard input
+  -q, --quiet       no log on standard error (errors are still reported)
+  -h                short help;  --help  this help
+
+Passwords:
+  A device locked with a user password is read or written only with its user
+  or global password (a number from 0 to 999). With --password-stdin the first
+  line of standard input is the password; otherwise, when standard input is a
+  terminal, it is asked without echo. A password is never taken from the
+  command line or the environment, and never logged.
+
+Output:
+  Standard output carries only the command's result (list, plans, decode), so
+  it can be piped. The coloured log goes to standard error.
+
+Exit status:
+  0  success
+  1  a device or data error: unknown model ID, file of the wrong size, device
+     not attached, no permission to open it, wrong password, a short read, a
+     write the device did not confirm
+  2  a usage error: unknown command or option, missing operand
+
+USB permission:
+  On Linux the seat user needs the udev rule packaging/linux/70-orvusb.rules:
+    sudo cp packaging/linux/70-orvusb.rules /etc/udev/rules.d/
+    sudo udevadm control --reload && sudo udevadm trigger
+  then unplug and plug the device again.
+
+Examples:
+  orvusb-cli list
+  orvusb-cli read --model 210 --out site12.txt
+  orvusb-cli decode --model 210 site12.txt > site12.json
+  orvusb-cli encode --model 210 site12.json --out site12.txt
+  orvusb-cli write --model 210 --password-stdin site12.txt < password-file
+)";
+}

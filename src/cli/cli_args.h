@@ -1,0 +1,33 @@
+#pragma once
+// The command line of orvusb-cli: one command, its options and its operands.
+// Parsing never touches a file or a device; every fault is a UsageError
+// (exit status 2).
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+enum class CliCommand { help, list, read, write, decode, encode, plans };
+
+struct CliOptions {
+  CliCommand command = CliCommand::help;
+  bool fullHelp = false;        // --help (the short one is -h)
+  bool quiet = false;           // no log on standard error
+  bool passwordFromStdin = false;
+  std::optional<std::int64_t> model;  // --model ID
+  std::optional<std::string> out;     // --out FILE
+  std::optional<std::string> input;   // FILE or JSON operand
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// argv[0] is skipped. No command at all is a usage error.
+CliOptions parseCliArgs(const std::vector<std::string>& args);
+
+std::string cliShortHelp();
+std::string cliFullHelp();

@@ -1,0 +1,516 @@
+#include "cli_commands.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <vector>
+
+#include "global_var.h"
+#include "models/decode_error.h"
+#include "models/orv_device.h"
+#include "models/orv_device_dsp.h"
+#include "models/orv_device_list.h"
+#include "platform/file_dialogs.h"
+#include "platform/pdf_writer.h"
+#include "screen/device_manager/bloc_device_manager.h"
+#include "screen/device_manager/device_passwords.h"
+#include "screen/devices_browser/bloc_devices_browser.h"
+#include "utils/cfg_versions.h"
+#include "utils/channel_plans.h"
+#include "utils/data_error.h"
+#include "utils/debug_console.h"
+#include "utils/usb_utils.h"
+
+namespace {
+
+constexpr std::string_view kTag = "cli_commands";
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- the device manager, driven as the screen drives it --------------------
+
+// The file dialogs answer with the path given on the command line.
+class PresetFileDialogs : public FileDialogs {
+ public:
+  std::optional<std::string> path;
+  std::optional<std::string> saveFile(const std::string&, const std::string&) override { return path; }
+  std::optional<std::string> openFile(const std::string&) override { return path; }
+  std::optional<std::string> chooseDirectory(const std::string&) override { return std::nullopt; }
+};
+
+class NoPdfWriter : public PdfWriter {
+ public:
+  bool writeSingleLinePage(const std::string&, const std::string&) override { return false; }
+};
+
+// One DeviceManagerBloc; run() hands it one event and gives back the states
+// that event produced.
+class DeviceManagerSession {
+ public:
+  DeviceManagerSession() : bloc_(dialogs_, pdfWriter_) {
+    bloc_.listen([this](const DeviceManagerState& state) { states_.push_back(state); });
+  }
+  ~DeviceManagerSession() { bloc_.close(); }
+
+  std::vector<DeviceManagerState> run(DeviceManagerEvent event, std::optional<std::string> path = std::nullopt) {
+    dialogs_.path = std::move(path);
+    states_.clear();
+    bloc_.add(std::move(event));
+    return states_;
+  }
+
+ private:
+  PresetFileDialogs dialogs_;
+  NoPdfWriter pdfWriter_;
+  DeviceManagerBloc bloc_;
+  std::vector<DeviceManagerState> states_;
+};
+
+template <class State>
+const State* find(const std::vector<DeviceManagerState>& states) {
+  for (const DeviceManagerState& state : states) {
+    if (const State* found = std::get_if<State>(&state)) return found;
+  }
+  return nullptr;
+}
+
+// ---- the model named by --model ---------------------------------------------
+
+struct Model {
+  std::shared_ptr<const OrvDevice> entry;         // the catalogue's entry
+  OrvDeviceCategory category;                     // its USB category
+  std::shared_ptr<OrvDeviceDsp> description;      // the description's model
+  cfg_version layout;                             // its memory layout
+  std::size_t fileSize = 0;                       // end + 1 of the layout
+};
+
+std::string idText(std::int64_t id) { return std::to_string(id); }
+
+std::string usbIdText(std::int64_t productId) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04x:%04x", static_cast<unsigned>(kOrvUsbVendorId),
+                static_cast<unsigned>(productId & 0xFFFF));
+  return text;
+}
+
+OrvDeviceCategoryList loadCatalogue() {
+  try {
+    return OrvDeviceCategoryList::getFromJsonAsset(FlavorDefaults.assetDevicesList);
+  } catch (const std::exception& error) {
+    throw CliError(std::string("the device catalogue cannot be read (") + error.what() +
+                   "): reinstall ORV USB's data files");
+  }
+}
+
+std::vector<const OrvDeviceCategory*> usbCategories(const OrvDeviceCategoryList& catalogue) {
+  std::vector<const OrvDeviceCategory*> found;
+  for (const OrvDeviceCategory& category : catalogue.categories) {
+    if (DevicesBrowserBloc::isUsbCategory(category)) found.push_back(&category);
+  }
+  return found;
+}
+
+Model findModel(std::int64_t id) {
+  const OrvDeviceCategoryList catalogue = loadCatalogue();
+  Model model;
+  std::string known;
+  for (const OrvDeviceCategory* category : usbCategories(catalogue)) {
+    for (const auto& entry : category->devices) {
+      if (entry->type != OrvDeviceType::DSPUSB) continue;
+      known += (known.empty() ? "" : ", ") + idText(entry->deviceId) + " (" + entry->name + ")";
+      if (entry->deviceId == id && !model.entry) {
+        model.entry = entry;
+        model.category = *category;
+      }
+    }
+  }
+  if (!model.entry) {
+    throw CliError("unknown model ID " + idText(id) + ": the USB models are " + (known.empty() ? "none" : known) +
+                   "; 'orvusb-cli list' shows them");
+  }
+
+  const std::string path = "assets/configs/devs/" + idText(id) + ".json";
+  try {
+    model.description = OrvDevice::getFromJsonAsset(path);
+  } catch (const std::exception& error) {
+    throw CliError("the description of " + model.entry->name + " cannot be used (" + error.what() +
+                   "): reinstall ORV USB's data files");
+  }
+  if (!model.description) {
+    throw CliError("the description of " + model.entry->name + " (" +
+                   OrvDevice::insertDevicesFolder(path, FlavorDefaults.devicesFolder) +
+                   ") cannot be read: reinstall ORV USB's data files");
+  }
+  try {
+    model.layout = CFG_versions::getFromJsonAsset().getVersionFromName(model.description->cfgversion);
+  } catch (const std::exception& error) {
+    throw CliError(std::string("the memory layouts cannot be read (") + error.what() +
+                   "): reinstall ORV USB's data files");
+  }
+  if (model.layout.name != model.description->cfgversion || model.layout.end < 0) {
+    throw CliError("the layout " + model.description->cfgversion + " of " + model.entry->name +
+                   " is not in the layout table: reinstall ORV USB's data files");
+  }
+  model.fileSize = static_cast<std::size_t>(model.layout.end) + 1;
+  return model;
+}
+
+// ---- files ------------------------------------------------------------------
+
+Bytes readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CliError("cannot open " + path + ": " + std::strerror(errno) + "; check the file name");
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw CliError("cannot read " + path + ": check the file");
+  return bytes;
+}
+
+// A configuration file must be exactly one image of the model's layout.
+void checkConfigFile(const Model& model, const std::string& path) {
+  const Bytes bytes = readWholeFile(path);
+  if (bytes.size() != model.fileSize) {
+    throw CliError(path + " has " + std::to_string(bytes.size()) + " bytes, but a configuration file of " +
+                   model.entry->name + " (layout " + model.layout.name + ") has " + std::to_string(model.fileSize) +
+                   ": give a configuration file saved for this model (or check --model)");
+  }
+}
+
+// The file as the application loads it: releases zeroed, decoded in the plan
+// the file names.
+DeviceManagerStateLoaded decodeConfigFile(DeviceManagerSession& session, const Model& model,
+                                          const std::string& path) {
+  checkConfigFile(model, path);
+  std::vector<DeviceManagerState> states = session.run(LoadDeviceFileConfig{model.description}, path);
+  const auto* loaded = find<DeviceManagerStateConfigLoaded>(states);
+  if (!loaded) {
+    const auto* error = find<DeviceManagerStateDecodeError>(states);
+    throw CliError(path + " cannot be loaded" + (error ? " (" + error->message + ")" : std::string()) +
+                   ": check the file");
+  }
+  DeviceManagerArgs args;
+  args.title = model.entry->name;
+  args.device = model.entry;
+  states = session.run(LoadDevice{model.entry->deviceId, loaded->buffer, args});
+  if (const auto* decoded = find<DeviceManagerStateLoaded>(states); decoded && decoded->device) return *decoded;
+  if (const auto* error = find<DeviceManagerStateDecodeError>(states)) {
+    throw CliError(path + " is not a configuration of " + model.entry->name + " (" + error->message +
+                   "): give a configuration file saved for this model");
+  }
+  if (const auto* wrong = find<DeviceManagerStateWrongDevice>(states)) {
+    throw CliError(path + " comes from firmware release " + std::to_string(wrong->fwRead) + ", which " +
+                   model.entry->name + " does not accept");
+  }
+  throw CliError(path + " could not be decoded for " + model.entry->name + ": run without --quiet to see why");
+}
+
+// The application's SAVE of a loaded model: releases zeroed, encoded in the
+// model's plan, written atomically.
+void saveConfigFile(DeviceManagerSession& session, const Model& model, std::shared_ptr<OrvDeviceDsp> device,
+                    const std::string& out) {
+  const std::vector<DeviceManagerState> states = session.run(MakeDeviceFileConfig{std::move(device)}, out);
+  const auto* saved = find<DeviceManagerStateConfigSaved>(states);
+  if (saved && saved->ok) return;
+  if (saved && !saved->path.empty()) {
+    throw CliError("cannot write " + out + ": check that its folder exists and is writable; nothing was saved");
+  }
+  throw CliError("the configuration of " + model.entry->name +
+                 " could not be encoded; nothing was saved (run without --quiet to see why)");
+}
+
+// ---- USB ----------------------------------------------------------------------
+
+// Starts the link and registers the model's USB category as the browser does.
+void attachOrFail(const Model& model) {
+  OrvUsbInitialize();
+  const std::vector<bool> marks = DevicesBrowserBloc::registerUsbCategory(model.category);
+  bool attached = false;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (model.category.devices[i]->deviceId == model.entry->deviceId) attached = attached || marks[i];
+  }
+  if (!attached) {
+    throw CliError(model.entry->name + " (USB " + usbIdText(model.entry->deviceId) +
+                   ") is not attached: plug it in and run again ('orvusb-cli list' shows what is attached)");
+  }
+  // Byte dumps of the write show everything but the password bytes.
+  std::vector<std::size_t> secret;
+  for (const std::int64_t offset : model.layout.pswUser) secret.push_back(static_cast<std::size_t>(offset));
+  for (const std::int64_t offset : model.layout.pswGlobal) secret.push_back(static_cast<std::size_t>(offset));
+  orvUsbSetSecretOffsets(std::move(secret));
+}
+
+Bytes readDevice(const Model& model, const std::string& consequence) {
+  Bytes bytes;
+  try {
+    bytes = orvUsbDoSomething(*model.entry, usbCmdReadCfg(), Bytes{0});
+  } catch (const UsbError& error) {
+    throw CliError(std::string(error.what()) + "; " + consequence);
+  }
+  if (bytes.size() < kOrvUsbImageSize) {
+    throw CliError("short read from " + model.entry->name + ": " + std::to_string(bytes.size()) + " of " +
+                   std::to_string(kOrvUsbImageSize) + " bytes arrived; " + consequence +
+                   ". Check the cable, unplug and plug the device again, and run again");
+  }
+  bytes.resize(kOrvUsbImageSize);
+  return bytes;
+}
+
+// ---- passwords ------------------------------------------------------------------
+
+struct termios gSavedTerminal;
+volatile std::sig_atomic_t gEchoOff = 0;
+
+void restoreEchoAndDie(int signal) {
+  if (gEchoOff) tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// One line from a terminal, typed without echo.
+std::optional<std::string> askOnTerminal(const std::string& deviceName) {
+  std::cerr << "Password of " << deviceName << ": " << std::flush;
+  termios quiet{};
+  const bool canHide = tcgetattr(STDIN_FILENO, &gSavedTerminal) == 0;
+  if (canHide) {
+    quiet = gSavedTerminal;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    std::signal(SIGINT, restoreEchoAndDie);
+    std::signal(SIGTERM, restoreEchoAndDie);
+    gEchoOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  }
+  std::string line;
+  const bool got = static_cast<bool>(std::getline(std::cin, line));
+  if (gEchoOff) tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
+  gEchoOff = 0;
+  std::cerr << '\n';
+  if (!got) return std::nullopt;
+  return line;
+}
+
+// A password is a number of one to three digits; anything else is no entry.
+std::optional<std::int64_t> parsePassword(const std::optional<std::string>& line) {
+  if (!line) return std::nullopt;
+  std::string text = *line;
+  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+  text.erase(text.begin(), std::find_if(text.begin(), text.end(), notSpace));
+  text.erase(std::find_if(text.rbegin(), text.rend(), notSpace).base(), text.end());
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
+  return std::stoll(text);
+}
+
+// The application's password check on an image read from the device.
+void checkPassword(const Model& model, std::span<const std::uint8_t> image, const CliOptions& options,
+                   const std::string& consequence) {
+  DevicePasswords passwords;
+  try {
+    passwords = DevicePasswords::fromImage(model.layout, image);
+  } catch (const DecodeError& error) {
+    throw CliError("the passwords of " + model.entry->name + " cannot be read (" + error.what() + "); " +
+                   consequence);
+  }
+  if (!passwords.locked()) return;
+  logInfo(model.entry->name + " is locked: password check", kTag);
+
+  std::optional<std::string> line;
+  if (options.passwordFromStdin) {
+    std::string text;
+    if (std::getline(std::cin, text)) line = text;
+  } else if (isatty(STDIN_FILENO)) {
+    line = askOnTerminal(model.entry->name);
+  } else {
+    throw CliError(model.entry->name + " is locked with a password; " + consequence +
+                   ". Run again with --password-stdin and give the password on standard input, or from a "
+                   "terminal to be asked for it");
+  }
+  if (!passwords.accepts(parsePassword(line))) {
+    logError("password refused", kTag);
+    throw CliError("wrong password for " + model.entry->name + "; " + consequence +
+                   ". Run again with the device's user or global password (a number from 0 to 999)");
+  }
+  logSuccess("password accepted", kTag);
+}
+
+// ---- commands ---------------------------------------------------------------------
+
+void runList(std::ostream& out) {
+  const OrvDeviceCategoryList catalogue = loadCatalogue();
+  OrvUsbInitialize();
+  for (const OrvDeviceCategory* category : usbCategories(catalogue)) {
+    const std::vector<bool> marks = DevicesBrowserBloc::registerUsbCategory(*category);
+    for (std::size_t i = 0; i < category->devices.size(); ++i) {
+      const OrvDevice& entry = *category->devices[i];
+      out << entry.name << '\t' << entry.deviceId << '\t' << usbIdText(entry.deviceId) << '\t'
+          << (marks[i] ? "attached" : "detached") << '\n';
+    }
+  }
+}
+
+std::string mhzText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  std::string result = text;
+  result.erase(result.find_last_not_of('0') + 1);
+  if (!result.empty() && result.back() == '.') result.pop_back();
+  return result;
+}
+
+std::string bandText(const BandPlan& band) {
+  return band.prefix + std::to_string(band.floor) + ".." + band.prefix +
+         std::to_string(band.floor + band.upper - band.lower) + " from " + mhzText(band.freqStart) + " MHz in " +
+         std::to_string(band.freqStep) + " MHz steps (index " + std::to_string(band.lower) + ".." +
+         std::to_string(band.upper) + ")";
+}
+
+void runPlans(std::ostream& out) {
+  Channel_Plans plans;
+  try {
+    plans = Channel_Plans::getFromJsonAsset();
+  } catch (const std::exception& error) {
+    throw CliError(std::string("the channel plans cannot be read (") + error.what() +
+                   "): reinstall ORV USB's data files");
+  }
+  for (std::size_t i = 0; i < plans.plans.size(); ++i) {
+    const Plan& plan = plans.plans[i];
+    if (i > 0) out << '\n';
+    out << "plan " << i << ": " << plan.name << " (id " << plan.id << ")\n";
+    out << "  VHF " << bandText(plan.vhf) << '\n';
+    out << "  DAB";
+    if (plan.dab.values.size() >= 2) out << ' ' << mhzText(plan.dab.values[0]) << ".." << mhzText(plan.dab.values[1]) << " MHz";
+    out << " (index " << plan.dab.index << ")\n";
+    out << "  UHF " << bandText(plan.uhf) << '\n';
+    out << "  LTE limits: 4G index " << plan.lte.index4G << ", 5G index " << plan.lte.index5G << '\n';
+    out << "  index\tchannel\tMHz\n";
+    for (const LookUpTableElement& element : plan.buildLookUpTable()) {
+      out << "  " << element.index << '\t' << element.name << '\t' << mhzText(element.freq) << '\n';
+    }
+  }
+}
+
+void runRead(const CliOptions& options, std::ostream& note) {
+  const Model model = findModel(*options.model);
+  const std::string consequence = "nothing was saved";
+  attachOrFail(model);
+  const Bytes image = readDevice(model, consequence);
+  checkPassword(model, image, options, consequence);
+
+  DeviceManagerSession session;
+  const std::vector<DeviceManagerState> states = session.run(LoadDeviceUSB{model.entry->deviceId, image});
+  const auto* loaded = find<DeviceManagerStateLoaded>(states);
+  if (!loaded || !loaded->device) {
+    const auto* error = find<DeviceManagerStateDecodeError>(states);
+    throw CliError("the configuration read from " + model.entry->name + " cannot be decoded" +
+                   (error ? " (" + error->message + ")" : std::string()) + "; " + consequence);
+  }
+  saveConfigFile(session, model, loaded->device, *options.out);
+  note << "orvusb-cli: configuration of " << model.entry->name << " saved to " << *options.out << '\n';
+}
+
+void runWrite(const CliOptions& options, std::ostream& note) {
+  const Model model = findModel(*options.model);
+  const std::string& path = *options.input;
+  DeviceManagerSession session;
+  const DeviceManagerStateLoaded loaded = decodeConfigFile(session, model, path);
+
+  // The application's WRITE: the model encoded in its own plan.
+  OrvDeviceDsp& device = *loaded.device;
+  Bytes image;
+  try {
+    const cfg_version layout = loaded.cfgVersions->getVersionFromName(device.cfgversion);
+    image = device.fromDeviceToBuffer(layout, loaded.channelPlans->getPlan(device.extras.plans.value));
+  } catch (const std::exception& error) {
+    throw CliError("the configuration in " + path + " cannot be encoded (" + error.what() + "); nothing was written");
+  }
+  if (image.size() != model.fileSize) {
+    throw CliError("the configuration in " + path + " cannot be encoded for layout " + model.layout.name +
+                   "; nothing was written");
+  }
+
+  const std::string consequence = "nothing was written";
+  attachOrFail(model);
+  const Bytes current = readDevice(model, consequence);
+  checkPassword(model, current, options, consequence);
+
+  Bytes result;
+  try {
+    result = orvUsbDoSomething(*model.entry, usbCmdWriteCfg(), image);
+  } catch (const UsbError& error) {
+    throw CliError(std::string(error.what()) + "; the write did not happen or is incomplete: write again");
+  }
+  if (result != Bytes{1}) {
+    throw CliError("the write to " + model.entry->name +
+                   " was not confirmed by the device, so its configuration may be incomplete: check the cable "
+                   "and write again");
+  }
+  note << "orvusb-cli: " << path << " written to " << model.entry->name << '\n';
+}
+
+void runDecode(const CliOptions& options, std::ostream& out) {
+  const Model model = findModel(*options.model);
+  DeviceManagerSession session;
+  const DeviceManagerStateLoaded loaded = decodeConfigFile(session, model, *options.input);
+  out << loaded.device->toJson().dump(2) << '\n';
+}
+
+void runEncode(const CliOptions& options, std::ostream& note) {
+  const Model model = findModel(*options.model);
+  const std::string& path = *options.input;
+  const Bytes bytes = readWholeFile(path);
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(bytes.begin(), bytes.end());
+  } catch (const nlohmann::json::exception& error) {
+    throw CliError(path + " is not valid JSON (" + error.what() + "): fix it and run again");
+  }
+  std::shared_ptr<OrvDeviceDsp> device;
+  try {
+    device = std::make_shared<OrvDeviceDsp>(OrvDeviceDsp::fromJson(json, path));
+  } catch (const DataError& error) {
+    throw CliError(std::string(error.what()) + ": " + path + " is not a configuration of " + model.entry->name +
+                   "; fix that key and run again");
+  }
+  if (device->deviceId != model.entry->deviceId) {
+    throw CliError(path + " is a configuration of device ID " + idText(device->deviceId) + ", not of " +
+                   model.entry->name + " (" + idText(model.entry->deviceId) + "): check --model");
+  }
+  if (device->cfgversion != model.description->cfgversion) {
+    throw CliError(path + " uses layout \"" + device->cfgversion + "\", but " + model.entry->name + " uses \"" +
+                   model.description->cfgversion + "\": fix \"cfgversion\"");
+  }
+  DeviceManagerSession session;
+  saveConfigFile(session, model, device, *options.out);
+  note << "orvusb-cli: configuration of " << model.entry->name << " saved to " << *options.out << '\n';
+}
+
+}  // namespace
+
+void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& note) {
+  switch (options.command) {
+    case CliCommand::help:
+      return;
+    case CliCommand::list:
+      return runList(out);
+    case CliCommand::plans:
+      return runPlans(out);
+    case CliCommand::read:
+      return runRead(options, note);
+    case CliCommand::write:
+      return runWrite(options, note);
+    case CliCommand::decode:
+      return runDecode(options, out);
+    case CliCommand::encode:
+      return runEncode(options, note);
+  }
+}

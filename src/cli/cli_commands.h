@@ -1,0 +1,20 @@
+#pragma once
+// The commands of orvusb-cli over the core: the catalogue, the device
+// manager's decoding and configuration-file saving, the USB link and the
+// password check, used as the application uses them.
+
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+
+#include "cli_args.h"
+
+// A device or data error (exit status 1). The message says what to do.
+class CliError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Runs one parsed command (not help). The result goes to `out`; a short note
+// of what was done goes to `note` unless quiet. Throws CliError.
+void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& note);

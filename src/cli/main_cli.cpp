@@ -1,0 +1,54 @@
+// orvusb-cli: the command-line companion of ORV USB. Standard output carries
+// only a command's result; the log goes to standard error (or nowhere with
+// --quiet), errors always do. Exit status: 0 done, 1 device or data error,
+// 2 usage error.
+
+#include <exception>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_args.h"
+#include "cli_commands.h"
+#include "global_var.h"
+#include "utils/debug_console.h"
+
+int main(int argc, char** argv) {
+  // Nothing may reach standard output but the result, from the first line on.
+  setLogSink([](const std::string& line) { std::cerr << line << std::flush; });
+
+  const std::vector<std::string> args(argv, argv + argc);
+  CliOptions options;
+  try {
+    options = parseCliArgs(args);
+  } catch (const UsageError& error) {
+    std::cerr << "orvusb-cli: " << error.what() << "\n\n" << cliShortHelp();
+    return 2;
+  }
+  if (options.command == CliCommand::help) {
+    std::cout << (options.fullHelp ? cliFullHelp() : cliShortHelp());
+    return 0;
+  }
+  if (options.quiet) setLogSink([](const std::string&) {});
+
+  FlavorDefaults = OrvUsbDefaults();
+  std::ostringstream discarded;
+  try {
+    runCliCommand(options, std::cout, options.quiet ? static_cast<std::ostream&>(discarded) : std::cerr);
+  } catch (const CliError& error) {
+    std::cout.flush();
+    std::cerr << "orvusb-cli: " << error.what() << '\n';
+    return 1;
+  } catch (const std::exception& error) {
+    std::cout.flush();
+    std::cerr << "orvusb-cli: unexpected failure: " << error.what() << '\n';
+    return 1;
+  }
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "orvusb-cli: cannot write the result to standard output\n";
+    return 1;
+  }
+  return 0;
+}
