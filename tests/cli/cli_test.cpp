@@ -1,0 +1,446 @@
+// orvusb-cli run as a program. The offline commands run directly; read and
+// write run as children of this process, which holds one emulated amplifier
+// ("DSP 5E USB", 210) that they see through the umockdev preload.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "emulated_amplifier.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using nlohmann::json;
+
+constexpr int kAttachedModel = 210;  // the emulated amplifier
+constexpr int kOtherModel = 211;     // in the catalogue, never attached here
+constexpr std::size_t kImageSize = 577;
+
+EmulatedAmplifier* gAmplifier = nullptr;
+
+class AmplifierEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { gAmplifier = new EmulatedAmplifier(kAttachedModel, true, true); }
+  void TearDown() override {
+    delete gAmplifier;
+    gAmplifier = nullptr;
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new AmplifierEnvironment);
+
+EmulatedAmplifier& amplifier() { return *gAmplifier; }
+
+// Runs the CLI where it sees the amplifier.
+CliRun runWithDevice(const std::vector<std::string>& args, const std::string& input = {}) {
+  return runCli(args, input, amplifierEnvironment(amplifier().rootDir()));
+}
+
+json readJsonFile(const fs::path& path) {
+  std::ifstream in(path);
+  return json::parse(in);
+}
+
+json description(int model) { return readJsonFile(fs::path(ORV_ASSETS_DIR) / "configs/devs/orv" / (std::to_string(model) + ".json")); }
+
+// The shipped layout of a model, as JSON.
+json layoutOf(int model) {
+  const std::string name = description(model).at("cfgversion");
+  const json table = readJsonFile(fs::path(ORV_ASSETS_DIR) / "configs/cfg_versions.json");
+  for (const json& version : table.at("versions")) {
+    if (version.at("name") == name) return version;
+  }
+  throw std::runtime_error("no layout " + name);
+}
+
+Bytes readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+EmulatedAmplifier::Memory toMemory(const Bytes& bytes) {
+  EmulatedAmplifier::Memory memory{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), memory.size()), memory.begin());
+  return memory;
+}
+
+Bytes fromMemory(const EmulatedAmplifier::Memory& memory) { return Bytes(memory.begin(), memory.end()); }
+
+void setNumber(Bytes& image, const json& offsets, std::int64_t value) {
+  for (const json& offset : offsets) {
+    image.at(offset.get<std::size_t>()) = static_cast<std::uint8_t>(value & 0xFF);
+    value >>= 8;
+  }
+}
+
+bool sentWriteCommand() {
+  for (const auto& packet : amplifier().traffic().out) {
+    if (packet.size() >= 2 && packet[0] == 0x40 && packet[1] == 0x65) return true;
+  }
+  return false;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvusb-cli-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    amplifier().clearFaults();
+    amplifier().setMemory(EmulatedAmplifier::Memory{});
+    amplifier().resetRecord();
+  }
+  void TearDown() override {
+    amplifier().clearFaults();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  fs::path file(const std::string& name) const { return dir_ / name; }
+
+  // encode, exit status checked.
+  Bytes encode(int model, const json& configuration, const std::string& name) {
+    writeText(file(name + ".json"), configuration.dump());
+    const CliRun run = runCli({"--quiet", "encode", "--model", std::to_string(model), file(name + ".json").string(),
+                               "--out", file(name).string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return readBytes(file(name));
+  }
+  json decode(int model, const Bytes& image, const std::string& name) {
+    writeBytes(file(name), image);
+    const CliRun run = runCli({"--quiet", "decode", "--model", std::to_string(model), file(name).string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return json::parse(run.out);
+  }
+  // An image that encode → decode → encode leaves as it is (made once per configuration).
+  Bytes stableImage(int model, const json& configuration) {
+    static std::map<std::string, Bytes> made;
+    const std::string key = std::to_string(model) + configuration.dump();
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    const Bytes image =
+        encode(model, decode(model, encode(model, configuration, "first.txt"), "first.txt"), "stable.txt");
+    made.emplace(key, image);
+    return image;
+  }
+
+  fs::path dir_;
+};
+
+// ---- command line -----------------------------------------------------------
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
+  const fs::path config = file("config.txt");
+  writeBytes(config, Bytes(kImageSize, 0));
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{}, "no command"},
+      {{"flash"}, "unknown command 'flash'"},
+      {{"list", "--verbose"}, "unknown option '--verbose'"},
+      {{"read", "--model", "210"}, "needs --out"},
+      {{"decode", config.string()}, "needs --model"},
+      {{"decode", "--model", "DSP5"}, "whole number"},
+      {{"decode", "--model", "210"}, "needs a file"},
+      {{"decode", "--model", "210", config.string(), config.string()}, "takes one file"},
+      {{"encode", "--model", "210", config.string()}, "needs --out"},
+      {{"plans", "--model", "210"}, "takes no --model"},
+      {{"decode", "--model", "210", "--password-stdin", config.string()}, "takes no --password-stdin"},
+      {{"write", "--model", "210", "--password", "123", config.string()}, "never taken from the command line"},
+      {{"write", "--model", "210", "--password=123", config.string()}, "never taken from the command line"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = runCli(c.args);
+    const std::string shown = c.args.empty() ? "(none)" : c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(run.status, 2) << shown << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << shown << "\n" << run.err;
+    EXPECT_NE(run.err.find("usage: orvusb-cli"), std::string::npos) << shown;
+    EXPECT_TRUE(run.out.empty()) << shown;
+  }
+}
+
+TEST_F(CliTest, ShortAndFullHelpGoToStandardOutput) {
+  const CliRun brief = runCli({"-h"});
+  EXPECT_EQ(brief.status, 0);
+  EXPECT_NE(brief.out.find("usage: orvusb-cli"), std::string::npos);
+  EXPECT_EQ(brief.out.find("Exit status"), std::string::npos);
+
+  const CliRun full = runCli({"write", "--help"});
+  EXPECT_EQ(full.status, 0);
+  for (const char* topic : {"Exit status", "--password-stdin", "70-orvusb.rules", "decode --model ID FILE"}) {
+    EXPECT_NE(full.out.find(topic), std::string::npos) << topic;
+  }
+  EXPECT_TRUE(full.err.empty());
+}
+
+// ---- offline commands ---------------------------------------------------------
+
+// Every shipped USB model; 211 also in a plan other than its description's, which
+// is only read back right when decoding follows the plan the image names.
+TEST_F(CliTest, EncodeDecodeGivesTheDescriptionBackAndIsByteStable) {
+  struct Case {
+    int model;
+    int plan;  // -1: the description's own
+  };
+  for (const Case c : {Case{210, -1}, Case{211, -1}, Case{212, -1}, Case{213, -1}, Case{214, -1}, Case{211, 2}}) {
+    SCOPED_TRACE("model " + std::to_string(c.model) + " plan " + std::to_string(c.plan));
+    json configuration = description(c.model);
+    if (c.plan >= 0) configuration["extras"]["plans"]["value"] = c.plan;
+
+    const Bytes first = encode(c.model, configuration, "e1.txt");
+    ASSERT_EQ(first.size(), kImageSize);
+    const json decoded = decode(c.model, first, "e1.txt");
+
+    // The decoder reads back every value; only an empty bar code comes back
+    // padded with blanks to its field.
+    const json layout = layoutOf(c.model);
+    json expected = configuration;
+    expected["info"]["barcode"] = std::string(layout.at("barcode").at("nbytes").get<std::size_t>(), ' ');
+    EXPECT_EQ(decoded, expected) << json::diff(expected, decoded).dump(1);
+
+    const Bytes second = encode(c.model, decoded, "e2.txt");
+    const Bytes third = encode(c.model, decode(c.model, second, "e2.txt"), "e3.txt");
+    EXPECT_EQ(second, third);
+    // The first pass changed the bar code bytes only.
+    const std::size_t barcodeStart = layout.at("barcode").at("start");
+    const std::size_t barcodeEnd = barcodeStart + layout.at("barcode").at("nbytes").get<std::size_t>();
+    ASSERT_EQ(second.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      if (i < barcodeStart || i >= barcodeEnd) {
+        EXPECT_EQ(first[i], second[i]) << "byte " << i;
+      }
+    }
+  }
+}
+
+TEST_F(CliTest, DataErrorsExitWithOneAndSayWhatToDo) {
+  const Bytes good = encode(kAttachedModel, description(kAttachedModel), "good.txt");
+  writeBytes(file("short.txt"), Bytes(good.begin(), good.end() - 1));
+  writeBytes(file("long.txt"), Bytes(kImageSize + 64, 0));
+  writeText(file("broken.json"), "{\"name\": ");
+  json otherModel = description(kOtherModel);
+  writeText(file("other.json"), otherModel.dump());
+  json missingKey = description(kAttachedModel);
+  missingKey["info"].erase("psw_usr");
+  writeText(file("missing.json"), missingKey.dump());
+
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> says;
+  };
+  const std::string out = file("out.txt").string();
+  const std::vector<Case> cases = {
+      {{"decode", "--model", "999", file("good.txt").string()}, {"unknown model ID 999", "210 (DSP 5E USB)", "list"}},
+      {{"decode", "--model", "210", file("short.txt").string()}, {"576 bytes", "has 577", "this model"}},
+      {{"decode", "--model", "210", file("long.txt").string()}, {"641 bytes", "has 577"}},
+      {{"decode", "--model", "210", file("absent.txt").string()}, {"cannot open", "absent.txt"}},
+      {{"encode", "--model", "210", file("broken.json").string(), "--out", out}, {"not valid JSON"}},
+      {{"encode", "--model", "210", file("other.json").string(), "--out", out}, {"device ID 211", "check --model"}},
+      {{"encode", "--model", "210", file("missing.json").string(), "--out", out}, {"info.psw_usr"}},
+      {{"encode", "--model", "210", file("good.json").string(), "--out", (dir_ / "no/such/dir/x.txt").string()},
+       {"cannot write", "folder"}},
+  };
+  writeText(file("good.json"), description(kAttachedModel).dump());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const CliRun run = runCli(c.args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (const std::string& text : c.says) {
+      EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+    }
+    EXPECT_TRUE(run.out.empty());
+  }
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliTest, PlansListEveryPlanWithItsChannelTable) {
+  const CliRun run = runCli({"--quiet", "plans"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.err.empty());
+  const json plans = readJsonFile(fs::path(ORV_ASSETS_DIR) / "configs/channel_plans.json").at("plans");
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    EXPECT_NE(run.out.find("plan " + std::to_string(i) + ": " + plans[i].at("name").get<std::string>()),
+              std::string::npos);
+  }
+  // CCIR: E05 at 177.5 MHz is index 0, E21 at 474 MHz follows the DAB entry.
+  EXPECT_NE(run.out.find("  0\tE05\t177.5\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  9\tE21\t474\n"), std::string::npos);
+}
+
+// ---- USB ----------------------------------------------------------------------
+
+TEST_F(CliTest, ListMarksTheAttachedModelAndKeepsTheLogOnStandardError) {
+  const CliRun run = runWithDevice({"list"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("DSP 5E USB\t210\t04d8:00d2\tattached\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("DSP 3E USB\t211\t04d8:00d3\tdetached\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "log lines on standard output";
+  EXPECT_NE(run.err.find("OrvUsbInitialize"), std::string::npos);
+
+  const CliRun quiet = runWithDevice({"--quiet", "list"});
+  EXPECT_EQ(quiet.out, run.out);
+  EXPECT_TRUE(quiet.err.empty()) << quiet.err;
+}
+
+TEST_F(CliTest, ReadSavesTheDeviceMemoryAsTheApplicationsSaveWould) {
+  // A device image on a non-default plan, with releases the file must not carry.
+  json configuration = description(kAttachedModel);
+  configuration["extras"]["plans"]["value"] = 2;
+  const Bytes image = stableImage(kAttachedModel, configuration);
+  Bytes memory = image;
+  const json layout = layoutOf(kAttachedModel);
+  memory.at(layout.at("relHW").get<std::size_t>()) = 3;
+  memory.at(layout.at("relFW").get<std::size_t>()) = 21;
+  amplifier().setMemory(toMemory(memory));
+  amplifier().resetRecord();
+
+  const fs::path out = file("read.txt");
+  const CliRun run = runWithDevice({"read", "--model", "210", "--out", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_EQ(readBytes(out), image);  // the memory, releases zeroed
+  EXPECT_FALSE(fs::exists(file("read.txt.part")));
+  EXPECT_EQ(fromMemory(amplifier().memory()), memory);
+  EXPECT_FALSE(sentWriteCommand());
+}
+
+TEST_F(CliTest, WriteMovesExactlyTheFileIntoTheDevice) {
+  json configuration = description(kAttachedModel);
+  configuration["extras"]["plans"]["value"] = 3;
+  configuration["inputs"][0]["thres"]["value"] = 71;
+  const Bytes image = stableImage(kAttachedModel, configuration);
+  writeBytes(file("config.txt"), image);
+  amplifier().setMemory(toMemory(stableImage(kAttachedModel, description(kAttachedModel))));
+  amplifier().resetRecord();
+
+  const CliRun run = runWithDevice({"write", "--model", "210", file("config.txt").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(fromMemory(amplifier().memory()), image);
+
+  // Read back, the device gives the same file.
+  const CliRun back = runWithDevice({"--quiet", "read", "--model", "210", "--out", file("back.txt").string()});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(readBytes(file("back.txt")), image);
+}
+
+TEST_F(CliTest, LockedDeviceOpensWithTheUserOrGlobalPasswordOnly) {
+  constexpr int kUser = 731;
+  constexpr int kGlobal = 642;
+  const json layout = layoutOf(kAttachedModel);
+  Bytes locked = stableImage(kAttachedModel, description(kAttachedModel));
+  setNumber(locked, layout.at("pswUser"), kUser);
+  setNumber(locked, layout.at("pswGlobal"), kGlobal);
+
+  json configuration = description(kAttachedModel);
+  configuration["inputs"][1]["att"]["value"] = 7;
+  const Bytes wanted = stableImage(kAttachedModel, configuration);
+  writeBytes(file("config.txt"), wanted);
+  const std::vector<std::string> write = {"write", "--model", "210", "--password-stdin", file("config.txt").string()};
+
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string input;
+    std::string says;
+  };
+  const std::vector<Refusal> refusals = {
+      {write, "730\n", "wrong password"},
+      {write, "", "wrong password"},           // nothing given
+      {write, "7310\n", "wrong password"},     // not a three-digit number
+      {{"write", "--model", "210", file("config.txt").string()}, "731\n", "--password-stdin"},  // not a terminal
+      {{"read", "--model", "210", "--password-stdin", "--out", file("read.txt").string()}, "1\n", "wrong password"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.args.front() + " with '" + refusal.input + "'");
+    amplifier().setMemory(toMemory(locked));
+    amplifier().resetRecord();
+    const CliRun run = runWithDevice(refusal.args, refusal.input);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(refusal.says), std::string::npos) << run.err;
+    EXPECT_EQ(fromMemory(amplifier().memory()), locked);
+    EXPECT_FALSE(sentWriteCommand());
+    EXPECT_FALSE(fs::exists(file("read.txt")));
+  }
+
+  for (const int password : {kUser, kGlobal}) {
+    SCOPED_TRACE(password == kUser ? "user password" : "global password");
+    amplifier().setMemory(toMemory(locked));
+    const CliRun run = runWithDevice(write, " " + std::to_string(password) + "\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fromMemory(amplifier().memory()), wanted);
+    // Neither password shows in the log.
+    EXPECT_FALSE(std::regex_search(run.err, std::regex("\\b(731|642)\\b"))) << run.err;
+  }
+}
+
+TEST_F(CliTest, DeviceFailuresExitWithOneAndLeaveTheDeviceAndFilesAlone) {
+  const Bytes memory = stableImage(kAttachedModel, description(kAttachedModel));
+  json configuration = description(kAttachedModel);
+  configuration["inputs"][0]["thres"]["value"] = 55;
+  const Bytes other = stableImage(kAttachedModel, configuration);
+  writeBytes(file("config.txt"), other);
+  writeBytes(file("short.txt"), Bytes(other.begin(), other.begin() + 500));
+  const std::string config = file("config.txt").string();
+  const std::string previous = "previous content";
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string says;
+    bool shortPackets = false;
+  };
+  const std::string out = file("out.txt").string();
+  const std::vector<Case> cases = {
+      {"file of the wrong length", {"write", "--model", "210", file("short.txt").string()}, "500 bytes"},
+      {"unknown model", {"write", "--model", "999", config}, "unknown model ID 999"},
+      {"model not attached", {"read", "--model", std::to_string(kOtherModel), "--out", out}, "not attached"},
+      {"short read", {"read", "--model", "210", "--out", out}, "short read", true},
+      {"short pre-read of a write", {"write", "--model", "210", config}, "short read", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeText(out, previous);
+    amplifier().setMemory(toMemory(memory));
+    amplifier().setShortPackets(c.shortPackets ? 32 : 0);
+    amplifier().resetRecord();
+    const CliRun run = runWithDevice(c.args);
+    amplifier().setShortPackets(0);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(fromMemory(amplifier().memory()), memory);
+    EXPECT_FALSE(sentWriteCommand());
+    std::ifstream kept(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), previous) << "the output file changed";
+  }
+}
+
+TEST_F(CliTest, AnUnconfirmedWriteIsAFailure) {
+  writeBytes(file("config.txt"), stableImage(kAttachedModel, description(kAttachedModel)));
+  // The write's final acknowledgement (its 23rd transfer) stalls.
+  amplifier().failAt(23, EmulatedAmplifier::Fault::stall);
+  amplifier().resetRecord();
+  const CliRun run = runWithDevice({"write", "--model", "210", file("config.txt").string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("not confirmed"), std::string::npos) << run.err;
+  EXPECT_TRUE(sentWriteCommand());
+}
+
+}  // namespace
