@@ -8,6 +8,7 @@
 #include "widgets/page_scaffold.h"
 
 // The screens of the route table are included here.
+#include "screen/device_manager/device_manager_screen.h"
 #include "screen/devices_browser/devices_browser_screen.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct RouteEntry {
 const std::array<RouteEntry, 7>& routeTable() {
   static const std::array<RouteEntry, 7> table = {{
       {Routes::devicesBrowser, build<DevicesBrowserScreen>},
-      {Routes::deviceManager, nullptr},           // build<DeviceManagerScreen>
+      {Routes::deviceManager, build<DeviceManagerScreen>},
       {Routes::dspCollaudo, nullptr},             // build<CollaudoDspScreen>
       {Routes::dspCollaudoExtraValues, nullptr},  // build<CollaudoExtraValuesScreen>
       {Routes::collaudoGraphics, nullptr},        // build<CollaudoTestGraphicsScreen>

@@ -1,0 +1,1035 @@
+// Controller headers first: their members must not meet Qt's macros.
+#include "screen/device_manager/device_manager_screen.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#include "app_theme.h"
+#include "i18n/strings.h"
+#include "navigator.h"
+#include "nfc_management/nfc_map_memory_v1.h"
+#include "platform/app_services.h"
+#include "platform/qt_file_dialogs.h"
+#include "platform/qt_pdf_writer.h"
+#include "platform/qt_url_launcher.h"
+#include "screen/device_manager/managers/dsp_device_manager_new.h"
+#include "utils/debug_console.h"
+#include "utils/drawer_menu_generator.h"
+#include "utils/time_span.h"
+#include "utils/usb_utils.h"
+#include "widgets/expandable_fab.h"
+#include "widgets/material_icons.h"
+#include "widgets/toast.h"
+#include "widgets/utils_widgets/password_req_widget.h"
+
+namespace {
+
+constexpr const char* kTag = "device_manager";
+constexpr int kBottomIconSize = 30;
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kWarning(0xFF, 0x98, 0x00);
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+int hexNumber(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  try {
+    return static_cast<int>(std::stol(*text, nullptr, 16));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// The first property of an NFC state as log text (frames masked), if it has one.
+std::optional<std::string> firstProperty(const NfcState& state) {
+  return std::visit(Overloaded{
+                        [](const NfcState_TestNfcOK& s) -> std::optional<std::string> { return s.text; },
+                        [](const NfcState_OpInProgress& s) -> std::optional<std::string> { return s.text; },
+                        [](const NfcState_ReadedContent& s) -> std::optional<std::string> {
+                          return maskedFrameText(s.frame);
+                        },
+                        [](const NfcState_ReadForPsw& s) -> std::optional<std::string> {
+                          return maskedFrameText(s.frame);
+                        },
+                        [](const NfcState_ReadForPsw_iOS& s) -> std::optional<std::string> {
+                          return maskedFrameText(s.frame);
+                        },
+                        [](const NfcState_WrittenContent& s) -> std::optional<std::string> {
+                          return maskedFrameText(s.data);
+                        },
+                        [](const NfcState_WrongDevice& s) -> std::optional<std::string> { return s.requiredName; },
+                        [](const NfcState_WrongDeviceToBRDG& s) -> std::optional<std::string> {
+                          return s.requiredName;
+                        },
+                        [](const NfcState_CommKO& s) -> std::optional<std::string> { return s.text; },
+                        [](const NfcState_DeviceFound& s) -> std::optional<std::string> { return s.name; },
+                        [](const NfcState_ReadedTemp& s) -> std::optional<std::string> { return bytesToText(s.data); },
+                        [](const auto&) -> std::optional<std::string> { return std::nullopt; },
+                    },
+                    state);
+}
+
+const NfcBytes* frameOf(const NfcState& state) {
+  if (const auto* s = std::get_if<NfcState_ReadedContent>(&state)) return &s->frame;
+  if (const auto* s = std::get_if<NfcState_ReadForPsw>(&state)) return &s->frame;
+  if (const auto* s = std::get_if<NfcState_ReadForPsw_iOS>(&state)) return &s->frame;
+  return nullptr;
+}
+
+QDialog* dialogFrame(QWidget* parent, const QString& objectName, const QColor& background) {
+  auto* dialog = new QDialog(parent);
+  dialog->setObjectName(objectName);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setModal(true);
+  dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; border-radius: 15px; }")
+                            .arg(objectName, background.name()));
+  return dialog;
+}
+
+QPushButton* blueButton(const QString& text, const QString& objectName, int pixelSize, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(objectName);
+  button->setStyleSheet(QStringLiteral("color: #2196F3; font-size: %1px; border: none; padding: 8px;").arg(pixelSize));
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+QLabel* iconLabel(const QString& name, const QColor& colour, int size, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName("dialogIcon");
+  MaterialIcons::setLabelIcon(label, name, colour, size);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+}  // namespace
+
+// ---- DeviceManagerScreen ----------------------------------------------------
+
+DeviceManagerScreen::DeviceManagerScreen(const RouteArguments& arguments, QWidget* parent)
+    : QWidget(parent),
+      arguments_(arguments),
+      deviceManagerBloc_(std::make_unique<DeviceManagerBloc>(fileDialogs(), pdfWriter())),
+      nfcBloc_(std::make_unique<NfcBloc>(uiScheduler())) {
+  setObjectName("deviceManagerScreen");
+  logInfo("DeviceManagerScreen.BUILD -> generate BLoC for DeviceManager and Nfc", kTag);
+  logInfo("arguments: title=" + arguments_.title.toStdString() +
+              " device=" + (arguments_.device ? arguments_.device->name : std::string("<none>")) +
+              " customValues=" + arguments_.customValues.appFlavor,
+          kTag);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  screen_ = new DeviceManagerScreenV2(arguments_, *deviceManagerBloc_, *nfcBloc_, this);
+  layout->addWidget(screen_);
+
+  const std::int64_t id = arguments_.device ? arguments_.device->deviceId : 0;
+  deviceManagerBloc_->add(LoadDevice{id, {}, DeviceManagerArgs{arguments_.title.toStdString(), arguments_.device}});
+  nfcBloc_->add(NfcEvent_StartSession{});
+}
+
+DeviceManagerScreen::~DeviceManagerScreen() {
+  // Nothing reaches the screen after this; the controllers go with it.
+  deviceManagerBloc_->close();
+  nfcBloc_->close();
+}
+
+// ---- DeviceManagerScreenV2 --------------------------------------------------
+
+DeviceManagerScreenV2::DeviceManagerScreenV2(const RouteArguments& arguments, DeviceManagerBloc& deviceManagerBloc,
+                                             NfcBloc& nfcBloc, QWidget* parent)
+    : PageScaffold(parent),
+      arguments_(arguments),
+      entry_(arguments.device ? *arguments.device : OrvDevice()),
+      deviceManagerBloc_(deviceManagerBloc),
+      nfcBloc_(nfcBloc),
+      fabVisible_(arguments.customValues.useNfcActionButton) {
+  setObjectName("deviceManagerScreenV2");
+  appBar()->setTitle(q(entry_.name));
+  appBar()->titleLabel()->setStyleSheet(
+      QStringLiteral("color: %1;").arg(toQColor(arguments_.customValues.colorText).name()));
+  if (entry_.type == OrvDeviceType::DSPUSB) {
+    linkIndicator_ = appBar()->addAction("cancel", "linkIndicator");
+    linkIndicator_->setIconSize({28, 28});
+  }
+  manualButton_ = appBar()->addAction("help", "manualButton");
+  manualButton_->setIconSize({30, 30});
+  connect(manualButton_, &QToolButton::clicked, this, [this] { manual(); });
+  setDrawer(DrawerMenuGenerator::generateDrawer(this, arguments_));
+
+  auto* loading = new QLabel(q(t().loading));
+  loading->setObjectName("loadingText");
+  loading->setAlignment(Qt::AlignCenter);
+  showBody(loading);
+  buildBottomBar();
+  buildFloatingButton();
+  updateLinkIndicator();
+
+  deviceManagerBloc_.listen([this](const DeviceManagerState& state) { onDeviceManagerState(state); });
+  nfcBloc_.listen([this](const NfcState& state) { onNfcState(state); });
+  try {
+    hotplugSubscription_ = hotplugService().subscribe(
+        [screen = QPointer<DeviceManagerScreenV2>(this)](const HotplugNotification& notification) {
+          if (screen) screen->onHotplug(notification);
+        });
+  } catch (const std::exception& error) {
+    logError(std::string("hot-plug notifications not available: ") + error.what(), kTag);
+  }
+}
+
+DeviceManagerScreenV2::~DeviceManagerScreenV2() {
+  *alive_ = false;
+  if (hotplugSubscription_) hotplugService().unsubscribe(*hotplugSubscription_);
+}
+
+void DeviceManagerScreenV2::showBody(QWidget* body) {
+  if (body != settings_) settings_ = nullptr;
+  setBody(body);
+}
+
+void DeviceManagerScreenV2::buildBottomBar() {
+  const CustomDefaults& values = arguments_.customValues;
+  const bool usb = entry_.type == OrvDeviceType::DSPUSB;
+  bottomBar_ = new QWidget;
+  bottomBar_->setObjectName("bottomBar");
+  bottomBar_->setFixedHeight(100);
+  bottomBar_->setAttribute(Qt::WA_StyledBackground);
+  bottomBar_->setStyleSheet("QWidget#bottomBar { background: white; border-top: 1px solid #dddddd; }");
+  auto* column = new QVBoxLayout(bottomBar_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  busy_ = new QProgressBar(bottomBar_);
+  busy_->setObjectName("busyIndicator");
+  busy_->setRange(0, 0);
+  busy_->setTextVisible(false);
+  busy_->setFixedHeight(4);
+  busy_->hide();
+  column->addWidget(busy_);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(8, 4, 8 + (fabVisible_ ? 80 : 0), 4);
+  column->addLayout(row, 1);
+
+  const QColor colour = toQColor(values.colorPrimary);
+  auto add = [&](const QString& label, const QString& icon, const QString& objectName, std::function<void()> action) {
+    auto* button = new QToolButton(bottomBar_);
+    button->setObjectName(objectName);
+    button->setText(label);
+    button->setProperty("iconName", icon);
+    button->setIcon(MaterialIcons::icon(icon, colour, kBottomIconSize));
+    button->setIconSize({kBottomIconSize, kBottomIconSize});
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &QToolButton::clicked, this, std::move(action));
+    row->addWidget(button, 1);
+  };
+  add(q(t().load), "file_upload", "bottomLoad", [this] { load(); });
+  add(q(t().save), "file_download", "bottomSave", [this] { save(); });
+  if (values.showPdfButton) add("PDF", "picture_as_pdf", "bottomPdf", [this] { pdf(); });
+  if (entry_.type != OrvDeviceType::DSPBRDG) add(q(t().passcode), "lock", "bottomPsw", [this] { lock(); });
+  add("RESET", "cancel_presentation", "bottomReset", [this] { reset(); });
+  if (!values.useNfcActionButton) {
+    add(q(t().read), usb ? "book" : "tap_and_play", "bottomRead", [this] { read(); });
+    add(q(t().write), usb ? "edit" : "settings_input_antenna", "bottomWrite", [this] { write(); });
+  }
+  setBottomBar(bottomBar_);
+}
+
+void DeviceManagerScreenV2::buildFloatingButton() {
+  const CustomDefaults& values = arguments_.customValues;
+  if (!values.useNfcActionButton) return;
+  const QColor white(Qt::white);
+  QList<ActionButton*> actions{
+      new ActionButton([this] { nfcRead(); }, MaterialIcons::icon("book", white, 30), values),
+      new ActionButton([this] { nfcWrite(); }, MaterialIcons::icon("edit", white, 30), values)};
+  actions[0]->setObjectName("fabRead");
+  actions[1]->setObjectName("fabWrite");
+  fab_ = new ExpandableFab(MaterialIcons::icon("nfc", white, 60), 100, actions, values);
+  fab_->setObjectName("nfcFab");
+  setFloatingButton(fab_);
+  setFloatingVisible(fabVisible_);
+}
+
+void DeviceManagerScreenV2::setFloatingVisible(bool visible) {
+  fabVisible_ = visible && arguments_.customValues.useNfcActionButton;
+  if (fab_ != nullptr) fab_->setVisible(fabVisible_);
+}
+
+QList<QAbstractButton*> DeviceManagerScreenV2::bottomButtons() const {
+  QList<QAbstractButton*> buttons;
+  if (bottomBar_ == nullptr) return buttons;
+  for (QToolButton* button : bottomBar_->findChildren<QToolButton*>()) buttons.append(button);
+  std::sort(buttons.begin(), buttons.end(), [](const QAbstractButton* a, const QAbstractButton* b) { return a->x() < b->x(); });
+  return buttons;
+}
+
+QAbstractButton* DeviceManagerScreenV2::bottomButton(const QString& label) const {
+  for (QAbstractButton* button : bottomButtons()) {
+    if (button->text() == label) return button;
+  }
+  return nullptr;
+}
+
+bool DeviceManagerScreenV2::usbAttached() const {
+  return orvUsbCheckIfAttachedFromPidVid(static_cast<int>(entry_.deviceId));
+}
+
+void DeviceManagerScreenV2::updateLinkIndicator() {
+  if (linkIndicator_ == nullptr) return;
+  const bool attached = usbAttached();
+  const QString icon = attached ? "check_circle" : "cancel";
+  linkIndicator_->setProperty("iconName", icon);
+  linkIndicator_->setIcon(MaterialIcons::icon(icon, attached ? QColor(0x90, 0xEE, 0x90) : QColor(0xC8, 0x32, 0x00), 28));
+}
+
+std::optional<cfg_version> DeviceManagerScreenV2::layout() const {
+  if (!model_ || !cfgVersions_) return std::nullopt;
+  try {
+    return cfgVersions_->getVersionFromName(model_->cfgversion);
+  } catch (const std::exception& error) {
+    logError(std::string("no layout: ") + error.what(), kTag);
+    return std::nullopt;
+  }
+}
+
+DeviceManagerArgs DeviceManagerScreenV2::blocArgs() const {
+  return DeviceManagerArgs{arguments_.title.toStdString(), arguments_.device};
+}
+
+void DeviceManagerScreenV2::toast(const QString& text, bool success) { showToast(this, text, success ? kGreen : kRed); }
+
+void DeviceManagerScreenV2::showSnackBar(const QString& text) {
+  auto* bar = new QLabel(text, this);
+  bar->setObjectName("snackBar");
+  bar->setAttribute(Qt::WA_DeleteOnClose);
+  bar->setStyleSheet("background: #323232; color: white; padding: 14px 16px; font-size: 14px;");
+  bar->adjustSize();
+  const int bottom = height() - (bottomBar_ != nullptr ? bottomBar_->height() : 0);
+  bar->setGeometry(0, bottom - bar->height(), width(), bar->height());
+  bar->show();
+  bar->raise();
+  QTimer::singleShot(4000, bar, &QWidget::close);
+}
+
+// ---- states of the device manager controller --------------------------------
+
+void DeviceManagerScreenV2::onDeviceManagerState(const DeviceManagerState& state) {
+  std::visit(
+      Overloaded{
+          [](const DeviceManagerStateIdle&) {},
+          [](const DeviceManagerStateLoading&) {},
+          [this](const DeviceManagerStateLoaded& s) {
+            setFloatingVisible(true);
+            model_ = s.device;
+            channelPlans_ = s.channelPlans;
+            cfgVersions_ = s.cfgVersions;
+            manualLink_ = model_ ? model_->link2manual : std::string();
+            if (!model_) {
+              auto* text = new QLabel(q(t().error_device_unknown));
+              text->setObjectName("errorText");
+              text->setAlignment(Qt::AlignCenter);
+              showBody(text);
+              return;
+            }
+            // Byte dumps of USB writes hide this layout's password bytes.
+            if (const auto found = layout()) {
+              std::vector<std::size_t> secret;
+              for (const std::int64_t offset : found->pswUser) secret.push_back(static_cast<std::size_t>(offset));
+              for (const std::int64_t offset : found->pswGlobal) secret.push_back(static_cast<std::size_t>(offset));
+              orvUsbSetSecretOffsets(secret);
+            }
+            if (settings_ != nullptr) {
+              settings_->setParameters(model_, channelPlans_, cfgVersions_, arguments_.customValues);
+            } else {
+              auto* list = new DeviceDspManager(model_, channelPlans_, cfgVersions_, arguments_.customValues);
+              list->setObjectName("settingsList");
+              showBody(list);
+              settings_ = list;
+            }
+          },
+          [this](const DeviceManagerStateError&) {
+            setFloatingVisible(false);
+            auto* text = new QLabel(q(t().error_device_unknown));
+            text->setObjectName("errorText");
+            text->setAlignment(Qt::AlignCenter);
+            showBody(text);
+            _showAlert(q(t().error));
+          },
+          [this](const DeviceManagerStateWrongDevice& s) {
+            setFloatingVisible(false);
+            toast(q(s.message), false);
+            logInfo("You read a device with fw rel (" + std::to_string(s.fwRead) + ") not supported for new lib (" +
+                        std::to_string(s.fwMin) + ")",
+                    kTag);
+          },
+          [this](const DeviceManagerStatePdfCreated&) { showSnackBar(q(t().pdf_saved)); },
+          [this](const DeviceManagerStateConfigLoaded& s) {
+            if (!model_) return;
+            // Handled once the controller is done with the current event.
+            deviceManagerBloc_.add(LoadDevice{model_->deviceId, s.buffer, blocArgs()});
+          },
+          [this](const DeviceManagerStateConfigSaved& s) {
+            toast(q(s.ok ? t().config_saved : t().filenotsaved), s.ok);
+          },
+          [this](const DeviceManagerStateDecodeError& s) {
+            logError("configuration not loaded: " + s.message, kTag);
+            _showAlert(q(t().error + "\n" + t().wrongdatasize));
+          },
+      },
+      state);
+  updateLinkIndicator();
+}
+
+// ---- USB --------------------------------------------------------------------
+
+void DeviceManagerScreenV2::onHotplug(const HotplugNotification& notification) {
+  orvUsbHotplugReaction(notification);
+  updateLinkIndicator();
+}
+
+bool DeviceManagerScreenV2::beginLinkOperation() {
+  if (linkBusy_) {
+    logWarning("a link operation is running: request ignored", kTag);
+    return false;
+  }
+  linkBusy_ = true;
+  busy_->show();
+  return true;
+}
+
+void DeviceManagerScreenV2::endLinkOperation() {
+  linkBusy_ = false;
+  busy_->hide();
+  updateLinkIndicator();
+  emit linkOperationFinished();
+}
+
+void DeviceManagerScreenV2::usbExchange(const OrvUsbCmd& command, std::vector<std::uint8_t> data,
+                                        std::function<void(UsbOutcome)> then) {
+  const int deviceId = static_cast<int>(entry_.deviceId);
+  Scheduler& scheduler = uiScheduler();
+  QPointer<DeviceManagerScreenV2> screen(this);
+  std::thread([deviceId, command, data = std::move(data), then = std::move(then), &scheduler, screen,
+               alive = alive_]() mutable {
+    UsbOutcome outcome;
+    try {
+      outcome.bytes = orvUsbDoSomething(deviceId, command, data);
+    } catch (const std::exception& error) {
+      outcome.error = error.what();
+    }
+    scheduler.post([outcome = std::move(outcome), then = std::move(then), screen, alive]() mutable {
+      if (*alive && screen) then(std::move(outcome));
+    });
+  }).detach();
+}
+
+void DeviceManagerScreenV2::checkPasswordUsb(const cfg_version& layout, const std::vector<std::uint8_t>& image,
+                                             Continue then) {
+  std::int64_t user = 0;
+  std::int64_t global = 0;
+  try {
+    user = OrvDeviceDsp::getPswUsrOnly(layout, image);
+    global = OrvDeviceDsp::getPswGblOnly(layout, image);
+  } catch (const std::exception& error) {
+    logError(std::string("passwords not readable: ") + error.what(), kTag);
+    then(false);
+    return;
+  }
+  if (user == 0) {
+    then(true);
+    return;
+  }
+  askPassword(q(t().password_insert), [user, global, then = std::move(then)](std::optional<int> entered) {
+    then(entered.has_value() && (*entered == user || *entered == global));
+  });
+}
+
+void DeviceManagerScreenV2::read() {
+  if (entry_.type != OrvDeviceType::DSPUSB) {
+    nfcRead();
+    return;
+  }
+  if (!usbAttached()) {
+    toast(q(t().errornotconnected), false);
+    return;
+  }
+  usbRead();
+}
+
+void DeviceManagerScreenV2::usbRead() {
+  const auto found = layout();
+  if (!model_ || !found) return;
+  if (!beginLinkOperation()) return;
+  const std::int64_t deviceId = model_->deviceId;
+  usbExchange(usbCmdReadCfg(), {0x00}, [this, deviceId, layout = *found](UsbOutcome read) {
+    if (read.error) logError("[READ] " + *read.error, kTag);
+    // A short image is no image: nothing is decoded from it.
+    if (read.bytes.size() < kOrvUsbImageSize) {
+      logError("[READ] " + std::to_string(read.bytes.size()) + " bytes received", kTag);
+      toast(q(t().errorunknown), false);
+      endLinkOperation();
+      return;
+    }
+    checkPasswordUsb(layout, read.bytes, [this, deviceId, image = read.bytes](bool accepted) {
+      if (!accepted) {
+        toast(q(t().password_wrong), false);
+        logInfo("[READ] Don't Update graphics", kTag);
+        endLinkOperation();
+        return;
+      }
+      deviceManagerBloc_.add(LoadDeviceUSB{deviceId, image});
+      if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) toast(q(t().opresult), true);
+      endLinkOperation();
+    });
+  });
+}
+
+void DeviceManagerScreenV2::write() {
+  if (entry_.type != OrvDeviceType::DSPUSB) {
+    nfcWrite();
+    return;
+  }
+  if (!usbAttached()) {
+    toast(q(t().errornotconnected), false);
+    return;
+  }
+  usbWrite();
+}
+
+void DeviceManagerScreenV2::usbWrite() {
+  const auto found = layout();
+  if (!model_ || !found || !channelPlans_) return;
+  DspImage image;
+  try {
+    // The model's own plan, as the NFC write and the file save use.
+    image = model_->fromDeviceToBuffer(*found, channelPlans_->getPlan(model_->extras.plans.value));
+  } catch (const std::exception& error) {
+    logError(std::string("[WRITE] configuration not encoded: ") + error.what(), kTag);
+    toast(q(t().error), false);
+    return;
+  }
+  if (!beginLinkOperation()) return;
+  const std::int64_t deviceId = model_->deviceId;
+  usbExchange(usbCmdReadCfg(), {0x00}, [this, deviceId, layout = *found, image](UsbOutcome current) {
+    if (current.error) logError("[WRITE] " + *current.error, kTag);
+    if (current.bytes.size() < kOrvUsbImageSize) {
+      logError("[WRITE] device image not read (" + std::to_string(current.bytes.size()) + " bytes)", kTag);
+      toast(q(t().error), false);
+      endLinkOperation();
+      return;
+    }
+    checkPasswordUsb(layout, current.bytes, [this, deviceId, image](bool accepted) {
+      if (!accepted) {
+        toast(q(t().password_wrong), false);
+        logInfo("[WRITE] don't send data", kTag);
+        endLinkOperation();
+        return;
+      }
+      usbExchange(usbCmdWriteCfg(), image, [this, deviceId, image](UsbOutcome written) {
+        if (written.error) logError("[WRITE] " + *written.error, kTag);
+        if (written.bytes != std::vector<std::uint8_t>{1}) {
+          logError("[WRITE] the device did not confirm the write", kTag);
+          toast(q(t().error), false);
+          endLinkOperation();
+          return;
+        }
+        deviceManagerBloc_.add(LoadDeviceUSB{deviceId, image});
+        toast(q(t().opresult), true);
+        endLinkOperation();
+      });
+    });
+  });
+}
+
+void DeviceManagerScreenV2::lock() {
+  logInfo("_DeviceManagerScreen.bottomNavigationBar -> clicked on LOCK", kTag);
+  _showYesNoAlert(q(t().changepsw), q(t().areyousure), q(t().yes), q(t().no), "lock", [this](bool yes) {
+    if (!yes) return;
+    if (entry_.type == OrvDeviceType::DSPUSB) {
+      if (!usbAttached()) {
+        toast(q(t().errornotconnected), false);
+        return;
+      }
+      usbLock();
+    } else {
+      nfcLock();
+    }
+  });
+}
+
+void DeviceManagerScreenV2::usbLock() {
+  const auto found = layout();
+  if (!model_ || !found) return;
+  if (found->pswUser.size() < 2) {
+    logError("[PSW] the layout has no user password position", kTag);
+    return;
+  }
+  if (!beginLinkOperation()) return;
+  usbExchange(usbCmdReadCfg(), {0x00}, [this, layout = *found](UsbOutcome read) {
+    if (read.error) logError("[PSW] " + *read.error, kTag);
+    if (read.bytes.size() < kOrvUsbImageSize) {
+      // Writing back a partial image would wipe the device.
+      logError("[PSW] device image not read (" + std::to_string(read.bytes.size()) + " bytes)", kTag);
+      toast(q(t().errorunknown), false);
+      endLinkOperation();
+      return;
+    }
+    checkPasswordUsb(layout, read.bytes, [this, layout, image = read.bytes](bool accepted) mutable {
+      if (!accepted) {
+        toast(q(t().password_wrong), false);
+        logInfo("[READ] Don't Update graphics", kTag);
+        endLinkOperation();
+        return;
+      }
+      logInfo("[PSW] ChangePsw", kTag);
+      askPassword(q(t().password_new), [this, layout, image = std::move(image)](std::optional<int> entered) mutable {
+        if (!entered) {
+          endLinkOperation();
+          return;
+        }
+        image.resize(kOrvUsbImageSize);
+        image.at(static_cast<std::size_t>(layout.pswUser[0])) = static_cast<std::uint8_t>(*entered & 0xFF);
+        image.at(static_cast<std::size_t>(layout.pswUser[1])) = static_cast<std::uint8_t>((*entered >> 8) & 0xFF);
+        usbExchange(usbCmdWriteCfg(), image, [this](UsbOutcome written) {
+          if (written.error) logError("[PSW] " + *written.error, kTag);
+          if (written.bytes != std::vector<std::uint8_t>{1}) {
+            logError("[PSW] the device did not confirm the write", kTag);
+            toast(q(t().error), false);
+          } else {
+            toast(q(t().opresult), true);
+          }
+          endLinkOperation();
+        });
+      });
+    });
+  });
+}
+
+// ---- operations without a link ------------------------------------------------
+
+void DeviceManagerScreenV2::reset() {
+  logInfo("_DeviceManagerScreen.bottomNavigationBar -> clicked on RESET", kTag);
+  _showYesNoAlert(q(t().resetmask), q(t().areyousure), q(t().yes), q(t().no), "delete", [this](bool yes) {
+    if (!yes || !model_) return;
+    deviceManagerBloc_.add(LoadDevice{model_->deviceId, {}, blocArgs()});
+  });
+}
+
+void DeviceManagerScreenV2::save() {
+  if (!model_) return;
+  try {
+    deviceManagerBloc_.add(MakeDeviceFileConfig{model_});
+  } catch (const std::exception& error) {
+    logError(std::string("_selectFolderForSaveConfig -> Unsupported operation: ") + error.what(), kTag);
+  }
+}
+
+void DeviceManagerScreenV2::load() {
+  if (!model_) return;
+  deviceManagerBloc_.add(LoadDeviceFileConfig{model_});
+}
+
+void DeviceManagerScreenV2::pdf() {
+  std::optional<std::string> folder;
+  try {
+    folder = fileDialogs().chooseDirectory("Please select a folder:");
+  } catch (const std::exception& error) {
+    logError(std::string("_selectFolderForPdf -> Unsupported operation: ") + error.what(), kTag);
+    return;
+  }
+  if (!model_) return;
+  deviceManagerBloc_.add(MakeDevicePdfConfig{model_, folder});
+}
+
+void DeviceManagerScreenV2::manual() {
+  if (manualLink_.empty()) {
+    toast(q(t().nomanual), false);
+    return;
+  }
+  bool opened = false;
+  try {
+    opened = urlLauncher().launch(manualLink_);
+  } catch (const std::exception&) {
+    opened = false;
+  }
+  if (!opened) logError("link2manual is null", kTag);
+}
+
+// ---- NFC ----------------------------------------------------------------------
+
+void DeviceManagerScreenV2::nfcRead() {
+  const auto found = layout();
+  if (!model_ || !found) return;
+  writecfgHeader().SetCFGsize(static_cast<int>(found->end));
+  logInfo("_DeviceManagerScreenV2 -> clicked on READ (payload=" + std::to_string(writecfgHeader().payloadLenght()) +
+              " bytes)",
+          kTag);
+  readcfgHeader().setDeviceID(static_cast<int>(model_->deviceId));
+  if (std::holds_alternative<NfcState_Idle>(nfcState_)) {
+    if (!model_->nfconboard) {
+      nfcBloc_.add(NfcEvent_StartReadSession{});
+    } else if (entry_.type == OrvDeviceType::DSPBRDG) {
+      nfcBloc_.add(NfcEvent_ReadThroughBRDG{static_cast<int>(model_->deviceId), model_->jumpNfcAck,
+                                            writecfgHeader().payloadLenght() - 2, hexNumber(model_->dsqCfgAddress)});
+    } else {
+      nfcBloc_.add(NfcEvent_ReadDirect{static_cast<int>(model_->deviceId), model_->jumpNfcAck, model_->newLib.support,
+                                       static_cast<int>(model_->newLib.fwmin)});
+    }
+  } else if (std::holds_alternative<NfcState_NotAvailable>(nfcState_) && arguments_.customValues.showNoNfcAlert) {
+    _showAlert(q(t().no_nfc_device));
+  }
+}
+
+void DeviceManagerScreenV2::nfcWrite() {
+  const auto found = layout();
+  if (!model_ || !found || !channelPlans_) return;
+  writecfgHeader().SetCFGsize(static_cast<int>(found->end));
+  WritecfgBRDGHeader().SetCFGsize(static_cast<int>(found->end));
+  logInfo("_DeviceManagerScreenV2 -> clicked on WRITE (payload=" + std::to_string(writecfgHeader().payloadLenght()) +
+              " bytes)",
+          kTag);
+  NfcBytes image;
+  try {
+    image = model_->fromDeviceToBuffer(*found, channelPlans_->getPlan(model_->extras.plans.value));
+  } catch (const std::exception& error) {
+    logError(std::string("[WRITE] configuration not encoded: ") + error.what(), kTag);
+    toast(q(t().error), false);
+    return;
+  }
+  if (std::holds_alternative<NfcState_Idle>(nfcState_)) {
+    if (!model_->nfconboard) {
+      nfcBloc_.add(NfcEvent_StartWriteSession{image});
+    } else if (entry_.type == OrvDeviceType::DSPBRDG) {
+      readcfgHeader().setDeviceID(static_cast<int>(model_->deviceId));
+      nfcBloc_.add(NfcEvent_WriteThroughBRDG{static_cast<int>(model_->deviceId), model_->jumpNfcAck,
+                                             WritecfgBRDGHeader().payloadLenght() - 2,
+                                             hexNumber(model_->dsqCfgAddress), image});
+    } else {
+      nfcBloc_.add(NfcEvent_WriteDirect{static_cast<int>(model_->deviceId), image, model_->jumpNfcAck,
+                                        model_->newLib.support, static_cast<int>(model_->newLib.fwmin)});
+    }
+  } else if (std::holds_alternative<NfcState_NotAvailable>(nfcState_) && arguments_.customValues.showNoNfcAlert) {
+    _showAlert(q(t().no_nfc_device));
+  }
+}
+
+void DeviceManagerScreenV2::nfcLock() {
+  const auto found = layout();
+  if (!model_ || !found) return;
+  writecfgHeader().SetCFGsize(static_cast<int>(found->end));
+  logInfo("Set writecfgHeader size to: " + std::to_string(found->end) + " ID=" + std::to_string(model_->deviceId),
+          kTag);
+  nfcBloc_.add(NfcEvent_ReadForPsw{static_cast<int>(model_->deviceId), model_->jumpNfcAck});
+}
+
+void DeviceManagerScreenV2::_checkPassword(const NfcState& state, const cfg_version& layout, Continue then) {
+  const NfcBytes* frame = frameOf(state);
+  if (frame == nullptr || frame->size() < kNfcImageOffset) {
+    then(false);
+    return;
+  }
+  const NfcBytes image(frame->begin() + static_cast<std::ptrdiff_t>(kNfcImageOffset), frame->end());
+  std::int64_t user = 0;
+  std::int64_t global = 0;
+  try {
+    user = layout.getUserPsw(image);
+    global = layout.getGblPsw(image);
+    logInfo("hw=" + std::to_string(layout.getRelHW(image)) + " fw=" + std::to_string(layout.getRelFW(image)) +
+                " serial=" + std::to_string(layout.getSerial(image)),
+            kTag);
+  } catch (const std::exception& error) {
+    logError(std::string("frame not readable: ") + error.what(), kTag);
+    then(false);
+    return;
+  }
+  if (user == 0) {
+    then(true);
+    return;
+  }
+  askPassword(q(t().password_insert), [this, user, global, then = std::move(then)](std::optional<int> entered) {
+    const bool accepted = entered.has_value() && (*entered == user || *entered == global);
+    if (!accepted) toast(q(t().password_wrong), false);
+    then(accepted);
+  });
+}
+
+void DeviceManagerScreenV2::onNfcState(const NfcState& state) {
+  logInfo("[LISTENER][NfcBloc] _DeviceManagerScreenV2.BUILD state=" + describe(state), kTag);
+  nfcState_ = state;
+  if (const auto property = firstProperty(state)) {
+    logInfo("buffer [got]: " + *property, kTag);
+    logInfo("buffer [local]: " + maskedFrameText(nfcBuffer_), kTag);
+  } else {
+    logWarning("[NFC] state.props not present", kTag);
+  }
+  if (frameOf(state) != nullptr) {
+    logInfo("Password check....", kTag);
+    const auto found = layout();
+    if (!found) {
+      logError("_checkPassword = false", kTag);
+      closeProgress();
+      goToIdle();
+      return;
+    }
+    _checkPassword(state, *found, [this, state](bool accepted) {
+      if (!accepted) {
+        logError("_checkPassword = false", kTag);
+        closeProgress();
+        goToIdle();
+        return;
+      }
+      reactToNfcState(state);
+    });
+    return;
+  }
+  reactToNfcState(state);
+}
+
+void DeviceManagerScreenV2::showProgress(const QString& title, const QString& message, bool ring,
+                                         const QColor& background, const QColor& text, const QString& image) {
+  auto* alert = new WaitAlert(title, message, ring, background, text, image, this);
+  alert->setNfcBloc(&nfcBloc_);
+  alert->setObjectName("progressAlert");
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->setModal(true);
+  progress_ = alert;
+  alert->open();
+}
+
+void DeviceManagerScreenV2::closeProgress() {
+  if (progress_) progress_->close();
+  progress_ = nullptr;
+}
+
+void DeviceManagerScreenV2::goToIdle() { nfcBloc_.add(NfcEvent_GoToIdle{}); }
+
+void DeviceManagerScreenV2::reactToNfcState(const NfcState& state) {
+  const CustomDefaults& values = arguments_.customValues;
+  std::visit(
+      Overloaded{
+          [&](const NfcState_OpInProgress& s) {
+            logInfo("OpInProgress -> typeLevel1:" + toString(entry_.type) + " " +
+                        (model_ ? toString(model_->type) : std::string("<none>")),
+                    kTag);
+            std::string image = values.assetTrqApproach;
+            if (entry_.type == OrvDeviceType::DSPNFC) image = values.assetDspApproach;
+            if (entry_.type == OrvDeviceType::DSPBRDG) image = values.assetBrdgApproach;
+            closeProgress();
+            showProgress(q(t().stayclosetodevice), q(s.text), false, QColor(0xFF, 0x98, 0x00), Qt::black, q(image));
+          },
+          [&](const NfcState_ChangeAlert&) {
+            closeProgress();
+            std::string image = "assets/images/icona_trq_hand_over.png";
+            if (entry_.type == OrvDeviceType::DSPNFC) image = "assets/images/icona_dsp_hand_over.png";
+            if (entry_.type == OrvDeviceType::DSPBRDG) image = values.assetBrdgHandOver;
+            showProgress(q(t().stayclosetodevice), q(t().not_move), entry_.type == OrvDeviceType::DSPBRDG, kGreen,
+                         Qt::white, q(image));
+          },
+          [&](const NfcState_ReadedContent& s) {
+            logInfo("frame length: " + std::to_string(s.frame.size()), kTag);
+            nfcBuffer_ = s.frame;
+            closeProgress();
+            if (model_) deviceManagerBloc_.add(LoadDevice{model_->deviceId, s.frame, blocArgs()});
+            goToIdle();
+          },
+          [&](const NfcState_ReadForPsw&) {
+            closeProgress();
+            askPassword(q(t().password_new), [this](std::optional<int> entered) {
+              const auto found = layout();
+              if (!entered || !model_ || !found || !channelPlans_) return;
+              model_->info.psw_usr = *entered;
+              try {
+                const NfcBytes image =
+                    model_->fromDeviceToBuffer(*found, channelPlans_->getPlan(model_->extras.plans.value));
+                nfcBuffer_ = readcfgHeader().bytes();
+                nfcBuffer_.insert(nfcBuffer_.end(), image.begin(), image.end());
+              } catch (const std::exception& error) {
+                logError(std::string("configuration not encoded: ") + error.what(), kTag);
+                return;
+              }
+              logInfo("Go to LoadDevice event with " + std::to_string(nfcBuffer_.size()), kTag);
+              const int password = static_cast<int>(model_->info.psw_usr);
+              deviceManagerBloc_.add(LoadDevice{model_->deviceId, nfcBuffer_, blocArgs()});
+              nfcBloc_.add(NfcEvent_SetUserPsw{password});
+            });
+          },
+          [&](const NfcState_ReadForPsw_iOS&) {},
+          [&](const NfcState_OpDone&) {
+            logInfo("Operation is done!!", kTag);
+            closeProgress();
+            goToIdle();
+          },
+          [&](const NfcState_WrittenContent& s) {
+            logInfo("written bytes: " + std::to_string(s.data.size()), kTag);
+            closeProgress();
+            goToIdle();
+            const NfcBloc::TimeMarks& marks = nfcBloc_.timeMarks();
+            if (marks.tagFound && marks.writeStarted && marks.writeFinished && marks.answerRead) {
+              const auto now = uiScheduler().now();
+              logError("TIME: Request=" + std::to_string(Time_GetPassed(*marks.tagFound, *marks.writeStarted)) +
+                           "ms Read=" + std::to_string(Time_GetPassed(*marks.writeStarted, *marks.writeFinished)) +
+                           "ms Write=" + std::to_string(Time_GetPassed(*marks.writeFinished, *marks.answerRead)) +
+                           "ms Ack=" + std::to_string(Time_GetPassed(*marks.answerRead, now)) + "ms",
+                       kTag);
+              logError("TIME TOTAL=" + std::to_string(Time_GetPassed(*marks.tagFound, now)) + "ms", kTag);
+            }
+          },
+          [&](const NfcState_WrittenContentMaybe&) {
+            closeProgress();
+            goToIdle();
+          },
+          [&](const NfcState_CommKO& s) {
+            closeProgress();
+            goToIdle();
+            _showAlert(q(s.text + " \n" + t().please_retry));
+          },
+          [&](const NfcState_CRCerror&) {
+            closeProgress();
+            goToIdle();
+            _showAlert(q(t().crc_error + "\n" + t().please_retry));
+          },
+          [&](const NfcState_PreviousOpError&) {
+            closeProgress();
+            goToIdle();
+            _showAlert(q(t().generalerror + "\n" + t().pleasereboot));
+          },
+          [&](const NfcState_UnKwnownError&) {
+            closeProgress();
+            goToIdle();
+            _showAlert(q(t().errorunknown));
+          },
+          [&](const NfcState_WrongDevice& s) {
+            logInfo("Required: " + s.requiredName + " Read: " + s.foundName + " (" + std::to_string(s.foundId) + ")",
+                    kTag);
+            closeProgress();
+            goToIdle();
+            _showAlert_withOptions(s.requiredName, s.foundName, [this, s](bool go) {
+              if (go) openFoundDevice(s.foundName, s.foundId);
+            });
+          },
+          [&](const NfcState_WrongDeviceToBRDG& s) {
+            closeProgress();
+            goToIdle();
+            _showAlert_withOptions(s.requiredName, s.foundName, [this, s](bool go) {
+              if (!go) return;
+              logInfo("Load device " + s.foundName, kTag);
+              openFoundDevice(s.foundName, s.foundId);
+            });
+          },
+          [&](const NfcState_NotAvailable&) {
+            if (values.showNoNfcAlert) _showAlert(q(t().no_nfc_device));
+          },
+          [](const auto&) {},
+      },
+      state);
+}
+
+void DeviceManagerScreenV2::openFoundDevice(const std::string& foundName, int foundId) {
+  Navigator* navigator = Navigator::of(this);
+  if (navigator == nullptr) return;
+  RouteArguments next;
+  next.customValues = arguments_.customValues;
+  const OrvDeviceType type =
+      foundName.find("DS") != std::string::npos ? OrvDeviceType::DSPNFC : OrvDeviceType::TRQNFC;
+  next.device = std::make_shared<OrvDevice>(foundName, foundId, type);
+  navigator->replaceNamed(Routes::deviceManager, next);
+}
+
+// ---- dialogs --------------------------------------------------------------------
+
+void DeviceManagerScreenV2::_showAlert(const QString& message) {
+  QDialog* dialog = dialogFrame(this, "alertDialog", Qt::white);
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(24, 24, 24, 12);
+  auto* text = new QLabel(message, dialog);
+  text->setObjectName("alertText");
+  text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
+  column->addWidget(text);
+  column->addSpacing(20);
+  column->addWidget(iconLabel("warning", kWarning, 40, dialog));
+  QPushButton* close = blueButton(q(t().close), "alertClose", 16, dialog);
+  connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+  column->addWidget(close, 0, Qt::AlignRight);
+  dialog->open();
+}
+
+void DeviceManagerScreenV2::_showYesNoAlert(const QString& title, const QString& message, const QString& yes,
+                                            const QString& no, const QString& iconName, Continue then) {
+  QDialog* dialog = dialogFrame(this, "yesNoDialog", Qt::white);
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(24, 24, 24, 12);
+  auto* heading = new QLabel(title, dialog);
+  heading->setObjectName("yesNoTitle");
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setStyleSheet("font-size: 20px; font-weight: bold;");
+  column->addWidget(heading);
+  auto* text = new QLabel(message, dialog);
+  text->setObjectName("yesNoText");
+  text->setAlignment(Qt::AlignCenter);
+  column->addWidget(text);
+  column->addSpacing(10);
+  column->addWidget(iconLabel(iconName, toQColor(arguments_.customValues.colorPrimary), 40, dialog));
+  auto* row = new QHBoxLayout;
+  QPushButton* noButton = blueButton(no, "yesNoNo", 16, dialog);
+  QPushButton* yesButton = blueButton(yes, "yesNoYes", 16, dialog);
+  row->addWidget(noButton);
+  row->addStretch(1);
+  row->addWidget(yesButton);
+  column->addLayout(row);
+  connect(noButton, &QPushButton::clicked, dialog, &QDialog::reject);
+  connect(yesButton, &QPushButton::clicked, dialog, &QDialog::accept);
+  // Closed any other way, the question counts as unanswered: nothing goes on.
+  connect(dialog, &QDialog::finished, this, [then = std::move(then)](int result) { then(result == QDialog::Accepted); });
+  dialog->open();
+}
+
+void DeviceManagerScreenV2::_showAlert_withOptions(const std::string& requiredName, const std::string& foundName,
+                                                   Continue then) {
+  QDialog* dialog = dialogFrame(this, "wrongDeviceDialog", QColor(0xFF, 0xEB, 0x3B));
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(24, 24, 24, 12);
+  auto* text = new QLabel(q(t().device_requested + "\n" + requiredName + "\n\n" + t().device_read + "\n" + foundName),
+                          dialog);
+  text->setObjectName("wrongDeviceText");
+  text->setAlignment(Qt::AlignCenter);
+  text->setStyleSheet("font-size: 22px;");
+  column->addWidget(text);
+  column->addSpacing(20);
+  column->addWidget(iconLabel("highlight_off", Qt::black, 50, dialog));
+  auto* row = new QHBoxLayout;
+  QPushButton* go = blueButton(q(t().gotodevice + " " + foundName), "wrongDeviceGo", 18, dialog);
+  QPushButton* close = blueButton(q(t().close), "wrongDeviceClose", 18, dialog);
+  row->addWidget(go);
+  row->addWidget(close);
+  column->addLayout(row);
+  connect(go, &QPushButton::clicked, dialog, &QDialog::accept);
+  connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+  connect(dialog, &QDialog::finished, this, [then = std::move(then)](int result) { then(result == QDialog::Accepted); });
+  dialog->open();
+}
+
+void DeviceManagerScreenV2::askPassword(const QString& message, std::function<void(std::optional<int>)> then) {
+  auto* dialog = new PasswordReqWidget(message, 3, this);
+  dialog->setObjectName("passwordDialog");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::finished, this,
+          [dialog, then = std::move(then)](int) { then(dialog->passcode()); });
+  dialog->open();
+}

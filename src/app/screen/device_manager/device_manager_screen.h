@@ -1,0 +1,165 @@
+#pragma once
+// The device manager: one device's configuration and every operation on it
+// (read, write, password change over USB or NFC; reset, save, load, PDF,
+// manual). DeviceManagerScreen takes the route arguments and owns the two
+// controllers; DeviceManagerScreenV2 is the screen proper.
+//
+// USB exchanges run on a worker thread and come back through the UI
+// scheduler; while one runs the bottom bar shows a busy bar and further link
+// operations are refused, so a device never sees two exchanges at once.
+
+// Controller headers first: their members must not meet Qt's macros.
+#include "screen/device_manager/bloc_device_manager.h"
+#include "screen/nfc/bloc_nfc.h"
+#include "utils/usb_utils.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "route_arguments.h"
+#include "widgets/nfc_widgets/wait_alert.h"
+#include "widgets/page_scaffold.h"
+
+class DeviceDspManager;
+class ExpandableFab;
+class QAbstractButton;
+class QDialog;
+class QLabel;
+class QProgressBar;
+class QToolButton;
+class DeviceManagerScreenV2;
+
+class DeviceManagerScreen : public QWidget, public NfcBlocProvider {
+  Q_OBJECT
+ public:
+  static inline const char* route = "device_manager";
+
+  explicit DeviceManagerScreen(const RouteArguments& arguments, QWidget* parent = nullptr);
+  ~DeviceManagerScreen() override;
+
+  NfcBloc* nfcBloc() const override { return nfcBloc_.get(); }
+  DeviceManagerBloc& deviceManagerBloc() const { return *deviceManagerBloc_; }
+  DeviceManagerScreenV2* screen() const { return screen_; }
+
+ private:
+  RouteArguments arguments_;
+  std::unique_ptr<DeviceManagerBloc> deviceManagerBloc_;
+  std::unique_ptr<NfcBloc> nfcBloc_;
+  DeviceManagerScreenV2* screen_ = nullptr;
+};
+
+class DeviceManagerScreenV2 : public PageScaffold {
+  Q_OBJECT
+ public:
+  DeviceManagerScreenV2(const RouteArguments& arguments, DeviceManagerBloc& deviceManagerBloc, NfcBloc& nfcBloc,
+                        QWidget* parent = nullptr);
+  ~DeviceManagerScreenV2() override;
+
+  // What the screen holds.
+  const std::shared_ptr<OrvDeviceDsp>& model() const { return model_; }
+  const NfcState& nfcState() const { return nfcState_; }
+  const NfcBytes& nfcBuffer() const { return nfcBuffer_; }
+  bool linkBusy() const { return linkBusy_; }
+  bool floatingButtonShown() const { return fabVisible_; }
+  ExpandableFab* floatingButton() const { return fab_; }
+  // The bottom-bar buttons in order, and one by its label ("READ", ...).
+  QList<QAbstractButton*> bottomButtons() const;
+  QAbstractButton* bottomButton(const QString& label) const;
+  QToolButton* linkIndicator() const { return linkIndicator_; }
+  QToolButton* manualButton() const { return manualButton_; }
+  DeviceDspManager* settingsList() const { return settings_; }
+
+  // The operations of the bottom bar, the floating actions and the app bar.
+  void read();
+  void write();
+  void lock();
+  void reset();
+  void save();
+  void load();
+  void pdf();
+  void manual();
+  void nfcRead();
+  void nfcWrite();
+
+ signals:
+  // A USB operation (read, write or password change) has ended, whatever
+  // its outcome.
+  void linkOperationFinished();
+
+ private:
+  struct UsbOutcome {
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::string> error;
+  };
+  using Continue = std::function<void(bool)>;
+
+  void buildBottomBar();
+  void buildFloatingButton();
+  void updateLinkIndicator();
+  void setFloatingVisible(bool visible);
+  void showBody(QWidget* body);
+
+  void onDeviceManagerState(const DeviceManagerState& state);
+  void onNfcState(const NfcState& state);
+  void onHotplug(const HotplugNotification& notification);
+
+  // USB steps.
+  bool usbAttached() const;
+  bool beginLinkOperation();
+  void endLinkOperation();
+  void usbExchange(const OrvUsbCmd& command, std::vector<std::uint8_t> data, std::function<void(UsbOutcome)> then);
+  void checkPasswordUsb(const cfg_version& layout, const std::vector<std::uint8_t>& image, Continue then);
+  void usbRead();
+  void usbWrite();
+  void usbLock();
+  void nfcLock();
+
+  // Password check of an NFC frame (the NFC form).
+  void _checkPassword(const NfcState& state, const cfg_version& layout, Continue then);
+  void reactToNfcState(const NfcState& state);
+  void showProgress(const QString& title, const QString& message, bool ring, const QColor& background,
+                    const QColor& text, const QString& image);
+  void closeProgress();
+  void goToIdle();
+  void openFoundDevice(const std::string& foundName, int foundId);
+
+  // Dialogs.
+  void _showAlert(const QString& message);
+  void _showYesNoAlert(const QString& title, const QString& message, const QString& yes, const QString& no,
+                       const QString& iconName, Continue then);
+  void _showAlert_withOptions(const std::string& requiredName, const std::string& foundName, Continue then);
+  void askPassword(const QString& message, std::function<void(std::optional<int>)> then);
+  void showSnackBar(const QString& text);
+  void toast(const QString& text, bool success);
+
+  std::optional<cfg_version> layout() const;
+  DeviceManagerArgs blocArgs() const;
+
+  RouteArguments arguments_;
+  OrvDevice entry_;
+  DeviceManagerBloc& deviceManagerBloc_;
+  NfcBloc& nfcBloc_;
+  std::shared_ptr<OrvDeviceDsp> model_;
+  std::shared_ptr<const Channel_Plans> channelPlans_;
+  std::shared_ptr<const CFG_versions> cfgVersions_;
+  std::string manualLink_;
+  bool fabVisible_ = false;
+  NfcState nfcState_ = NfcState_Idle{};
+  NfcBytes nfcBuffer_;
+  bool linkBusy_ = false;
+
+  DeviceDspManager* settings_ = nullptr;
+  ExpandableFab* fab_ = nullptr;
+  QWidget* bottomBar_ = nullptr;
+  QProgressBar* busy_ = nullptr;
+  QToolButton* linkIndicator_ = nullptr;
+  QToolButton* manualButton_ = nullptr;
+  QPointer<QDialog> progress_;
+  std::optional<int> hotplugSubscription_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
