@@ -144,8 +144,6 @@ void DevicesBrowserScreen::rebuild() {
   auto* tabWidget = new QTabWidget;
   tabWidget->setObjectName("categoryTabs");
   tabWidget->setDocumentMode(true);
-  tabWidget->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: %1; border-bottom: 2px solid %1; }")
-                               .arg(toQColor(arguments_.customValues.colorPrimary).name()));
   for (const OrvDeviceCategory& category : loaded->catalogue.categories) {
     if (DevicesBrowserBloc::isHidden(category)) continue;
     tabWidget->addTab(buildCategoryPage(category), QString::fromStdString(category.name));
