@@ -95,6 +95,16 @@ QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization,
   return block;
 }
 
+QComboBox* makeChoice(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  QFont font = box->font();
+  font.setPixelSize(15);
+  box->setFont(font);
+  box->setMinimumHeight(34);
+  box->setMaximumWidth(420);
+  return box;
+}
+
 QLabel* makeToggleSymbol(bool on, const QColor& colour, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setProperty("on", on);
@@ -123,7 +133,15 @@ QWidget* RowsColumn::addRow(const QString& name, const QString& label, QWidget* 
   value->setParent(row);
   value->setObjectName(name + "Value");
   layout->addWidget(labelWidget, 2);
-  layout->addWidget(value, 3);
+  if (qobject_cast<QLabel*>(value) != nullptr) {
+    // Texts and toggle symbols start where the value column starts.
+    auto* cell = new QHBoxLayout();
+    cell->addWidget(value);
+    cell->addStretch(1);
+    layout->addLayout(cell, 3);
+  } else {
+    layout->addWidget(value, 3);
+  }
   layout_->addWidget(row);
   ++rows_;
   return row;
@@ -283,7 +301,8 @@ TappableCard::TappableCard(QWidget* parent) : QFrame(parent) {
 
 void TappableCard::setTint(const QColor& tint) {
   const QColor background = tint.isValid() ? tint : QColor(Qt::white);
-  setStyleSheet(QString("TappableCard { background: %1; border-radius: 4px; }").arg(background.name()));
+  // Namespaced classes are named with "--" in style sheet selectors.
+  setStyleSheet(QString("DspUi--TappableCard { background: %1; border-radius: 4px; }").arg(background.name()));
 }
 
 void TappableCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -343,6 +362,7 @@ void DspEditorPage::addButtons() {
   layout->setSpacing(16);
   auto* confirmButton = new QPushButton(MaterialIcons::icon("check", Qt::white, 24), qs(t().confirm), row);
   confirmButton->setObjectName("confirmButton");
+  confirmButton->setIconSize(QSize(24, 24));
   auto* cancelButton = new QPushButton(qs(t().cancel), row);
   cancelButton->setObjectName("cancelButton");
   for (QPushButton* button : {confirmButton, cancelButton}) {

@@ -45,6 +45,8 @@ QFrame* makeCard(QWidget* parent, int elevation = 3, const QColor& tint = QColor
 // flavour's text colour on its primary colour, an optional small line under it.
 QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization, QWidget* parent,
                        const QString& subtitle = {});
+// A drop-down list of an editor card, readable at a glance.
+QComboBox* makeChoice(QWidget* parent);
 // A toggle symbol, on or off.
 QLabel* makeToggleSymbol(bool on, const QColor& colour, QWidget* parent);
 

@@ -91,12 +91,11 @@ std::optional<bool> _showYesNoAlert(QWidget* parent, const QString& title, const
   messageLabel->setFont(messageFont);
   auto* ruler = new QLabel(&dialog);
   MaterialIcons::setLabelIcon(ruler, "straighten", QColor(0x21, 0x96, 0xF3), 40);
-  ruler->setAlignment(Qt::AlignCenter);
   layout->addWidget(titleLabel);
   layout->addSpacing(6);
   layout->addWidget(messageLabel);
   layout->addSpacing(10);
-  layout->addWidget(ruler);
+  layout->addWidget(ruler, 0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout();
   auto* no = new QPushButton(noText, &dialog);
   no->setObjectName("noButton");
@@ -275,7 +274,7 @@ void ExtrasDetailScreen::initDropBox() {
   const Extras& ex = _extras;
   QVBoxLayout* card = nullptr;
   auto choice = [](QFrame* frame, QVBoxLayout* layout, const QString& name) {
-    auto* box = new QComboBox(frame);
+    auto* box = DspUi::makeChoice(frame);
     box->setObjectName(name);
     layout->addWidget(box);
     return box;

@@ -49,6 +49,9 @@ std::string lteText(const OrvDeviceDsp& device, std::int64_t index) {
 QString onOff(bool on) { return on ? "ON" : "OFF"; }
 
 QHBoxLayout* switchRow(QVBoxLayout* card, QLabel* text, QWidget* control) {
+  QFont font = text->font();
+  font.setPixelSize(16);
+  text->setFont(font);
   auto* row = new QHBoxLayout();
   row->addWidget(text, 1);
   row->addWidget(control);
@@ -179,6 +182,9 @@ InputDetailScreen::InputDetailScreen(Input* input, std::shared_ptr<OrvDeviceDsp>
         refresh();
       });
     } else {
+      QFont font = attText_->font();
+      font.setPixelSize(16);
+      attText_->setFont(font);
       card->addWidget(attText_);
       attSlider_ = new DspUi::ValueSlider(frame);
       attSlider_->setObjectName("attSlider");
@@ -218,7 +224,7 @@ InputDetailScreen::InputDetailScreen(Input* input, std::shared_ptr<OrvDeviceDsp>
   if (in.lte.support && in.lte.userChange) {
     QFrame* frame = addCard("lteCard", &card);
     lteText_ = addTitle(card, "lteText");
-    lteChoice_ = new QComboBox(frame);
+    lteChoice_ = DspUi::makeChoice(frame);
     lteChoice_->setObjectName("lteChoice");
     for (const std::string& choice : _device->extras.lte.availables) lteChoice_->addItem(qs(choice));
     card->addWidget(lteChoice_);

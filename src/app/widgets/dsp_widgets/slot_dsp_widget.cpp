@@ -266,7 +266,7 @@ SlotDetailScreen::SlotDetailScreen(const Slot& slot, std::shared_ptr<OrvDeviceDs
   // 2. Input
   inputCard_ = addCard("inputCard", &card);
   inputText_ = addTitle(card, "inputText");
-  inputChoice_ = new QComboBox(inputCard_);
+  inputChoice_ = DspUi::makeChoice(inputCard_);
   inputChoice_->setObjectName("inputChoice");
   inputChoice_->addItems(inputChoices_);
   card->addWidget(inputChoice_);

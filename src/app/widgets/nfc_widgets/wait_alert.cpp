@@ -32,11 +32,10 @@ QLabel* centredLabel(const QString& text, int pixelSize, const QColor& colour, Q
   return label;
 }
 
+// A style sheet, so the application's own sheet for dialogs does not win.
 void paintBackground(QDialog* dialog, const QColor& background) {
-  dialog->setAutoFillBackground(true);
-  QPalette palette = dialog->palette();
-  palette.setColor(QPalette::Window, background);
-  dialog->setPalette(palette);
+  dialog->setAttribute(Qt::WA_StyledBackground, true);
+  dialog->setStyleSheet(QString("QDialog#%1 { background: %2; }").arg(dialog->objectName(), background.name()));
 }
 }  // namespace
 
@@ -157,8 +156,7 @@ GeneralAlert::GeneralAlert(const QString& title, const QString& message, const Q
   auto* icon = new QLabel(this);
   icon->setObjectName("alertIcon");
   MaterialIcons::setLabelIcon(icon, iconName, iconColour, 60);
-  icon->setAlignment(Qt::AlignCenter);
-  layout->addWidget(icon);
+  layout->addWidget(icon, 0, Qt::AlignHCenter);
   setMinimumWidth(320);
 }
 
