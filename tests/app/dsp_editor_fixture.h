@@ -46,14 +46,6 @@ inline std::shared_ptr<OrvDeviceDsp> device(const std::string& id) {
   return model;
 }
 
-// A description from tests/fixtures/editors.
-inline std::shared_ptr<OrvDeviceDsp> fixtureDevice(const std::string& name) {
-  const std::string path = std::string(ORV_FIXTURES_DIR) + "/editors/" + name;
-  auto model = std::make_shared<OrvDeviceDsp>(OrvDeviceDsp::fromJson(nlohmann::json::parse(readText(path)), path));
-  model->setChannelPlans(plans());
-  return model;
-}
-
 // The model's slot list; its field name is a Qt keyword macro (and moc's), so
 // test files reach it only through here.
 #pragma push_macro("slots")
