@@ -275,6 +275,40 @@ class PanelEditorsTest : public QObject {
   }
 
   // ------------------------------------------------------------- extras
+  void extrasCancelLeavesTheModelUnchanged() {
+    Host host;
+    auto device = fixture::device("212");
+    const Extras before = device->extras;
+    const std::vector<Input> inputs = device->inputs;
+    auto* panel = host.add(new ExtrasDspWidget(&device->extras, device, OrvUsbDefaults()));
+    fixture::tap(panel);
+    auto* editor = qobject_cast<ExtrasDetailScreen*>(host.top());
+    QVERIFY(editor != nullptr);
+    host.choose("remoteChoice", "24V");
+    host.choose("lteChoice", "4G");
+    host.drag("thresSlider", 70);
+    QTest::mouseClick(host.onTop<QAbstractButton>("agcSwitch"), Qt::LeftButton);
+    QTest::mouseClick(host.onTop<QAbstractButton>("monitorSwitch"), Qt::LeftButton);
+    host.choose("planChoice", "OIRT");
+    QCOMPARE(editor->currentResult().thresValue, 70);
+    QCOMPARE(editor->currentResult().extras.plans.value, 2);
+    QCOMPARE(host.text("agcText"), QString("FAST AGC: ON"));
+    host.press("cancelButton");
+    QVERIFY(device->extras == before);
+    QVERIFY(device->inputs == inputs);
+    QCOMPARE(panel->findChild<QLabel*>("planValue")->text(), QString("CCIR"));
+    // The same changes confirmed land in the order given.
+    fixture::tap(panel);
+    host.choose("remoteChoice", "24V");
+    host.choose("planChoice", "OIRT");
+    QTest::mouseClick(host.onTop<QAbstractButton>("monitorSwitch"), Qt::LeftButton);
+    host.press("confirmButton");
+    QCOMPARE(device->extras.remoteDC.value, 1);
+    QCOMPARE(device->extras.plans.value, 2);
+    QCOMPARE(device->extras.monitor.value, true);
+    QTRY_COMPARE(panel->findChild<QLabel*>("planValue")->text(), QString("OIRT"));
+  }
+
   void thresholdOutOfRangeOpensAt55() {
     Host host;
     auto device = fixture::device("210");
