@@ -7,6 +7,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -216,6 +219,18 @@ class SharedDialogsTest : public QObject {
     QTest::keyClick(field, Qt::Key_Backspace);
     QCOMPARE(field->text(), QString());
     QCOMPARE(dialog.findChild<QLabel*>("passwordMessage")->text(), QString("Insert new password"));
+    // The field's menu offers paste and nothing else.
+    QStringList menuEntries;
+    QTimer::singleShot(50, [&menuEntries] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        for (const QAction* action : popup->actions())
+          if (!action->isSeparator()) menuEntries << action->text();
+        popup->close();
+      }
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(field, &menuEvent);
+    QCOMPARE(menuEntries, QStringList({"Paste"}));
     // Copy, cut and select-all are off; paste of digits completes the entry.
     QTest::keyClick(field, Qt::Key_3);
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
