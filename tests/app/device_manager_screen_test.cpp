@@ -1,0 +1,327 @@
+// The device manager screen in the NFC flavour (floating NFC button, PDF) with
+// a scripted NFC peer, and the parts that need no link: error body, alerts,
+// PDF, manual, configuration files that cannot be decoded.
+
+// Core headers first: the model's members must not meet Qt's macros.
+#include "models/orv_device_dsp.h"
+#include "utils/cfg_versions.h"
+#include "utils/channel_plans.h"
+
+namespace {
+Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at(index); }
+}  // namespace
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QToolButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "fake_dm_ports.h"
+#include "global_var.h"
+#include "navigator.h"
+#include "platform/app_services.h"
+#include "platform/qt_file_dialogs.h"
+#include "platform/qt_pdf_writer.h"
+#include "platform/qt_url_launcher.h"
+#include "scripted_nfc_peer.h"
+#include "screen/device_manager/device_manager_screen.h"
+#include "utils/debug_console.h"
+#include "utils/nfc_helper.h"
+#include "utils/route_generator.h"
+#include "widgets/expandable_fab.h"
+#include "widgets/utils_widgets/password_req_widget.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr int kDeviceId = 101;  // "DSP 5E NFC", versione3, no new library (fwmin 29)
+
+class RecordingLauncher : public UrlLauncher {
+ public:
+  bool launch(const std::string& uri) override {
+    uris.push_back(uri);
+    return answer;
+  }
+  bool answer = true;
+  std::vector<std::string> uris;
+};
+
+template <class Dialog>
+Dialog* shownDialog(QWidget* screen, const char* name) {
+  for (Dialog* dialog : screen->findChildren<Dialog*>(name)) {
+    if (dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class DeviceManagerScreenTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::shared_ptr<ScriptedNfcPeer> peer_;
+  std::shared_ptr<FakeDmFileDialogs> dialogs_;
+  std::shared_ptr<FakeDmPdfWriter> pdf_;
+  std::shared_ptr<RecordingLauncher> launcher_;
+  std::shared_ptr<FakeDmHotplugService> hotplug_;
+  std::unique_ptr<Navigator> navigator_;
+  cfg_version layout_;
+  Channel_Plans plans_;
+  std::string log_;
+  fs::path dir_;
+
+  OrvDeviceDsp description(int id = kDeviceId) const {
+    return *OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(id) + ".json");
+  }
+  // The device's image: a few values off the defaults, firmware 20.
+  Bytes deviceImage(int user = 0, int global = 0) const {
+    OrvDeviceDsp model = description();
+    model.outputs.at(0).att.value = model.outputs.at(0).att.min;
+    filterSlot(model, 4).enable = true;
+    filterSlot(model, 4).inIndex = 30;
+    filterSlot(model, 4).outIndex = 31;
+    Bytes image = model.fromDeviceToBuffer(layout_, plans_.getPlan(model.extras.plans.value));
+    image.at(static_cast<std::size_t>(layout_.relHW)) = 12;
+    image.at(static_cast<std::size_t>(layout_.relFW)) = 20;
+    image.at(static_cast<std::size_t>(layout_.pswUser[0])) = static_cast<std::uint8_t>(user & 0xFF);
+    image.at(static_cast<std::size_t>(layout_.pswUser[1])) = static_cast<std::uint8_t>(user >> 8);
+    image.at(static_cast<std::size_t>(layout_.pswGlobal[0])) = static_cast<std::uint8_t>(global & 0xFF);
+    image.at(static_cast<std::size_t>(layout_.pswGlobal[1])) = static_cast<std::uint8_t>(global >> 8);
+    return image;
+  }
+
+  DeviceManagerScreenV2* open(const std::string& name, int id, OrvDeviceType type) {
+    RouteArguments arguments;
+    arguments.customValues = FlavorDefaults;
+    arguments.device = std::make_shared<OrvDevice>(name, id, type);
+    auto* screen = qobject_cast<DeviceManagerScreen*>(navigator_->pushNamed(Routes::deviceManager, arguments));
+    return screen != nullptr ? screen->screen() : nullptr;
+  }
+  DeviceManagerScreenV2* openNfcDevice() { return open("DSP 5E NFC", kDeviceId, OrvDeviceType::DSPNFC); }
+
+  QString toastText() const {
+    for (auto* frame : navigator_->window()->findChildren<QWidget*>("toast")) {
+      if (auto* label = frame->findChild<QLabel*>("toastText")) return label->text();
+    }
+    return {};
+  }
+  static QString alertText(QWidget* screen) {
+    auto* alert = shownDialog<QDialog>(screen, "alertDialog");
+    return alert != nullptr ? alert->findChild<QLabel*>("alertText")->text() : QString();
+  }
+  // Opens the floating button's fan and presses one of its actions.
+  static void pressFloatingAction(DeviceManagerScreenV2* screen, const char* name) {
+    ExpandableFab* fab = screen->floatingButton();
+    QTest::mouseClick(fab->mainButton(), Qt::LeftButton);
+    QTRY_VERIFY(fab->isOpen() && !fab->isAnimating());
+    auto* action = fab->findChild<QAbstractButton*>(name);
+    QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
+  }
+  bool logged(const std::string& text) const { return log_.find(text) != std::string::npos; }
+
+ private slots:
+  void initTestCase() {
+    FlavorDefaults = DummyDefaults();
+    layout_ = CFG_versions::getFromJsonAsset().getVersionFromName(description().cfgversion);
+    plans_ = Channel_Plans::getFromJsonAsset();
+    dir_ = fs::temp_directory_path() / ("dm_screen_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void cleanupTestCase() { fs::remove_all(dir_); }
+  void init() {
+    peer_ = std::make_shared<ScriptedNfcPeer>(kDeviceId, static_cast<int>(layout_.end));
+    peer_->setImage(deviceImage());
+    NfcHelper::setService(peer_);
+    dialogs_ = std::make_shared<FakeDmFileDialogs>();
+    setFileDialogs(dialogs_);
+    pdf_ = std::make_shared<FakeDmPdfWriter>();
+    setPdfWriter(pdf_);
+    launcher_ = std::make_shared<RecordingLauncher>();
+    setUrlLauncher(launcher_);
+    hotplug_ = std::make_shared<FakeDmHotplugService>();
+    setHotplugService(hotplug_);
+    setLogSink([this](const std::string& line) { log_ += line; });
+    navigator_ = std::make_unique<Navigator>();
+    navigator_->resize(480, 800);
+    navigator_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(navigator_.get()));
+  }
+  void cleanup() {
+    navigator_.reset();
+    QTest::qWait(20);
+    setLogSink({});
+    log_.clear();
+    NfcHelper::setService(nullptr);
+    setFileDialogs(nullptr);
+    setPdfWriter(nullptr);
+    setUrlLauncher(nullptr);
+    setHotplugService(nullptr);
+  }
+
+  void nfcFlavourHasTheFloatingButtonAndNoReadOrWrite() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    QStringList labels;
+    for (QAbstractButton* button : screen->bottomButtons()) labels << button->text();
+    QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "PDF", "PSW", "RESET"}));
+    QVERIFY(screen->floatingButtonShown());
+    QVERIFY(screen->floatingButton()->isVisible());
+    QVERIFY(screen->linkIndicator() == nullptr);  // only USB entries have one
+
+    DeviceManagerScreenV2* bridge = open("DSP 5E BRDG", 120, OrvDeviceType::DSPBRDG);
+    QVERIFY(bridge->bottomButton("PSW") == nullptr);
+  }
+
+  void descriptionThatCannotBeLoadedHidesTheFloatingButton() {
+    DeviceManagerScreenV2* screen = open("NOWHERE", 999, OrvDeviceType::DSPNFC);
+    auto* body = qobject_cast<QLabel*>(screen->body());
+    QVERIFY(body != nullptr);
+    QCOMPARE(body->text(), QString("ERROR - Device Manager: Unknown!"));
+    QTRY_COMPARE(alertText(screen), QString("Error"));
+    QVERIFY(!screen->floatingButtonShown());
+    QVERIFY(!screen->floatingButton()->isVisible());
+  }
+
+  void nfcReadShowsProgressThenTheDevicesValues() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    const auto defaults = screen->model();
+    pressFloatingAction(screen, "fabRead");
+    QTRY_VERIFY(peer_->sessionOpen());
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "progressAlert") != nullptr);
+    QVERIFY(peer_->present());
+    QTRY_VERIFY(screen->model() != defaults);
+    QCOMPARE(screen->model()->outputs[0].att.value, description().outputs[0].att.min);
+    QCOMPARE(filterSlot(*screen->model(), 4).inIndex, std::int64_t(30));
+    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QVERIFY(!screen->nfcBuffer().empty());
+  }
+
+  void lockedNfcDeviceAcceptsTheGlobalPasswordOnly() {
+    peer_->setImage(deviceImage(321, 654));
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    const auto defaults = screen->model();
+
+    screen->nfcRead();
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+    QTRY_VERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
+    QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "111");
+    QTRY_COMPARE(toastText(), QString("Wrong Password!"));
+    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QCOMPARE(screen->model(), defaults);
+    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QVERIFY(logged("_checkPassword = false"));
+    QVERIFY(!logged("321") && !logged("654"));
+
+    screen->nfcRead();
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+    QTRY_VERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
+    QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "654");
+    QTRY_VERIFY(screen->model() != defaults);
+    QCOMPARE(screen->model()->info.psw_usr, std::int64_t(321));
+  }
+
+  void platformErrorClosesTheProgressAndAlerts() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    screen->nfcRead();
+    QTRY_VERIFY(peer_->sessionOpen());
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "progressAlert") != nullptr);
+    QVERIFY(peer_->raisePlatformError());
+    QTRY_COMPARE(alertText(screen), QString("OP CANCELED \nPlease try again or reboot device"));
+    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+  }
+
+  void anotherDeviceOnTheTagOffersToOpenIt() {
+    peer_->answerAs(102);
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    screen->nfcRead();
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "wrongDeviceDialog") != nullptr);
+    auto* dialog = shownDialog<QDialog>(screen, "wrongDeviceDialog");
+    const QString text = dialog->findChild<QLabel*>("wrongDeviceText")->text();
+    QVERIFY2(text.startsWith("Requested Device: \nDSP 5E NFC\n\nConnected Device: \n"), qPrintable(text));
+    auto* go = dialog->findChild<QAbstractButton*>("wrongDeviceGo");
+    QVERIFY(go->text().startsWith("Go to  "));
+    QTest::mouseClick(go, Qt::LeftButton);
+    QTRY_VERIFY(RouteGenerator::routeNameOf(navigator_->top()) == "device_manager" &&
+                qobject_cast<DeviceManagerScreen*>(navigator_->top())->screen() != screen);
+    auto* next = qobject_cast<DeviceManagerScreen*>(navigator_->top())->screen();
+    QCOMPARE(navigator_->depth(), 1);
+    QCOMPARE(next->appBar()->title(), text.section('\n', 4));
+    QVERIFY(logged("Required: DSP 5E NFC Read: "));
+  }
+
+  void pdfAsksForAFolderAndReportsTheFile() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    QTest::mouseClick(screen->bottomButton("PDF"), Qt::LeftButton);  // cancelled
+    QVERIFY(pdf_->pages.empty());
+    QVERIFY(screen->findChild<QLabel*>("snackBar") == nullptr);
+
+    dialogs_->answerDirectory("/tmp/reports");
+    QTest::mouseClick(screen->bottomButton("PDF"), Qt::LeftButton);
+    QCOMPARE(pdf_->pages.size(), std::size_t(1));
+    QCOMPARE(pdf_->pages[0].path, std::string("/tmp/reports/DSP 5E NFC.pdf"));
+    QCOMPARE(pdf_->pages[0].line, std::string("Hello World: DSP 5E NFC"));
+    auto* snack = screen->findChild<QLabel*>("snackBar");
+    QVERIFY(snack != nullptr);
+    QCOMPARE(snack->text(), QString("Pdf Saved"));
+  }
+
+  void manualOpensTheLinkOrSaysThereIsNone() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    launcher_->answer = false;
+    QTest::mouseClick(screen->manualButton(), Qt::LeftButton);
+    QCOMPARE(launcher_->uris, std::vector<std::string>{description().link2manual});
+    QVERIFY(logged("link2manual is null"));
+
+    nlohmann::ordered_json withoutManual = description().toJson();
+    withoutManual["link2manual"] = "";
+    auto store = std::make_shared<FakeDmAssetStore>();
+    store->set("assets/configs/devs/dummy/" + std::to_string(kDeviceId) + ".json", withoutManual.dump());
+    setAssetStore(store);
+    DeviceManagerScreenV2* other = openNfcDevice();
+    QTest::mouseClick(other->manualButton(), Qt::LeftButton);
+    QCOMPARE(toastText(), QString("No Manual Available"));
+    QCOMPARE(launcher_->uris.size(), std::size_t(1));
+    setAssetStore(nullptr);
+  }
+
+  void undecodableFileLeavesTheShownConfiguration() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    const auto shown = screen->model();
+    const fs::path file = dir_ / "short.txt";
+    std::ofstream(file, std::ios::binary) << std::string(200, '\x01');
+    dialogs_->answerOpen(file.string());
+    QTest::mouseClick(screen->bottomButton("LOAD"), Qt::LeftButton);
+    QTRY_COMPARE(alertText(screen), QString("Error\nData size is wrong"));
+    QCOMPARE(screen->model(), shown);
+    QVERIFY(screen->settingsList() != nullptr);
+  }
+
+  void unavailableNfcSaysSoInThisFlavour() {
+    peer_->setAvailable(false);
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    QTRY_VERIFY(std::holds_alternative<NfcState_NotAvailable>(screen->nfcState()));
+    QTRY_COMPARE(alertText(screen), QString("Device doesn't have NFC"));
+    shownDialog<QDialog>(screen, "alertDialog")->findChild<QAbstractButton*>("alertClose")->click();
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "alertDialog") == nullptr);
+    screen->nfcRead();
+    QCOMPARE(alertText(screen), QString("Device doesn't have NFC"));
+    QCOMPARE(peer_->sessionsStarted(), 0);
+  }
+};
+
+QTEST_MAIN(DeviceManagerScreenTest)
+#include "device_manager_screen_test.moc"
