@@ -321,6 +321,22 @@ class DeviceManagerScreenTest : public QObject {
     QCOMPARE(alertText(screen), QString("Device doesn't have NFC"));
     QCOMPARE(peer_->sessionsStarted(), 0);
   }
+
+  void qtPdfWriterWritesOneA4PageAndReplacesTheFile() {
+    const fs::path file = dir_ / "DSP 5E NFC.pdf";
+    std::ofstream(file) << std::string(100000, 'x');
+    QtPdfWriter writer;
+    QVERIFY(writer.writeSingleLinePage(file.string(), "Hello World: DSP 5E NFC"));
+    std::ifstream in(file, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QVERIFY(content.rfind("%PDF", 0) == 0);
+    QVERIFY(content.size() < 100000);
+    QVERIFY2(content.find("/MediaBox [0 0 595") != std::string::npos, "A4 portrait");
+    std::size_t pages = 0;
+    for (std::size_t at = content.find("/Type /Page\n"); at != std::string::npos; at = content.find("/Type /Page\n", at + 1)) ++pages;
+    QCOMPARE(pages, std::size_t(1));
+    QVERIFY(!writer.writeSingleLinePage((dir_ / "missing" / "x.pdf").string(), "line"));
+  }
 };
 
 QTEST_MAIN(DeviceManagerScreenTest)
