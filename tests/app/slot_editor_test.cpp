@@ -281,6 +281,9 @@ class SlotEditorTest : public QObject {
     several.host.drag("bandSlider", 2);
     QCOMPARE(several.host.text("bandText"), QString("BW: 3 Mux"));
     QCOMPARE(several.slider("bandSlider")->divisions(), 3);
+    // 210 is on USB without shift flags: an empty line instead of the adjustments.
+    QVERIFY(several.host.onTop<QWidget>("adjustCard") == nullptr);
+    QVERIFY(several.host.onTop<QWidget>("adjustEmptyLine") != nullptr);
     SlotCase single("212", 2);
     single.open();
     QVERIFY(single.host.onTop<QWidget>("bandCard") == nullptr);

@@ -294,38 +294,38 @@ SlotDetailScreen::SlotDetailScreen(const Slot& slot, std::shared_ptr<OrvDeviceDs
   connect(inSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onInputChannelMoved);
   connect(outSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onOutputChannelMoved);
   // 5. Shift adjustments of USB devices.
-  if (device_->type == OrvDeviceType::DSPUSB) {
+  if (device_->type == OrvDeviceType::DSPUSB && device_->supportUBflags.value_or(false) && _slot.flags) {
     adjustCard_ = addCard("adjustCard", &card);
-    if (device_->supportUBflags.value_or(false) && _slot.flags) {
-      bwAdjText_ = addTitle(card, "bwAdjText");
-      bwAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
-      bwAdjSlider_->setObjectName("bwAdjSlider");
-      card->addWidget(bwAdjSlider_);
-      freqAdjText_ = addTitle(card, "freqAdjText");
-      freqAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
-      freqAdjSlider_->setObjectName("freqAdjSlider");
-      card->addWidget(freqAdjSlider_);
-      levAdjText_ = addTitle(card, "levAdjText");
-      levAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
-      levAdjSlider_->setObjectName("levAdjSlider");
-      card->addWidget(levAdjSlider_);
-      connect(bwAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
-        _slot.flags->bwshift.value = std::llround(v);
-        refresh();
-      });
-      connect(freqAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
-        _slot.flags->fshift.value = static_cast<std::int64_t>(std::trunc(v));
-        refresh();
-      });
-      connect(levAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
-        _slot.flags->levshift.value = static_cast<std::int64_t>(std::trunc(v));
-        refresh();
-      });
-    } else {
-      auto* empty = new QWidget(adjustCard_);
-      empty->setFixedHeight(8);
-      card->addWidget(empty);
-    }
+    bwAdjText_ = addTitle(card, "bwAdjText");
+    bwAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
+    bwAdjSlider_->setObjectName("bwAdjSlider");
+    card->addWidget(bwAdjSlider_);
+    freqAdjText_ = addTitle(card, "freqAdjText");
+    freqAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
+    freqAdjSlider_->setObjectName("freqAdjSlider");
+    card->addWidget(freqAdjSlider_);
+    levAdjText_ = addTitle(card, "levAdjText");
+    levAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
+    levAdjSlider_->setObjectName("levAdjSlider");
+    card->addWidget(levAdjSlider_);
+    connect(bwAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
+      _slot.flags->bwshift.value = std::llround(v);
+      refresh();
+    });
+    connect(freqAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
+      _slot.flags->fshift.value = static_cast<std::int64_t>(std::trunc(v));
+      refresh();
+    });
+    connect(levAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
+      _slot.flags->levshift.value = static_cast<std::int64_t>(std::trunc(v));
+      refresh();
+    });
+  } else if (device_->type == OrvDeviceType::DSPUSB) {
+    // A USB device without shift flags: an empty line where the adjustments go.
+    auto* empty = new QWidget(column()->parentWidget());
+    empty->setObjectName("adjustEmptyLine");
+    empty->setFixedHeight(8);
+    column()->insertWidget(column()->count() - 1, empty);
   }
   addButtons();
   refresh();
