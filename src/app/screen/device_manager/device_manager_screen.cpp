@@ -1,5 +1,6 @@
 // Controller headers first: their members must not meet Qt's macros.
 #include "screen/device_manager/device_manager_screen.h"
+#include "screen/device_manager/device_passwords.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -441,22 +442,20 @@ void DeviceManagerScreenV2::usbExchange(const OrvUsbCmd& command, std::vector<st
 
 void DeviceManagerScreenV2::checkPasswordUsb(const cfg_version& layout, const std::vector<std::uint8_t>& image,
                                              Continue then) {
-  std::int64_t user = 0;
-  std::int64_t global = 0;
+  DevicePasswords passwords;
   try {
-    user = OrvDeviceDsp::getPswUsrOnly(layout, image);
-    global = OrvDeviceDsp::getPswGblOnly(layout, image);
+    passwords = DevicePasswords::fromImage(layout, image);
   } catch (const std::exception& error) {
     logError(std::string("passwords not readable: ") + error.what(), kTag);
     then(false);
     return;
   }
-  if (user == 0) {
+  if (!passwords.locked()) {
     then(true);
     return;
   }
-  askPassword(q(t().password_insert), [user, global, then = std::move(then)](std::optional<int> entered) {
-    then(entered.has_value() && (*entered == user || *entered == global));
+  askPassword(q(t().password_insert), [passwords, then = std::move(then)](std::optional<int> entered) {
+    then(passwords.accepts(entered ? std::optional<std::int64_t>(*entered) : std::nullopt));
   });
 }
 
