@@ -25,7 +25,8 @@ App::App(const CustomDefaults& customValues, QWidget* parent)
   applyLocale();
   applyTheme();
   setCentralWidget(navigator_);
-  resize(480, 800);
+  // A laptop-sized window: the settings list and the editors read well from 800x600 up.
+  resize(1024, 720);
 
   // The one initial route, whatever the platform proposes.
   RouteArguments home;
