@@ -18,6 +18,21 @@ int deviceNumber(libusb_device* device) {
   return libusb_get_bus_number(device) * 256 + libusb_get_device_address(device);
 }
 
+// Device numbers of the family's devices attached now.
+std::set<int> vendorDeviceNumbers(libusb_context* context) {
+  std::set<int> numbers;
+  libusb_device** list = nullptr;
+  const ssize_t count = libusb_get_device_list(context, &list);
+  if (count < 0) return numbers;
+  for (ssize_t i = 0; i < count; ++i) {
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(list[i], &descriptor) == LIBUSB_SUCCESS && descriptor.idVendor == kOrvUsbVendorId)
+      numbers.insert(deviceNumber(list[i]));
+  }
+  libusb_free_device_list(list, 1);
+  return numbers;
+}
+
 }  // namespace
 
 struct UsbHotplugService::Shared {
@@ -43,7 +58,9 @@ UsbHotplugService::UsbHotplugService(Scheduler& scheduler, Options options)
     logWarning("hot-plug: no hot-plug support, polling the device list every " +
                    std::to_string(options_.pollInterval.count()) + " ms",
                kTag);
-    thread_ = std::thread([this] { runPolling(); });
+    // The first list is taken before the constructor returns, so a device
+    // unplugged right after start is still reported.
+    thread_ = std::thread([this, known = vendorDeviceNumbers(context_)]() mutable { runPolling(std::move(known)); });
     return;
   }
   libusb_hotplug_callback_handle handle = 0;
@@ -125,28 +142,13 @@ void UsbHotplugService::runEvents() {
   }
 }
 
-void UsbHotplugService::runPolling() {
-  auto snapshot = [this] {
-    std::set<int> numbers;
-    libusb_device** list = nullptr;
-    const ssize_t count = libusb_get_device_list(context_, &list);
-    if (count < 0) return numbers;
-    for (ssize_t i = 0; i < count; ++i) {
-      libusb_device_descriptor descriptor{};
-      if (libusb_get_device_descriptor(list[i], &descriptor) == LIBUSB_SUCCESS &&
-          descriptor.idVendor == kOrvUsbVendorId)
-        numbers.insert(deviceNumber(list[i]));
-    }
-    libusb_free_device_list(list, 1);
-    return numbers;
-  };
-  std::set<int> known = snapshot();
+void UsbHotplugService::runPolling(std::set<int> known) {
   std::unique_lock<std::mutex> lock(pollMutex_);
   while (!stopping_) {
     pollWake_.wait_for(lock, options_.pollInterval, [this] { return stopping_.load(); });
     if (stopping_) break;
     lock.unlock();
-    const std::set<int> now = snapshot();
+    const std::set<int> now = vendorDeviceNumbers(context_);
     for (int number : known)
       if (!now.count(number)) notify({number, HotplugKind::left});
     for (int number : now)
@@ -155,3 +157,4 @@ void UsbHotplugService::runPolling() {
     lock.lock();
   }
 }
+

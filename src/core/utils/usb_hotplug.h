@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "platform/hotplug_service.h"
@@ -52,7 +53,7 @@ class UsbHotplugService : public HotplugService {
   struct Shared;  // outlives the service in tasks still queued on the scheduler
 
   void runEvents();
-  void runPolling();
+  void runPolling(std::set<int> known);
 
   Scheduler& scheduler_;
   Options options_;
