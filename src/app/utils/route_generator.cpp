@@ -10,6 +10,8 @@
 // The screens of the route table are included here.
 #include "screen/device_manager/device_manager_screen.h"
 #include "screen/devices_browser/devices_browser_screen.h"
+#include "screen/test_nfc/test_nfc.h"
+#include "screen/test_nfc/test_nfc_brdg.h"
 
 namespace {
 
@@ -35,8 +37,8 @@ const std::array<RouteEntry, 7>& routeTable() {
       {Routes::dspCollaudo, nullptr},             // build<CollaudoDspScreen>
       {Routes::dspCollaudoExtraValues, nullptr},  // build<CollaudoExtraValuesScreen>
       {Routes::collaudoGraphics, nullptr},        // build<CollaudoTestGraphicsScreen>
-      {Routes::testNfc, nullptr},                 // build<TestNfcScreen>
-      {Routes::testBrdg, nullptr},                // build<TestBrdgScreen>
+      {Routes::testNfc, build<TestNfcScreen>},
+      {Routes::testBrdg, build<TestBrdgScreen>},
   }};
   return table;
 }

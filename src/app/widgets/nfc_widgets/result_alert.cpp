@@ -1,0 +1,83 @@
+#include "widgets/nfc_widgets/result_alert.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "widgets/material_icons.h"
+
+namespace {
+
+QLabel* whiteLabel(const QString& text, int pixelSize, const QString& objectName, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(objectName);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: %1px;").arg(pixelSize));
+  return label;
+}
+
+}  // namespace
+
+ResultAlert::ResultAlert(const QString& title, const QString& text, const QString& iconName,
+                         const QColor& background, int titleSize, int textSize, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+  setObjectName("resultAlert");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setModal(true);
+  setWindowTitle(title);
+  setProperty("background", background);
+
+  // The card carries the colour, so its rounded corners are the dialog's.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* card = new QFrame(this);
+  card->setObjectName("resultAlertCard");
+  card->setAttribute(Qt::WA_StyledBackground, true);
+  card->setStyleSheet(QStringLiteral("QFrame#resultAlertCard { background: %1; border-radius: 15px; }")
+                          .arg(background.name()));
+  outer->addWidget(card);
+
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(24, 24, 24, 12);
+  column->setSpacing(0);
+  column->addWidget(whiteLabel(title, titleSize, "resultAlertTitle", card));
+  column->addSpacing(20);
+  column->addWidget(whiteLabel(text, textSize, "resultAlertText", card));
+  column->addSpacing(20);
+  auto* icon = new QLabel(card);
+  icon->setObjectName("resultAlertIcon");
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setStyleSheet("background: transparent;");
+  MaterialIcons::setLabelIcon(icon, iconName, Qt::white, 50);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  column->addSpacing(12);
+  buttons_ = new QHBoxLayout;
+  buttons_->addStretch(1);
+  buttons_->addStretch(1);
+  column->addLayout(buttons_);
+  setMinimumWidth(320);
+}
+
+QPushButton* ResultAlert::addButton(const QString& text, const QString& objectName, int result) {
+  auto* button = new QPushButton(text, this);
+  button->setObjectName(objectName);
+  button->setAutoDefault(false);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(
+      "QPushButton { color: white; background: #2196F3; font-size: 18px; border: none; border-radius: 4px;"
+      " padding: 8px 16px; }");
+  // Before the closing stretch, so the row stays centred.
+  buttons_->insertWidget(buttons_->count() - 1, button);
+  connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+  return button;
+}
+
+void ResultAlert::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) return;  // only its buttons close it
+  QDialog::keyPressEvent(event);
+}
