@@ -1,11 +1,13 @@
 #include "widgets/nfc_widgets/result_alert.h"
 
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "widgets/material_icons.h"
 
@@ -18,6 +20,20 @@ QLabel* whiteLabel(const QString& text, int pixelSize, const QString& objectName
   label->setWordWrap(true);
   label->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: %1px;").arg(pixelSize));
   return label;
+}
+
+// White on a light colour (the yellow of an unknown device) needs a dark
+// halo to stay legible; the texts keep their colour.
+void outlineOnLightBackground(QWidget* widget, const QColor& background) {
+  const auto linear = [](float c) { return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const double luminance = 0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF()) +
+                           0.0722 * linear(background.blueF());
+  if (luminance < 0.5) return;
+  auto* halo = new QGraphicsDropShadowEffect(widget);
+  halo->setOffset(0, 0);
+  halo->setBlurRadius(6);
+  halo->setColor(QColor(0, 0, 0, 230));
+  widget->setGraphicsEffect(halo);
 }
 
 }  // namespace
@@ -45,18 +61,24 @@ ResultAlert::ResultAlert(const QString& title, const QString& text, const QStrin
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(24, 24, 24, 12);
   column->setSpacing(0);
-  column->addWidget(whiteLabel(title, titleSize, "resultAlertTitle", card));
+  QLabel* titleLabel = whiteLabel(title, titleSize, "resultAlertTitle", card);
+  outlineOnLightBackground(titleLabel, background);
+  column->addWidget(titleLabel);
   column->addSpacing(20);
-  column->addWidget(whiteLabel(text, textSize, "resultAlertText", card));
+  QLabel* textLabel = whiteLabel(text, textSize, "resultAlertText", card);
+  outlineOnLightBackground(textLabel, background);
+  column->addWidget(textLabel);
   column->addSpacing(20);
   auto* icon = new QLabel(card);
   icon->setObjectName("resultAlertIcon");
   icon->setAlignment(Qt::AlignCenter);
   icon->setStyleSheet("background: transparent;");
   MaterialIcons::setLabelIcon(icon, iconName, Qt::white, 50);
+  outlineOnLightBackground(icon, background);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   column->addSpacing(12);
   buttons_ = new QHBoxLayout;
+  buttons_->setSpacing(12);
   buttons_->addStretch(1);
   buttons_->addStretch(1);
   column->addLayout(buttons_);
