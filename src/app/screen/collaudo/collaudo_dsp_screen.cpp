@@ -1,0 +1,45 @@
+// Controller headers first: their members must not meet Qt's macros.
+#include "screen/collaudo/collaudo_dsp_screen.h"
+
+#include <QLabel>
+#include <QScrollArea>
+
+#include "platform/app_services.h"
+#include "screen/collaudo/factory_settings.h"
+#include "screen/collaudo/zentalo_widget.h"
+#include "utils/debug_console.h"
+#include "utils/nfc_helper.h"
+
+namespace {
+constexpr char kTag[] = "collaudo_dsp_screen";
+}
+
+CollaudoDspScreen::CollaudoDspScreen(const RouteArguments& arguments, QWidget* parent)
+    : PageScaffold(parent),
+      arguments_(arguments),
+      nfcBloc_(std::make_unique<NfcBloc>(uiScheduler())),
+      link_(std::make_unique<CollaudoNfcLink>(*nfcBloc_, NfcHelper::service(), uiScheduler())) {
+  setObjectName("collaudoDspScreen");
+  appBar()->setTitle(arguments_.title);
+  setDrawer(DrawerMenuGenerator::generateDrawer(this, arguments_));
+  try {
+    const FactorySettings settings = FactorySettings::getFromJsonAsset();
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    panel_ = new ZentaloWidget(settings, *nfcBloc_, *link_, arguments_.customValues);
+    scroll->setWidget(panel_);
+    setBody(scroll);
+  } catch (const std::exception& error) {
+    logError(std::string("factory settings not loaded: ") + error.what(), kTag);
+    auto* failure = new QLabel(QString::fromStdString(error.what()));
+    failure->setObjectName("settingsError");
+    failure->setWordWrap(true);
+    failure->setAlignment(Qt::AlignCenter);
+    setBody(failure);
+  }
+}
+
+CollaudoDspScreen::~CollaudoDspScreen() {
+  link_->cancel();
+  nfcBloc_->close();
+}

@@ -1,0 +1,302 @@
+// Controller headers first: their members must not meet Qt's macros.
+#include "screen/collaudo/collaudo_frames.h"
+#include "screen/nfc/bloc_nfc.h"
+
+#include "screen/collaudo/zentalo_widget.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "i18n/strings.h"
+#include "screen/collaudo/number_picker.h"
+#include "screen/collaudo/serial_buttons.h"
+#include "utils/debug_console.h"
+#include "widgets/nfc_widgets/wait_alert.h"
+
+namespace {
+constexpr char kTag[] = "zentalo_widget";
+constexpr int kMaxSerial = 65535;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+QLabel* rowLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+std::string threeDigits(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03d", value);
+  return text;
+}
+}  // namespace
+
+ZentaloWidget::ZentaloWidget(const FactorySettings& settings, NfcBloc& bloc, CollaudoNfcLink& link,
+                             const CustomDefaults& customValues, QWidget* parent)
+    : QWidget(parent), settings_(settings), bloc_(bloc), link_(link), customValues_(customValues) {
+  setObjectName("zentaloWidget");
+  operatorCode_ = settings_.operators.start;
+  benchCode_ = settings_.benches.start;
+  brandCode_ = settings_.brands.start;
+  productCode_ = settings_.products.start;
+  serial_ = settings_.startSerial;
+  serialText_ = ::serialText(serial_);
+
+  ParametriPerCollaudo& record = ParametriZentalo();
+  if (!record.initialised) {
+    record.serialNumber = settings_.startSerial;
+    record.barcode = settings_.defaultBarcode;
+    record.initialised = true;
+  }
+  record.globalPsw = globalPswOf(record.serialNumber);
+  record.globalPswText = threeDigits(record.globalPsw);
+  record.barcode = padLeftZeros(record.barcode, FactorySettings::kBarcodeLength);
+  globalPswText_ = record.globalPswText;
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(10);
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(12);
+  grid->addWidget(rowLabel("COLLAUDATORE: ", this), 0, 0);
+  operators_ = choiceList(settings_.operators, "operatorList", operatorCode_);
+  grid->addWidget(operators_, 0, 1);
+  grid->addWidget(rowLabel("BANCO: ", this), 1, 0);
+  benches_ = choiceList(settings_.benches, "benchList", benchCode_);
+  grid->addWidget(benches_, 1, 1);
+  grid->addWidget(rowLabel("CLIENTE: ", this), 2, 0);
+  brands_ = choiceList(settings_.brands, "brandList", brandCode_);
+  grid->addWidget(brands_, 2, 1);
+  grid->addWidget(rowLabel("PRODOTTO: ", this), 3, 0);
+  products_ = choiceList(settings_.products, "productList", productCode_);
+  grid->addWidget(products_, 3, 1);
+  grid->addWidget(rowLabel("HW: ", this), 4, 0);
+  hw_ = new HorizontalNumberPicker(10, 99, 1, hwRelease_, this);
+  hw_->setObjectName("hwPicker");
+  connect(hw_, &HorizontalNumberPicker::valueChanged, this, [this](int value) {
+    hwRelease_ = value;
+    rebuild();
+  });
+  grid->addWidget(hw_, 4, 1, Qt::AlignLeft);
+  grid->addWidget(rowLabel("FW: ", this), 5, 0);
+  fw_ = new HorizontalNumberPicker(10, 99, 1, fwRelease_, this);
+  fw_->setObjectName("fwPicker");
+  connect(fw_, &HorizontalNumberPicker::valueChanged, this, [this](int value) {
+    fwRelease_ = value;
+    rebuild();
+  });
+  grid->addWidget(fw_, 5, 1, Qt::AlignLeft);
+  grid->setColumnStretch(1, 1);
+  layout->addLayout(grid);
+  layout->addWidget(divider(this));
+
+  auto* serialLine = new QHBoxLayout;
+  serialLine->addWidget(rowLabel("SERIALE :", this));
+  serialPicker_ = new HorizontalNumberPicker(0, kMaxSerial, 1, serial_, this);
+  serialPicker_->setObjectName("serialPicker");
+  connect(serialPicker_, &HorizontalNumberPicker::valueChanged, this, [this](int value) { setSerial(value); });
+  serialLine->addWidget(serialPicker_);
+  serialLine->addStretch();
+  layout->addLayout(serialLine);
+  auto* buttons = new QGridLayout;
+  buttons->setSpacing(6);
+  int index = 0;
+  for (const SerialButton& step : kSerialButtons) {
+    const QString label = q(std::string(step.label));
+    auto* button = new QPushButton(label, this);
+    button->setObjectName("serial" + label);
+    button->setMinimumWidth(72);
+    connect(button, &QPushButton::clicked, this, [this, &step] {
+      if (const std::optional<int> next = step.apply(serial_)) setSerial(*next);
+    });
+    // "+" buttons on the first line, "-" buttons under them.
+    buttons->addWidget(button, index % 2, index / 2);
+    serialButtons_.append(button);
+    ++index;
+  }
+  layout->addLayout(buttons);
+  layout->addWidget(divider(this));
+
+  auto* barcodeLine = new QHBoxLayout;
+  barcodeLine->addWidget(rowLabel("BARCODE:", this));
+  barcodeLabel_ = new QLabel(this);
+  barcodeLabel_->setObjectName("barcodeLabel");
+  QFont big = barcodeLabel_->font();
+  big.setPixelSize(24);
+  big.setFamily("monospace");
+  barcodeLabel_->setFont(big);
+  barcodeLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  barcodeLine->addWidget(barcodeLabel_);
+  barcodeLine->addStretch();
+  layout->addLayout(barcodeLine);
+  layout->addWidget(divider(this));
+
+  auto bigButton = [this](const QString& text, const QString& name, const QColor& colour) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(name);
+    button->setMinimumHeight(64);
+    QFont font = button->font();
+    font.setPixelSize(22);
+    font.setBold(true);
+    button->setFont(font);
+    button->setStyleSheet(QString("QPushButton { background: %1; color: white; border-radius: 8px; padding: 8px 20px; }")
+                              .arg(colour.name()));
+    return button;
+  };
+  auto* actions = new QHBoxLayout;
+  sendSerial_ = bigButton("INVIA SERIE&BC", "sendSerialButton", QColor(0x21, 0x96, 0xF3));
+  collaudo_ = bigButton("GO COLLAUDO", "collaudoButton", QColor(0x4C, 0xAF, 0x50));
+  connect(sendSerial_, &QPushButton::clicked, this, &ZentaloWidget::sendSerialAndBarcode);
+  connect(collaudo_, &QPushButton::clicked, this, &ZentaloWidget::goCollaudo);
+  actions->addWidget(sendSerial_);
+  actions->addWidget(collaudo_);
+  layout->addLayout(actions);
+  layout->addStretch();
+  rebuild();
+}
+
+QComboBox* ZentaloWidget::choiceList(const ChoiceList& list, const QString& objectName, std::string& field) {
+  auto* box = new QComboBox(this);
+  box->setObjectName(objectName);
+  for (const CodeChoice& row : list.rows) box->addItem(q(row.label()), q(row.code));
+  box->setCurrentIndex(std::max(0, box->findData(q(field))));
+  connect(box, &QComboBox::currentIndexChanged, this, [this, box, &field] {
+    field = box->currentData().toString().toStdString();
+    rebuild();
+  });
+  return box;
+}
+
+void ZentaloWidget::setDateSource(std::function<CivilDate()> source) {
+  date_ = std::move(source);
+  rebuild();
+}
+
+QPushButton* ZentaloWidget::serialButton(const QString& label) const {
+  for (QPushButton* button : serialButtons_) {
+    if (button->text() == label) return button;
+  }
+  return nullptr;
+}
+
+QDialog* ZentaloWidget::waitingDialog() const { return waiting_; }
+
+void ZentaloWidget::setSerial(int serial) {
+  serial_ = std::clamp(serial, 0, kMaxSerial);
+  rebuild();
+}
+
+void ZentaloWidget::rebuild() {
+  serialText_ = ::serialText(serial_);
+  if (serialPicker_->value() != serial_) {
+    const QSignalBlocker quiet(serialPicker_);
+    serialPicker_->setValue(serial_);
+  }
+  for (QPushButton* button : serialButtons_) {
+    const SerialButton* step = ::serialButton(button->text().toStdString());
+    button->setEnabled(step != nullptr && step->allows(serial_));
+  }
+  barcode_ = composeBarcode({productCode_, benchCode_, serial_, operatorCode_, hwRelease_, fwRelease_, brandCode_}, date_());
+  barcodeLabel_->setText(q(barcode_));
+}
+
+void ZentaloWidget::showWaiting() {
+  closeWaiting();
+  auto* alert = new WaitAlert(q(t().stayclose), "AVVICINATI", true, QColor(0x4C, 0xAF, 0x50), Qt::white,
+                              q(customValues_.assetDspApproach), this);
+  alert->setNfcBloc(&bloc_);
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->setModal(true);
+  if (QPushButton* cancel = alert->cancelButton()) {
+    connect(cancel, &QPushButton::clicked, this, [this] {
+      link_.cancel();
+      closeWaiting();
+    });
+  }
+  waiting_ = alert;
+  alert->open();
+}
+
+void ZentaloWidget::closeWaiting() {
+  if (waiting_) waiting_->close();
+  waiting_ = nullptr;
+}
+
+void ZentaloWidget::sendSerialAndBarcode() {
+  ParametriPerCollaudo& record = ParametriZentalo();
+  const int serial = serial_;
+  const std::string barcode = barcode_;
+  record.barcode = barcode;
+  record.serialNumber = serial;
+  record.globalPsw = globalPswOf(serial);
+  record.globalPswText = threeDigits(record.globalPsw);
+  globalPswText_ = record.globalPswText;
+
+  showWaiting();
+  logInfo("Actual NFC: serial=" + ::serialText(serial) + " barcode=" + barcode, kTag);
+  QPointer<ZentaloWidget> self(this);
+  try {
+    link_.exchange(
+        [serial, barcode] {
+          const ParametriPerCollaudo& params = ParametriZentalo();
+          const NfcBytes frame = serialAndBarcodeFrame(serial, params.globalPsw, barcode);
+          logInfo("header: " + bytesToText(NfcBytes(frame.begin(), frame.begin() + 16)), kTag);
+          logInfo("data: " + maskedCollaudoDataText(frame), kTag);
+          logInfo("all: " + maskedCollaudoFrameText(frame), kTag);
+          return frame;
+        },
+        true,
+        [self, serial, barcode](bool ok) {
+          if (!self) return;
+          self->closeWaiting();
+          if (!ok) {
+            logError("serial and barcode not written: serial=" + ::serialText(serial) + " stays", kTag);
+            return;
+          }
+          if (serial >= kMaxSerial) {
+            logWarning("serial " + ::serialText(serial) + " is the last one: it does not advance", kTag);
+          }
+          self->setSerial(serial + 1);
+          ParametriPerCollaudo& record = ParametriZentalo();
+          record.serialNumber = self->serial_;
+          record.barcode = barcode;
+          record.globalPsw = self->globalPswOf(self->serial_);
+          record.globalPswText = threeDigits(record.globalPsw);
+          self->globalPswText_ = record.globalPswText;
+          logInfo("New NFC: serial=" + self->serialText_ + " barcode=" + self->barcode_, kTag);
+        });
+  } catch (const std::exception& error) {
+    logError(std::string("ERRORE: ") + error.what(), kTag);
+    closeWaiting();
+  }
+}
+
+void ZentaloWidget::goCollaudo() {
+  showWaiting();
+  QPointer<ZentaloWidget> self(this);
+  try {
+    link_.exchange([] { return collaudoFrame(); }, true, [self](bool ok) {
+      if (!self) return;
+      self->closeWaiting();
+      if (!ok) logError("test mode not started", kTag);
+    });
+  } catch (const std::exception& error) {
+    logError(std::string("ERRORE: ") + error.what(), kTag);
+    closeWaiting();
+  }
+}
