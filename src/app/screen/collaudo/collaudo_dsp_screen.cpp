@@ -26,6 +26,8 @@ CollaudoDspScreen::CollaudoDspScreen(const RouteArguments& arguments, QWidget* p
     const FactorySettings settings = FactorySettings::getFromJsonAsset();
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
     panel_ = new ZentaloWidget(settings, *nfcBloc_, *link_, arguments_.customValues);
     scroll->setWidget(panel_);
     setBody(scroll);

@@ -159,7 +159,7 @@ ZentaloWidget::ZentaloWidget(const FactorySettings& settings, NfcBloc& bloc, Col
     return button;
   };
   auto* actions = new QHBoxLayout;
-  sendSerial_ = bigButton("INVIA SERIE&BC", "sendSerialButton", QColor(0x21, 0x96, 0xF3));
+  sendSerial_ = bigButton("INVIA SERIE&&BC", "sendSerialButton", QColor(0x21, 0x96, 0xF3));
   collaudo_ = bigButton("GO COLLAUDO", "collaudoButton", QColor(0x4C, 0xAF, 0x50));
   connect(sendSerial_, &QPushButton::clicked, this, &ZentaloWidget::sendSerialAndBarcode);
   connect(collaudo_, &QPushButton::clicked, this, &ZentaloWidget::goCollaudo);
