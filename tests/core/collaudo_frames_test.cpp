@@ -2,10 +2,22 @@
 // data low byte first; shared headers left as they were.
 #include <gtest/gtest.h>
 
+#include "global_var.h"
 #include "screen/collaudo/collaudo_frames.h"
 #include "utils/crc16.h"
 
 namespace {
+
+// The factory frames of this build: the shared headers first created here
+// carry the USB flavour's customer identifier, as in the running tool.
+class CollaudoFrames : public ::testing::Test {
+ protected:
+  void SetUp() override { FlavorDefaults = OrvUsbDefaults(); }
+  void TearDown() override { FlavorDefaults = saved_; }
+
+ private:
+  CustomDefaults saved_ = FlavorDefaults;
+};
 
 NfcBytes expectedFrame(const NfcGeneralHeader& shared, int command, int payloadLenght, const NfcBytes& data) {
   NfcBytes frame = NfcGeneralHeader(1, 252, shared.customerId(), command, 1, 2, payloadLenght).bytes();
@@ -37,7 +49,7 @@ struct RowCase {
 
 }  // namespace
 
-TEST(CollaudoFrames, EveryRowSendsItsCommandDataAndCrc) {
+TEST_F(CollaudoFrames, EveryRowSendsItsCommandDataAndCrc) {
   GeneralParams params;
   params.globalPsw = 0x0102;
   const std::vector<RowCase> cases = {
@@ -67,12 +79,12 @@ TEST(CollaudoFrames, EveryRowSendsItsCommandDataAndCrc) {
   }
 }
 
-TEST(CollaudoFrames, RowsWithoutAFrameOfTheirOwn) {
+TEST_F(CollaudoFrames, RowsWithoutAFrameOfTheirOwn) {
   EXPECT_FALSE(generalValueFrame(rowOf("GBL_PSW", 12), GeneralParams{}).has_value());
   EXPECT_FALSE(generalValueFrame(rowOf("UPGRADE", 1), GeneralParams{}).has_value());
 }
 
-TEST(CollaudoFrames, UpgradeStepsCarryAddressCountFlagAndCountingBytes) {
+TEST_F(CollaudoFrames, UpgradeStepsCarryAddressCountFlagAndCountingBytes) {
   const NfcGeneralHeader before = enableUPGRADEHeader();
   for (int step = 0; step < 2; ++step) {
     SCOPED_TRACE(step);
@@ -88,7 +100,7 @@ TEST(CollaudoFrames, UpgradeStepsCarryAddressCountFlagAndCountingBytes) {
   EXPECT_EQ(enableUPGRADEHeader().payloadLenght(), 111);
 }
 
-TEST(CollaudoFrames, StationFrames) {
+TEST_F(CollaudoFrames, StationFrames) {
   NfcBytes data = {0x2A, 0x00, 0xE7, 0x03};
   const std::string barcode = "D11000420325-A1215O";
   data.insert(data.end(), barcode.begin(), barcode.end());
@@ -97,7 +109,7 @@ TEST(CollaudoFrames, StationFrames) {
   EXPECT_EQ(collaudoFrame(), expectedFrame(enableCOLLAUDOHeader(), 111, 2, {0}));
 }
 
-TEST(CollaudoFrames, MaskedTextHidesPasswordBytesAndCrc) {
+TEST_F(CollaudoFrames, MaskedTextHidesPasswordBytesAndCrc) {
   const NfcBytes frame = serialAndBarcodeFrame(0x0A0B, 0x0102, "XY");
   const std::string data = maskedCollaudoDataText(frame);
   EXPECT_EQ(data, "[11, 10, ***, ***, 88, 89, 0, ***, ***]");
