@@ -174,6 +174,21 @@ class CollaudoScreensTest : public QObject {
     QVERIFY(screen.currentBody()->findChild<GeneralValueWidget*>() != nullptr);
   }
 
+  void cancelWhileWaitingForTheTemperatureGoesBackToTheRows() {
+    CollaudoExtraValuesScreen screen(arguments("Collaudo"));
+    screen.show();
+    GeneralValueWidget* temp = screen.rowWidget("TEMP");
+    QTest::mouseClick(temp->getButton(), Qt::LeftButton);
+    QVERIFY(peer_->present());
+    auto* wait = screen.currentBody()->findChild<WaitAlert*>();
+    QVERIFY(wait && wait->cancelButton());
+    QTest::mouseClick(wait->cancelButton(), Qt::LeftButton);
+    QVERIFY(std::holds_alternative<NfcState_CommKO>(screen.nfcBloc()->state()));
+    QVERIFY(!peer_->sessionOpen());
+    QVERIFY(screen.currentBody()->findChild<GeneralValueWidget*>() != nullptr);
+    QCOMPARE(temp->messageLabel()->text(), QString("LEGGI TEMPERATURA"));
+  }
+
   void upgradeSendsTwoStepsFiveSecondsApart() {
     CollaudoExtraValuesScreen screen(arguments("Collaudo"));
     screen.show();

@@ -58,10 +58,6 @@ std::string maskedFrom(const NfcBytes& frame, std::size_t from) {
 
 }  // namespace
 
-NfcBytes specialCommandFrame(const NfcGeneralHeader& shared, const NfcBytes& data, bool secret) {
-  return withCrc(shared, data, secret);
-}
-
 std::optional<NfcBytes> generalValueFrame(const GeneralValue& row, const GeneralParams& params) {
   const std::string& h = row.header;
   const std::int64_t v = row.value;

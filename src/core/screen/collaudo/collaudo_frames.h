@@ -11,10 +11,6 @@
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "screen/collaudo/general_value.h"
 
-// Header copy (device id 252) + data + CRC-16 of the data. With `secret` the
-// CRC computation leaves the data out of the log.
-NfcBytes specialCommandFrame(const NfcGeneralHeader& shared, const NfcBytes& data, bool secret = false);
-
 // The frame a general value row sends; nothing for rows without a command of
 // their own (GBL_PSW) and for UPGRADE, which sends two steps.
 std::optional<NfcBytes> generalValueFrame(const GeneralValue& row, const GeneralParams& params);
