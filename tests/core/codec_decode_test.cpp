@@ -415,7 +415,7 @@ TEST(Decode, FaultsRaiseOneErrorNamingTheField) {
   };
   const std::vector<Case> cases{
       {"truncated image", "versione3", [](DecodeFixture& f) { f.image.resize(300); },
-       "css.inputNbr: offset 306 is outside the image (300 bytes)"},
+       "barcode: offset 448 is outside the image (300 bytes)"},
       {"more slot blocks than slots", "versione3", [](DecodeFixture& f) { f.model.slots.resize(31); },
        "css.nelements"},
       {"more input blocks than inputs", "versione2", [](DecodeFixture& f) { f.layout.inputs.nelements = 6; },

@@ -35,7 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(Encode, FramingAndIdentity) {
   EncodeFixture f("versione5");
   f.model.info = {"Info", 21, 37, 0x3039, "ORV-77", 0xBEEF, 0xD42D};
-  f.layout.pswUser = {9, 10, 80};  // a third offset carries bits 16–23
+  f.layout.pswUser = {22, 23, 80};  // a third offset carries bits 16–23
   LogCapture log;
   const DspImage image = f.encode();
   ASSERT_EQ(image.size(), 577u);
@@ -64,11 +64,12 @@ TEST(Encode, FramingAndIdentity) {
 
 TEST(Encode, FullLengthBarcodeLeavesTheLastPlaceZero) {
   EncodeFixture f("versione3");
-  f.model.info.barcode = "ABCDEFGHIJKLMNOPQR";  // longer than the 16 places
+  f.model.info.barcode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";  // longer than its places
   LogCapture log;
   const DspImage image = f.encode();
   const auto& bc = *f.layout.barcode;
-  EXPECT_EQ(EncodeFixture::at(image, bc.start + bc.nbytes - 2), 'O');
+  ASSERT_LT(bc.nbytes, 26);
+  EXPECT_EQ(EncodeFixture::at(image, bc.start + bc.nbytes - 2), 'A' + bc.nbytes - 2);
   EXPECT_EQ(EncodeFixture::at(image, bc.start + bc.nbytes - 1), 0);
   EXPECT_FALSE(log.contains("barcode not preset"));
 }

@@ -15,6 +15,7 @@
 #include "global_var.h"
 #include "models/orv_device_dsp.h"
 #include "models/orv_device_list.h"
+#include "nfc_management/nfc_map_memory_v1.h"
 #include "platform/asset_store.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
@@ -254,6 +255,17 @@ TEST(ShippedData, NfcIdentifiersFitOneByteAndNewLibraryReleasesExist) {
       ASSERT_TRUE(device.dsqCfgAddress.has_value()) << d.where();
       EXPECT_NO_THROW((void)std::stoll(*device.dsqCfgAddress, nullptr, 16)) << d.where();
     }
+  }
+}
+
+// An NFC device says it is locked through fixed bytes of its frame; the
+// layouts keep the user password in the image bytes behind them, so that the
+// lock the controller sees is the password the screen checks and changes.
+TEST(ShippedData, UserPasswordSitsWhereTheNfcFrameCarriesIt) {
+  for (const cfg_version& layout : CFG_versions::getFromJsonAsset().versions) {
+    ASSERT_GE(layout.pswUser.size(), 2u) << layout.name;
+    EXPECT_EQ(layout.pswUser[0], static_cast<std::int64_t>(kNfcPswLowOffset - kNfcImageOffset)) << layout.name;
+    EXPECT_EQ(layout.pswUser[1], static_cast<std::int64_t>(kNfcPswHighOffset - kNfcImageOffset)) << layout.name;
   }
 }
 
