@@ -121,7 +121,7 @@ class DeviceManagerScreenTest : public QObject {
   // Opens the floating button's fan and presses one of its actions.
   static void pressFloatingAction(DeviceManagerScreenV2* screen, const char* name) {
     ExpandableFab* fab = screen->floatingButton();
-    QTest::mouseClick(fab->mainButton(), Qt::LeftButton);
+    if (!fab->isOpen()) QTest::mouseClick(fab->mainButton(), Qt::LeftButton);  // the fan stays open after an action
     QTRY_VERIFY(fab->isOpen() && !fab->isAnimating());
     auto* action = fab->findChild<QAbstractButton*>(name);
     QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
@@ -229,6 +229,103 @@ class DeviceManagerScreenTest : public QObject {
     QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "654");
     QTRY_VERIFY(screen->model() != defaults);
     QCOMPARE(screen->model()->info.psw_usr, std::int64_t(321));
+  }
+
+  // A write stopped by the device's password goes on once the password is
+  // accepted, and only then: the prepared frame in a new session, then the
+  // device's answer after the pause.
+  void nfcWriteToALockedDeviceGoesOnAfterThePassword() {
+    peer_->setImage(deviceImage(321, 654));
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    const Bytes expected = screen->model()->fromDeviceToBuffer(layout_, plans_.getPlan(screen->model()->extras.plans.value));
+
+    pressFloatingAction(screen, "fabWrite");
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+    QTRY_VERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
+    QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "111");
+    QTRY_COMPARE(toastText(), QString("Wrong Password!"));
+    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QTest::qWait(100);
+    QCOMPARE(peer_->sessionsStarted(), 1);
+    QVERIFY(peer_->writes().empty());
+
+    pressFloatingAction(screen, "fabWrite");
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+    QTRY_VERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
+    QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "321");
+    QTRY_COMPARE(peer_->sessionsStarted(), 3);
+    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") != nullptr);
+    QVERIFY(peer_->present());
+    QCOMPARE(peer_->writes().size(), std::size_t(1));
+    QCOMPARE(peer_->image(), expected);
+
+    QTRY_VERIFY_WITH_TIMEOUT(peer_->sessionOpen(), 5000);
+    QCOMPARE(peer_->waitingTexts().back(), std::string("Waiting ACK from device"));
+    QVERIFY(peer_->present());
+    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QVERIFY(alertText(screen).isEmpty());
+    QVERIFY(!logged("321") && !logged("654"));
+  }
+
+  void nfcLockSetsTheNewUserPassword() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr);
+    QTest::mouseClick(shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
+                      Qt::LeftButton);
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+    QTRY_VERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
+    QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "777");
+    QTRY_COMPARE(peer_->sessionsStarted(), 2);
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+    QCOMPARE(peer_->password(), 777);
+    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QCOMPARE(screen->model()->info.psw_usr, std::int64_t(777));
+    QVERIFY(!logged("777"));
+  }
+
+  // Through the bridge: the attached device's configuration comes back, and a
+  // write hands the encoded model to the bridge's address.
+  void bridgeReadsAndWritesTheAttachedDevice() {
+    constexpr int kBridgeEntry = 120;
+    const OrvDeviceDsp bridged = description(kBridgeEntry);
+    const cfg_version bridgedLayout = CFG_versions::getFromJsonAsset().getVersionFromName(bridged.cfgversion);
+    OrvDeviceDsp changed = bridged;
+    changed.outputs.at(0).att.value = changed.outputs.at(0).att.min;
+    peer_ = std::make_shared<ScriptedNfcPeer>(kBridgeEntry, static_cast<int>(bridgedLayout.end));
+    Bytes image = changed.fromDeviceToBuffer(bridgedLayout, plans_.getPlan(changed.extras.plans.value));
+    image.at(static_cast<std::size_t>(bridgedLayout.relHW)) = 12;
+    image.at(static_cast<std::size_t>(bridgedLayout.relFW)) = 20;
+    peer_->setImage(image);
+    peer_->actAsBridge();
+    peer_->setAttachedDevice(kBridgeEntry);
+    NfcHelper::setService(peer_);
+
+    DeviceManagerScreenV2* screen = open("DSP 5E BRDG", kBridgeEntry, OrvDeviceType::DSPBRDG);
+    QVERIFY(screen->model()->outputs.at(0).att.value != changed.outputs.at(0).att.value);
+    pressFloatingAction(screen, "fabRead");
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+    QTRY_COMPARE(screen->model()->outputs.at(0).att.value, changed.outputs.at(0).att.value);
+    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+
+    pressFloatingAction(screen, "fabWrite");
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QCOMPARE(peer_->writes().size(), std::size_t(1));
+    const Bytes& frame = peer_->writes().front();
+    QCOMPARE(int(frame.at(1)), kBridgeEntry);
+    const Bytes sent(frame.begin() + 16, frame.end() - 2);
+    QCOMPARE(sent, screen->model()->fromDeviceToBuffer(bridgedLayout, plans_.getPlan(screen->model()->extras.plans.value)));
+    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
   }
 
   void platformErrorClosesTheProgressAndAlerts() {

@@ -292,6 +292,53 @@ TEST_F(NfcBlocTest, LockedDeviceStopsBeforeWriting) {
   EXPECT_EQ(scheduler.pending(), 0u);
 }
 
+// Once the password is given, the prepared frame goes out in a new session
+// and the device's answer is awaited after the usual pause.
+TEST_F(NfcBlocTest, LockedDeviceWriteCarriesOnWithThePreparedFrame) {
+  peer.lockWith(0x0203);
+  NfcBytes image = newImage();
+  image[22] = 0x03;  // the configuration keeps the device's password
+  image[23] = 0x02;
+  bloc.add(NfcEvent_WriteDirect{55, image, false, false, 20});
+  peer.present();
+  const NfcBytes prepared = lastAs<NfcState_ReadForPsw_iOS>().writeFrame;
+  seen.clear();
+
+  bloc.add(NfcEvent_WritePreparedFrame{prepared});
+  EXPECT_EQ(seen, Seq{kWriting});
+  ASSERT_TRUE(peer.present());
+  EXPECT_EQ(peer.writes(), std::vector<NfcBytes>{prepared});
+  EXPECT_EQ(peer.image(), image);
+  EXPECT_FALSE(peer.sessionOpen());
+
+  scheduler.advance(2999ms);
+  EXPECT_EQ(peer.sessionsStarted(), 2);
+  scheduler.advance(1ms);
+  EXPECT_EQ(peer.sessionsStarted(), 3);
+  EXPECT_EQ(peer.waitingTexts().back(), "Waiting ACK from device");
+  ASSERT_TRUE(peer.present());
+  EXPECT_EQ(seen, (Seq{kWriting, "NfcState_WrittenContent(data: [577 bytes])"}));
+  EXPECT_EQ(lastAs<NfcState_WrittenContent>().data, image);
+}
+
+TEST_F(NfcBlocTest, PreparedFrameRefusedOrCanceled) {
+  peer.lockWith(0x0203);
+  bloc.add(NfcEvent_WriteDirect{55, newImage(), false, false, 20});
+  peer.present();
+  const NfcBytes prepared = lastAs<NfcState_ReadForPsw_iOS>().writeFrame;
+
+  peer.refuseWrites();
+  bloc.add(NfcEvent_WritePreparedFrame{prepared});
+  peer.present();
+  EXPECT_EQ(seen.back(), "NfcState_CommKO(text: Error waiting ACK)");
+  EXPECT_EQ(scheduler.pending(), 0u);
+
+  bloc.add(NfcEvent_WritePreparedFrame{prepared});
+  bloc.add(NfcEvent_OpCanceledByUser{});
+  EXPECT_FALSE(peer.present());
+  EXPECT_EQ(seen.back(), "NfcState_CommKO(text: OP CANCELED)");
+}
+
 TEST_F(NfcBlocTest, DirectWriteAnswersAndFailures) {
   struct Case {
     std::function<void(ScriptedNfcPeer&)> script;

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
-#include <thread>
 
 #include "app_theme.h"
 #include "i18n/strings.h"
@@ -22,6 +21,7 @@
 #include "platform/qt_file_dialogs.h"
 #include "platform/qt_pdf_writer.h"
 #include "platform/qt_url_launcher.h"
+#include "platform/usb_worker.h"
 #include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "utils/debug_console.h"
 #include "utils/drawer_menu_generator.h"
@@ -426,8 +426,8 @@ void DeviceManagerScreenV2::usbExchange(const OrvUsbCmd& command, std::vector<st
   const int deviceId = static_cast<int>(entry_.deviceId);
   Scheduler& scheduler = uiScheduler();
   QPointer<DeviceManagerScreenV2> screen(this);
-  std::thread([deviceId, command, data = std::move(data), then = std::move(then), &scheduler, screen,
-               alive = alive_]() mutable {
+  const bool posted = usbWorker().post([deviceId, command, data = std::move(data), then, &scheduler, screen,
+                                        alive = alive_]() mutable {
     UsbOutcome outcome;
     try {
       outcome.bytes = orvUsbDoSomething(deviceId, command, data);
@@ -437,7 +437,8 @@ void DeviceManagerScreenV2::usbExchange(const OrvUsbCmd& command, std::vector<st
     scheduler.post([outcome = std::move(outcome), then = std::move(then), screen, alive]() mutable {
       if (*alive && screen) then(std::move(outcome));
     });
-  }).detach();
+  });
+  if (!posted) then(UsbOutcome{{}, std::string("the application is closing")});
 }
 
 void DeviceManagerScreenV2::checkPasswordUsb(const cfg_version& layout, const std::vector<std::uint8_t>& image,
@@ -868,7 +869,10 @@ void DeviceManagerScreenV2::reactToNfcState(const NfcState& state) {
               nfcBloc_.add(NfcEvent_SetUserPsw{password});
             });
           },
-          [&](const NfcState_ReadForPsw_iOS&) {},
+          [&](const NfcState_ReadForPsw_iOS& s) {
+            // The password was accepted: the write goes on with the frame prepared for it.
+            nfcBloc_.add(NfcEvent_WritePreparedFrame{s.writeFrame});
+          },
           [&](const NfcState_OpDone&) {
             logInfo("Operation is done!!", kTag);
             closeProgress();

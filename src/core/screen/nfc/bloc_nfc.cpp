@@ -37,6 +37,12 @@ NfcBytes headerOf(const NfcBytes& frame) {
   return NfcBytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(frame.size(), 16)));
 }
 
+// The image of a configuration frame: between the 16-byte header and the CRC.
+NfcBytes imageOfFrame(const NfcBytes& frame) {
+  if (frame.size() < 18) return {};
+  return NfcBytes(frame.begin() + 16, frame.end() - 2);
+}
+
 // Each byte as the character of that code (Latin-1), written as UTF-8.
 std::string textFromCharCodes(const NfcBytes& bytes) {
   std::string text;
@@ -101,6 +107,9 @@ std::string describe(const NfcEvent& event) {
           },
           [](const NfcEvent_SetUserPsw&) { return std::string("NfcEvent_SetUserPsw(password: ***)"); },
           [](const NfcEvent_GoToWaitWrAck& e) { return "NfcEvent_GoToWaitWrAck(data: " + sizeText(e.data) + ")"; },
+          [](const NfcEvent_WritePreparedFrame& e) {
+            return "NfcEvent_WritePreparedFrame(frame: " + sizeText(e.frame) + ")";
+          },
           [](const NfcEvent_GoToIdle&) { return std::string("NfcEvent_GoToIdle"); },
           [](const NfcEvent_ReadValue&) { return std::string("NfcEvent_ReadValue"); },
           [](const NfcEvent_WaitReadValue& e) { return "NfcEvent_WaitReadValue(rawbuffer: " + sizeText(e.rawbuffer) + ")"; },
@@ -204,6 +213,7 @@ void NfcBloc::mapEventToState(const NfcEvent& event) {
                  [this](const NfcEvent_StartSearchSession&) { searchBridgeDevice(); },
                  [this](const NfcEvent_StartTestSession&) { testReader(); },
                  [this](const NfcEvent_GoToWaitWrAck& e) { waitWriteAck(e.data); },
+                 [this](const NfcEvent_WritePreparedFrame& e) { writePreparedFrame(e.frame); },
                  [this](const NfcEvent_ReadValue&) { readValue(); },
                  [this](const NfcEvent_WaitReadValue&) {
                    logInfo("NfcBloc-> Wait data from device", kTag);
@@ -235,6 +245,7 @@ void NfcBloc::firstStep(const NfcEvent& event) {
                  [&](const NfcEvent_WriteDirect& e) { startWrite(e.deviceId, e.data); },
                  [&](const NfcEvent_WriteThroughBRDG& e) { startWrite(e.deviceId, e.data); },
                  [&](const NfcEvent_StartWriteSession& e) { startWrite(std::nullopt, e.data); },
+                 [&](const NfcEvent_WritePreparedFrame& e) { startWrite(std::nullopt, imageOfFrame(e.frame)); },
                  // The service events and the password write keep everything.
                  [](const NfcEvent_ReadValue&) {},
                  [](const NfcEvent_WaitReadValue&) {},
@@ -847,6 +858,36 @@ void NfcBloc::waitWriteAck(const NfcBytes& data) {
           }
         },
         {});
+  } catch (const std::exception& error) {
+    logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
+    emit(NfcState_CommKO{t().exceptionwr});
+  }
+}
+
+void NfcBloc::writePreparedFrame(const NfcBytes& frame) {
+  logInfo("NfcBloc-> Start Nfc WRITE of the prepared frame", kTag);
+  const NfcBytes written = buffWR_;
+  try {
+    openSession(
+        t().writing,
+        [this, frame, written](const NfcTag&) {
+          timeMarks_ = TimeMarks{};
+          timeMarks_.tagFound = timeMarks_.writeStarted = scheduler_.now();
+          const bool ok = writeNfcRaw(frame, frame.size());
+          timeMarks_.writeFinished = scheduler_.now();
+          if (!ok) {
+            stopSessionWithError(t().wrongsomething);
+            emit(NfcState_CommKO{t().errorwaitingack});
+            return;
+          }
+          stopSessionWithSuccess(t().ok);
+          // The device needs a moment to take the frame, as after a direct write.
+          later(kAnswerDelay, [this, written] { add(NfcEvent_GoToWaitWrAck{written}); });
+        },
+        [this](const std::string&) {
+          stopSessionWithError(t().error);
+          emit(NfcState_CommKO{t().canceledbyuser});
+        });
   } catch (const std::exception& error) {
     logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
     emit(NfcState_CommKO{t().exceptionwr});

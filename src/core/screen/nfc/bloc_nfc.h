@@ -82,6 +82,13 @@ struct NfcEvent_GoToWaitWrAck {
   NfcBytes data;
   bool operator==(const NfcEvent_GoToWaitWrAck&) const = default;
 };
+// Carries on a direct write that stopped on a locked device once the user
+// gave the password: writes the prepared frame (header, image, CRC) in a new
+// session, then awaits the device's answer as NfcEvent_GoToWaitWrAck does.
+struct NfcEvent_WritePreparedFrame {
+  NfcBytes frame;
+  bool operator==(const NfcEvent_WritePreparedFrame&) const = default;
+};
 struct NfcEvent_GoToIdle {
   bool operator==(const NfcEvent_GoToIdle&) const = default;
 };
@@ -100,7 +107,7 @@ using NfcEvent =
     std::variant<NfcEvent_StartSession, NfcEvent_StartTestSession, NfcEvent_StartSearchSession,
                  NfcEvent_StartReadSession, NfcEvent_StartWriteSession, NfcEvent_ReadDirect, NfcEvent_ReadThroughBRDG,
                  NfcEvent_WriteDirect, NfcEvent_WriteThroughBRDG, NfcEvent_ReadForPsw, NfcEvent_SetUserPsw,
-                 NfcEvent_GoToWaitWrAck, NfcEvent_GoToIdle, NfcEvent_ReadValue, NfcEvent_WaitReadValue,
+                 NfcEvent_GoToWaitWrAck, NfcEvent_WritePreparedFrame, NfcEvent_GoToIdle, NfcEvent_ReadValue, NfcEvent_WaitReadValue,
                  NfcEvent_OpCanceledByUser>;
 
 // Text form for the log: byte lists as their length, the password masked.
@@ -279,6 +286,7 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   void onBridgeAnswerTag();
   void testReader();
   void waitWriteAck(const NfcBytes& data);
+  void writePreparedFrame(const NfcBytes& frame);
   void readValue();
   void cancel();
 
