@@ -9,6 +9,7 @@
 #include "i18n/strings.h"
 #include "platform/app_version.h"
 #include "platform/no_reader_nfc_tag_service.h"
+#include "platform/usb_worker.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
 #include "utils/usb_utils.h"
@@ -31,5 +32,8 @@ int main(int argc, char** argv) {
 
   App app(FlavorDefaults);
   app.show();
-  return application.exec();
+  const int status = application.exec();
+  // A write under way ends before the process does.
+  usbWorker().finish();
+  return status;
 }
