@@ -8,6 +8,9 @@
 #include "widgets/page_scaffold.h"
 
 // The screens of the route table are included here.
+#include "screen/collaudo/collaudo_dsp_screen.h"
+#include "screen/collaudo/collaudo_extra_values_screen.h"
+#include "screen/collaudo/collaudo_test_graphics_screen.h"
 #include "screen/device_manager/device_manager_screen.h"
 #include "screen/devices_browser/devices_browser_screen.h"
 #include "screen/test_nfc/test_nfc.h"
@@ -25,7 +28,6 @@ QWidget* build(const RouteArguments& arguments) {
 
 struct RouteEntry {
   QString name;
-  // nullptr while the screen is not part of the build: its page is the error page.
   ScreenFactory factory;
 };
 
@@ -34,9 +36,9 @@ const std::array<RouteEntry, 7>& routeTable() {
   static const std::array<RouteEntry, 7> table = {{
       {Routes::devicesBrowser, build<DevicesBrowserScreen>},
       {Routes::deviceManager, build<DeviceManagerScreen>},
-      {Routes::dspCollaudo, nullptr},             // build<CollaudoDspScreen>
-      {Routes::dspCollaudoExtraValues, nullptr},  // build<CollaudoExtraValuesScreen>
-      {Routes::collaudoGraphics, nullptr},        // build<CollaudoTestGraphicsScreen>
+      {Routes::dspCollaudo, build<CollaudoDspScreen>},
+      {Routes::dspCollaudoExtraValues, build<CollaudoExtraValuesScreen>},
+      {Routes::collaudoGraphics, build<CollaudoTestGraphicsScreen>},
       {Routes::testNfc, build<TestNfcScreen>},
       {Routes::testBrdg, build<TestBrdgScreen>},
   }};
@@ -51,7 +53,7 @@ QWidget* RouteGenerator::generateRoute(const RouteSettings& settings) {
   logInfo("RouteGenerator.generateRoute -> " + settings.name.toStdString(), "route_generator");
   for (const RouteEntry& entry : routeTable()) {
     if (entry.name != settings.name) continue;
-    QWidget* page = entry.factory != nullptr ? entry.factory(settings.arguments) : errorScreen();
+    QWidget* page = entry.factory(settings.arguments);
     page->setProperty(kRouteNameProperty, entry.name);
     return page;
   }
