@@ -35,6 +35,13 @@ App::App(const CustomDefaults& customValues, QWidget* parent)
   navigator_->pushNamed(Routes::devicesBrowser, home);
 }
 
+void App::openRoute(const QString& name) {
+  RouteArguments arguments;
+  arguments.title = name;
+  arguments.customValues = customValues_;
+  navigator_->pushNamed(name, arguments);
+}
+
 App::~App() {
   if (globalBlocObserver() == observer_.get()) setGlobalBlocObserver(nullptr);
   if (toolkitTranslator_) QCoreApplication::removeTranslator(toolkitTranslator_.get());

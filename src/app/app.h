@@ -19,6 +19,9 @@ class App : public QMainWindow {
   ~App() override;
 
   Navigator* navigator() const { return navigator_; }
+  // Opens the screen of that route name over the devices browser, titled by
+  // the name (the service and factory screens have no menu entry here).
+  void openRoute(const QString& name);
   const CustomDefaults& customValues() const { return customValues_; }
 
  private:

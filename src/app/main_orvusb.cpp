@@ -1,6 +1,7 @@
 // Start-up of the USB flavour.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QLocale>
 #include <memory>
 
@@ -19,6 +20,17 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("orvusb");
   QApplication::setApplicationVersion(applicationVersion());
 
+  QCommandLineParser parser;
+  parser.setApplicationDescription("ORV USB: configures DSP TV-antenna amplifiers and channel filters.");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption open("open",
+                                "Opens the screen ROUTE over the device list: test-nfc, test-brdg, dsp-collaudo, "
+                                "dsp-collaudo-extravalues or collaudo-graphics.",
+                                "ROUTE");
+  parser.addOption(open);
+  parser.process(application);
+
   LocaleSettings::useDeviceLocale(QLocale::system().name().toStdString());
   FlavorDefaults = OrvUsbDefaults();
   logSuccess(t().hello("main ORV USB"), "main ORV USB");
@@ -31,6 +43,7 @@ int main(int argc, char** argv) {
   NfcHelper::setService(std::make_shared<NoReaderNfcTagService>());
 
   App app(FlavorDefaults);
+  if (parser.isSet(open)) app.openRoute(parser.value(open));
   app.show();
   const int status = application.exec();
   // A write under way ends before the process does.

@@ -93,6 +93,12 @@ class CollaudoScreensTest : public QObject {
     QCOMPARE(body->text(), QString("Device doesn't have NFC"));
     QCOMPARE(screen.appBar()->title(), QString("Collaudo"));
     saveShot(screen, "extravalues_nonfc");
+
+    CollaudoDspScreen station(arguments("Stazione"));
+    auto* stationBody = qobject_cast<QLabel*>(station.body());
+    QVERIFY(stationBody != nullptr);
+    QCOMPARE(stationBody->text(), QString("Device doesn't have NFC"));
+    QVERIFY(station.findChild<ZentaloWidget*>() == nullptr);
   }
 
   void entriesFollowTheRowLimits() {

@@ -265,6 +265,20 @@ class NavigationTest : public QObject {
     }
     QCOMPARE(globalBlocObserver(), nullptr);
   }
+
+  // Service and factory screens have no menu entry in the USB flavour; the
+  // command line opens them over the device list, and Back returns to it.
+  void appOpensAScreenByRouteNameOverTheBrowser() {
+    App app(OrvUsbDefaults());
+    app.openRoute("collaudo-graphics");
+    QCOMPARE(app.navigator()->depth(), 2);
+    QCOMPARE(RouteGenerator::routeNameOf(app.navigator()->top()), QString("collaudo-graphics"));
+    auto* page = qobject_cast<PageScaffold*>(app.navigator()->top());
+    QVERIFY(page != nullptr);
+    QCOMPARE(page->appBar()->title(), QString("collaudo-graphics"));
+    app.navigator()->pop();
+    QCOMPARE(RouteGenerator::routeNameOf(app.navigator()->top()), QString("devices_browser"));
+  }
 };
 
 QTEST_MAIN(NavigationTest)

@@ -22,6 +22,14 @@ CollaudoDspScreen::CollaudoDspScreen(const RouteArguments& arguments, QWidget* p
   setObjectName("collaudoDspScreen");
   appBar()->setTitle(arguments_.title);
   setDrawer(DrawerMenuGenerator::generateDrawer(this, arguments_));
+  if (!NfcHelper::isNfcAvailable()) {
+    // Every exchange of the station needs a reader: nothing here could be sent.
+    auto* noNfc = new QLabel("Device doesn't have NFC");
+    noNfc->setObjectName("noNfcText");
+    noNfc->setAlignment(Qt::AlignCenter);
+    setBody(noNfc);
+    return;
+  }
   try {
     const FactorySettings settings = FactorySettings::getFromJsonAsset();
     auto* scroll = new QScrollArea;
