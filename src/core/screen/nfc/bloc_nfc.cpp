@@ -299,6 +299,25 @@ void NfcBloc::openSession(const std::string& waitingText, std::function<void(con
   service_.startSession(std::move(discovery), waitingText, std::move(error));
 }
 
+void NfcBloc::beginSession(const std::string& waitingText, std::function<void(const NfcTag&)> onTag,
+                           std::function<void(const std::string&)> onError, const std::string& startFailure,
+                           bool stopOnStartFailure) {
+  try {
+    openSession(waitingText, std::move(onTag), std::move(onError));
+  } catch (const std::exception& error) {
+    logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
+    if (stopOnStartFailure) stopSessionWithError(t().wrongsomething);
+    emit(NfcState_CommKO{startFailure});
+  }
+}
+
+std::function<void(const std::string&)> NfcBloc::cancelOnPlatformError() {
+  return [this](const std::string&) {
+    stopSessionWithError(t().error);
+    emit(NfcState_CommKO{t().canceledbyuser});
+  };
+}
+
 void NfcBloc::later(std::chrono::milliseconds delay, std::function<void()> work) {
   std::weak_ptr<char> life = life_;
   const std::uint64_t operation = operation_;
@@ -396,17 +415,10 @@ void NfcBloc::directFlow(const DirectRequest& request) {
           kTag);
   logInfo("Timeout is bypassed", kTag);
   const std::string waiting = request.kind == DirectKind::read ? t().reading : t().writing;
-  try {
-    openSession(
-        waiting, [this, request](const NfcTag&) { onDirectTag(request); },
-        [this](const std::string&) {
-          stopSessionWithError(t().error);
-          emit(NfcState_CommKO{t().canceledbyuser});
-        });
-  } catch (const std::exception& error) {
-    logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
-    emit(NfcState_CommKO{t().errorunknown});
-  }
+  beginSession(
+      waiting, [this, request](const NfcTag&) { onDirectTag(request); },
+      cancelOnPlatformError(),
+      t().errorunknown);
 }
 
 void NfcBloc::onDirectTag(const DirectRequest& request) {
@@ -584,82 +596,68 @@ void NfcBloc::emitWrongDevice(const NfcBytes& frame, bool throughBridge) {
 
 void NfcBloc::readThroughBridge() {
   logInfo("Timeout is bypassed", kTag);
-  try {
-    openSession(
-        t().reading,
-        [this](const NfcTag&) {
-          readBuffer_.clear();
-          const int n = writecfgHeader().payloadLenght();
-          const NfcBytes frame = readNfcRaw(static_cast<std::size_t>(n) + 16);
-          if (frame.empty()) {
-            stopSessionWithError(t().wrongsomething);
-            emit(NfcState_CommKO{t().errorwhilereading});
-            return;
+  beginSession(
+      t().reading,
+      [this](const NfcTag&) {
+        readBuffer_.clear();
+        const int n = writecfgHeader().payloadLenght();
+        const NfcBytes frame = readNfcRaw(static_cast<std::size_t>(n) + 16);
+        if (frame.empty()) {
+          stopSessionWithError(t().wrongsomething);
+          emit(NfcState_CommKO{t().errorwhilereading});
+          return;
+        }
+        stopSessionWithSuccess(t().readcompleted);
+        logInfo("READ from BRDG OK [Header " + std::to_string(16) + " bytes][Payload " + std::to_string(n) +
+                    " bytes]",
+                kTag);
+        readBuffer_ = frame;
+        if (checkConfigFrame(frame, true)) {
+          const int direction = frame[5];
+          if (direction == kNfcDirectionDone || direction == 1) {
+            logInfo("Take all buffer", kTag);
+            emit(NfcState_ReadedContent{frame});
+          } else {
+            logWarning("Direction is from wrong device", kTag);
+            emit(NfcState_PreviousOpError{});
           }
-          stopSessionWithSuccess(t().readcompleted);
-          logInfo("READ from BRDG OK [Header " + std::to_string(16) + " bytes][Payload " + std::to_string(n) +
-                      " bytes]",
-                  kTag);
-          readBuffer_ = frame;
-          if (checkConfigFrame(frame, true)) {
-            const int direction = frame[5];
-            if (direction == kNfcDirectionDone || direction == 1) {
-              logInfo("Take all buffer", kTag);
-              emit(NfcState_ReadedContent{frame});
-            } else {
-              logWarning("Direction is from wrong device", kTag);
-              emit(NfcState_PreviousOpError{});
-            }
-          }
-          logInfo("END of READ procedure through BRDG", kTag);
-        },
-        [this](const std::string&) {
-          stopSessionWithError(t().error);
-          emit(NfcState_CommKO{t().canceledbyuser});
-        });
-  } catch (const std::exception& error) {
-    logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
-    emit(NfcState_CommKO{t().errorunknown});
-  }
+        }
+        logInfo("END of READ procedure through BRDG", kTag);
+      },
+      cancelOnPlatformError(),
+      t().errorunknown);
 }
 
 void NfcBloc::writeThroughBridge(const NfcEvent_WriteThroughBRDG& event) {
   logInfo("Timeout is bypassed", kTag);
-  try {
-    openSession(
-        t().writing,
-        [this, value = event.value, address = event.dsqStartAddress](const NfcTag&) {
-          NfcGeneralHeader& header = WritecfgBRDGHeader();
-          header.setDeviceID(requestedDevice_);
-          header.SetValue(value);
-          header.SetDSQstartAddress(address);
-          readBuffer_ = buildConfigFrame(header, buffWR_);
-          logInfo("Sending WR request to BRDG: " + bytesToText(header.buffer()), kTag);
-          const std::size_t count = static_cast<std::size_t>(header.payloadLenght()) + 16;
-          if (readBuffer_.size() != count) {
-            logError("image of " + std::to_string(buffWR_.size()) + " bytes for a layout of " +
-                         std::to_string(header.payloadLenght() - 2),
-                     kTag);
-            stopSessionWithError(t().wrongsomething);
-            emit(NfcState_CommKO{t().wrongdatasize});
-            return;
-          }
-          if (writeNfcRaw(readBuffer_, count)) {
-            stopSessionWithSuccess(t().ok);
-            emit(NfcState_WrittenContentMaybe{});
-          } else {
-            stopSessionWithError(t().wrongsomething);
-            emit(NfcState_CommKO{t().errorunknown});
-          }
-        },
-        [this](const std::string&) {
-          stopSessionWithError(t().error);
-          emit(NfcState_CommKO{t().canceledbyuser});
-        });
-  } catch (const std::exception& error) {
-    logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
-    emit(NfcState_CommKO{t().errorunknown});
-  }
+  beginSession(
+      t().writing,
+      [this, value = event.value, address = event.dsqStartAddress](const NfcTag&) {
+        NfcGeneralHeader& header = WritecfgBRDGHeader();
+        header.setDeviceID(requestedDevice_);
+        header.SetValue(value);
+        header.SetDSQstartAddress(address);
+        readBuffer_ = buildConfigFrame(header, buffWR_);
+        logInfo("Sending WR request to BRDG: " + bytesToText(header.buffer()), kTag);
+        const std::size_t count = static_cast<std::size_t>(header.payloadLenght()) + 16;
+        if (readBuffer_.size() != count) {
+          logError("image of " + std::to_string(buffWR_.size()) + " bytes for a layout of " +
+                       std::to_string(header.payloadLenght() - 2),
+                   kTag);
+          stopSessionWithError(t().wrongsomething);
+          emit(NfcState_CommKO{t().wrongdatasize});
+          return;
+        }
+        if (writeNfcRaw(readBuffer_, count)) {
+          stopSessionWithSuccess(t().ok);
+          emit(NfcState_WrittenContentMaybe{});
+        } else {
+          stopSessionWithError(t().wrongsomething);
+          emit(NfcState_CommKO{t().errorunknown});
+        }
+      },
+      cancelOnPlatformError(),
+      t().errorunknown);
 }
 
 // ---- Password write -------------------------------------------------------------
@@ -667,44 +665,36 @@ void NfcBloc::writeThroughBridge(const NfcEvent_WriteThroughBRDG& event) {
 void NfcBloc::writePassword(int password) {
   logInfo("NfcBloc-> Start Nfc Write password Session for real", kTag);
   emit(NfcState_OpInProgress{t().pswwriting});
-  try {
-    openSession(
-        t().pswwriting,
-        [this, password](const NfcTag&) {
-          NfcGeneralHeader& header = setPswHeader();
-          header.setDeviceID(kNfcSpecialDeviceId);
-          const NfcBytes frame = buildPasswordFrame(header, password);
-          if (!SendSpecialCmd(frame)) {
-            // Nothing reached the device: never report the password as set.
-            stopSessionWithError(t().wrongsomething);
-            emit(NfcState_CommKO{t().errorwaitingack});
-            return;
-          }
-          if (skipAck_) {
-            stopSessionWithSuccess(t().pswwritten);
-            emit(NfcState_OpDone{});
-            return;
-          }
-          const NfcBytes answer = readNfcRaw(16);
-          if (answer.empty()) {
-            logError("ACK is null", kTag);
-          } else if (answer.size() >= 2 && answer[1] * 256 + answer[0] == (password & 0xFFFF)) {
-            stopSessionWithSuccess(t().pswwritten);
-            emit(NfcState_OpDone{});
-            return;
-          }
-          stopSessionWithSuccess(t().wrongsomething);
-          emit(NfcState_CommKO{t().wrongsomething});
-        },
-        [this](const std::string&) {
-          stopSessionWithError(t().error);
-          emit(NfcState_CommKO{t().canceledbyuser});
-        });
-  } catch (const std::exception& error) {
-    logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
-    stopSessionWithError(t().wrongsomething);
-    emit(NfcState_CommKO{kPswStartFailed});
-  }
+  beginSession(
+      t().pswwriting,
+      [this, password](const NfcTag&) {
+        NfcGeneralHeader& header = setPswHeader();
+        header.setDeviceID(kNfcSpecialDeviceId);
+        const NfcBytes frame = buildPasswordFrame(header, password);
+        if (!SendSpecialCmd(frame)) {
+          // Nothing reached the device: never report the password as set.
+          stopSessionWithError(t().wrongsomething);
+          emit(NfcState_CommKO{t().errorwaitingack});
+          return;
+        }
+        if (skipAck_) {
+          stopSessionWithSuccess(t().pswwritten);
+          emit(NfcState_OpDone{});
+          return;
+        }
+        const NfcBytes answer = readNfcRaw(16);
+        if (answer.empty()) {
+          logError("ACK is null", kTag);
+        } else if (answer.size() >= 2 && answer[1] * 256 + answer[0] == (password & 0xFFFF)) {
+          stopSessionWithSuccess(t().pswwritten);
+          emit(NfcState_OpDone{});
+          return;
+        }
+        stopSessionWithSuccess(t().wrongsomething);
+        emit(NfcState_CommKO{t().wrongsomething});
+      },
+      cancelOnPlatformError(),
+      kPswStartFailed, true);
 }
 
 // ---- Service flows ----------------------------------------------------------------
@@ -715,51 +705,44 @@ void NfcBloc::searchBridgeDevice() {
     return;
   }
   emit(NfcState_SearchNfc{});
-  auto defaultError = [this](const std::string&) {
-    stopSessionWithError(t().error);
-    emit(NfcState_CommKO{t().canceledbyuser});
-  };
+  const auto defaultError = cancelOnPlatformError();
   auto failed = [this](const std::exception& error) {
     emit(NfcState_CommKO{t().errorwhilereading});
     logError(std::string("Error (") + error.what() + ")", kTag);
     stopSessionWithSuccess(t().wrongsomething);
   };
-  try {
-    openSession(
-        t().reading,
-        [this, defaultError, failed](const NfcTag& tag) {
-          logInfo("Tag discovered! " + tag.description, kTag);
-          try {
-            NfcGeneralHeader& header = askIDHeader();
-            header.SetValue(48);
-            header.SetDSQstartAddress(NfcGeneralHeader::kDefaultDsqStartAddress);
-            logInfo("Sending ASK ID request to BRDG: " + bytesToText(header.buffer()), kTag);
-            if (!writeNfcRaw(header.bytes(), 16)) {
-              stopSessionWithError(t().wrongsomething);
-              emit(NfcState_CommKO{t().errorunknown});
-              return;
-            }
-            stopSessionWithSuccess(t().ok);
-            emit(NfcState_ChangeAlert{});
-            openSession(
-                t().reading,
-                [this, failed](const NfcTag&) {
-                  try {
-                    onBridgeAnswerTag();
-                  } catch (const std::exception& error) {
-                    failed(error);
-                  }
-                },
-                defaultError);
-          } catch (const std::exception& error) {
-            failed(error);
+  beginSession(
+      t().reading,
+      [this, defaultError, failed](const NfcTag& tag) {
+        logInfo("Tag discovered! " + tag.description, kTag);
+        try {
+          NfcGeneralHeader& header = askIDHeader();
+          header.SetValue(48);
+          header.SetDSQstartAddress(NfcGeneralHeader::kDefaultDsqStartAddress);
+          logInfo("Sending ASK ID request to BRDG: " + bytesToText(header.buffer()), kTag);
+          if (!writeNfcRaw(header.bytes(), 16)) {
+            stopSessionWithError(t().wrongsomething);
+            emit(NfcState_CommKO{t().errorunknown});
+            return;
           }
-        },
-        defaultError);
-  } catch (const std::exception& error) {
-    logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
-    emit(NfcState_CommKO{t().errorunknown});
-  }
+          stopSessionWithSuccess(t().ok);
+          emit(NfcState_ChangeAlert{});
+          openSession(
+              t().reading,
+              [this, failed](const NfcTag&) {
+                try {
+                  onBridgeAnswerTag();
+                } catch (const std::exception& error) {
+                  failed(error);
+                }
+              },
+              defaultError);
+        } catch (const std::exception& error) {
+          failed(error);
+        }
+      },
+      defaultError,
+      t().errorunknown);
 }
 
 void NfcBloc::onBridgeAnswerTag() {
@@ -802,96 +785,78 @@ void NfcBloc::testReader() {
     return;
   }
   emit(NfcState_TestNfc{});
-  try {
-    openSession(
-        t().reading,
-        [this](const NfcTag& tag) {
-          logInfo("Tag discovered! " + tag.description, kTag);
-          if (tag.firstNdefRecordPayload) {
-            const std::string text = textFromCharCodes(*tag.firstNdefRecordPayload);
-            logInfo("tag value=" + text, kTag);
-            emit(NfcState_TestNfcOK{text});
-          } else {
-            emit(NfcState_TestNfcOK{kTagNotReadable});
-          }
-          stopSessionWithSuccess(t().ok);
-        },
-        [this](const std::string&) {
-          stopSessionWithError(t().error);
-          emit(NfcState_CommKO{t().canceledbyuser});
-        });
-  } catch (const std::exception& error) {
-    logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
-    emit(NfcState_CommKO{t().errorunknown});
-  }
+  beginSession(
+      t().reading,
+      [this](const NfcTag& tag) {
+        logInfo("Tag discovered! " + tag.description, kTag);
+        if (tag.firstNdefRecordPayload) {
+          const std::string text = textFromCharCodes(*tag.firstNdefRecordPayload);
+          logInfo("tag value=" + text, kTag);
+          emit(NfcState_TestNfcOK{text});
+        } else {
+          emit(NfcState_TestNfcOK{kTagNotReadable});
+        }
+        stopSessionWithSuccess(t().ok);
+      },
+      cancelOnPlatformError(),
+      t().errorunknown);
 }
 
 void NfcBloc::waitWriteAck(const NfcBytes& data) {
   logInfo("NfcBloc-> Start Nfc WriteACK Session for real", kTag);
-  try {
-    openSession(
-        t().waiting_device_ack,
-        [this, data](const NfcTag&) {
-          const NfcBytes answer = readNfcRaw(16);
-          logInfo("NfcBloc-> Stop WriteACK Session for real", kTag);
-          timeMarks_.answerRead = scheduler_.now();
-          if (answer.empty()) {
-            stopSessionWithError(t().wrongsomething);
-            emit(NfcState_CommKO{t().errorwhilewriting});
-            return;
-          }
-          stopSessionWithSuccess(t().ackreceived);
-          if (answer.size() >= 16) {
-            logInfo("NfcBloc-> Read <HEADER> CRC=0x" + hex4(answer[15] * 256u + answer[14]) + " Calculated CRC=0x" +
-                        hex4(Crc16Helper::compute(answer.data(), 14)),
-                    kTag);
-          }
-          const int direction = answer.size() > 5 ? answer[5] : -1;
-          if (direction == kNfcDirectionDone) {
-            emit(NfcState_WrittenContent{data});
-          } else if (direction == kNfcDirectionNotForMe) {
-            logWarning("NfcBloc-> device answered <it is not for me>", kTag);
-            emit(NfcState_PreviousOpError{});
-          } else {
-            logError("NfcBloc-> ACK not ok", kTag);
-            emit(NfcState_CRCerror{});
-          }
-        },
-        {});
-  } catch (const std::exception& error) {
-    logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
-    emit(NfcState_CommKO{t().exceptionwr});
-  }
+  beginSession(
+      t().waiting_device_ack,
+      [this, data](const NfcTag&) {
+        const NfcBytes answer = readNfcRaw(16);
+        logInfo("NfcBloc-> Stop WriteACK Session for real", kTag);
+        timeMarks_.answerRead = scheduler_.now();
+        if (answer.empty()) {
+          stopSessionWithError(t().wrongsomething);
+          emit(NfcState_CommKO{t().errorwhilewriting});
+          return;
+        }
+        stopSessionWithSuccess(t().ackreceived);
+        if (answer.size() >= 16) {
+          logInfo("NfcBloc-> Read <HEADER> CRC=0x" + hex4(answer[15] * 256u + answer[14]) + " Calculated CRC=0x" +
+                      hex4(Crc16Helper::compute(answer.data(), 14)),
+                  kTag);
+        }
+        const int direction = answer.size() > 5 ? answer[5] : -1;
+        if (direction == kNfcDirectionDone) {
+          emit(NfcState_WrittenContent{data});
+        } else if (direction == kNfcDirectionNotForMe) {
+          logWarning("NfcBloc-> device answered <it is not for me>", kTag);
+          emit(NfcState_PreviousOpError{});
+        } else {
+          logError("NfcBloc-> ACK not ok", kTag);
+          emit(NfcState_CRCerror{});
+        }
+      },
+      {},
+      t().exceptionwr);
 }
 
 void NfcBloc::writePreparedFrame(const NfcBytes& frame) {
   logInfo("NfcBloc-> Start Nfc WRITE of the prepared frame", kTag);
   const NfcBytes written = buffWR_;
-  try {
-    openSession(
-        t().writing,
-        [this, frame, written](const NfcTag&) {
-          timeMarks_ = TimeMarks{};
-          timeMarks_.tagFound = timeMarks_.writeStarted = scheduler_.now();
-          const bool ok = writeNfcRaw(frame, frame.size());
-          timeMarks_.writeFinished = scheduler_.now();
-          if (!ok) {
-            stopSessionWithError(t().wrongsomething);
-            emit(NfcState_CommKO{t().errorwaitingack});
-            return;
-          }
-          stopSessionWithSuccess(t().ok);
-          // The device needs a moment to take the frame, as after a direct write.
-          later(kAnswerDelay, [this, written] { add(NfcEvent_GoToWaitWrAck{written}); });
-        },
-        [this](const std::string&) {
-          stopSessionWithError(t().error);
-          emit(NfcState_CommKO{t().canceledbyuser});
-        });
-  } catch (const std::exception& error) {
-    logError(std::string("NfcBloc-> session not started: ") + error.what(), kTag);
-    emit(NfcState_CommKO{t().exceptionwr});
-  }
+  beginSession(
+      t().writing,
+      [this, frame, written](const NfcTag&) {
+        timeMarks_ = TimeMarks{};
+        timeMarks_.tagFound = timeMarks_.writeStarted = scheduler_.now();
+        const bool ok = writeNfcRaw(frame, frame.size());
+        timeMarks_.writeFinished = scheduler_.now();
+        if (!ok) {
+          stopSessionWithError(t().wrongsomething);
+          emit(NfcState_CommKO{t().errorwaitingack});
+          return;
+        }
+        stopSessionWithSuccess(t().ok);
+        // The device needs a moment to take the frame, as after a direct write.
+        later(kAnswerDelay, [this, written] { add(NfcEvent_GoToWaitWrAck{written}); });
+      },
+      cancelOnPlatformError(),
+      t().exceptionwr);
 }
 
 void NfcBloc::readValue() {

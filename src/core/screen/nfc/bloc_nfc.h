@@ -303,6 +303,15 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   // ends its operation with "UNKNOWN ERROR" instead of leaving it open.
   void openSession(const std::string& waitingText, std::function<void(const NfcTag&)> onTag,
                    std::function<void(const std::string&)> onError);
+  // openSession for one operation: when the session cannot start, the
+  // operation ends in NfcState_CommKO with `startFailure` (after stopping the
+  // session with "SOMETHING GONE WRONG" when `stopOnStartFailure`).
+  void beginSession(const std::string& waitingText, std::function<void(const NfcTag&)> onTag,
+                    std::function<void(const std::string&)> onError, const std::string& startFailure,
+                    bool stopOnStartFailure = false);
+  // The platform's error handler of most operations: stop with "Error", end
+  // as canceled by the user.
+  std::function<void(const std::string&)> cancelOnPlatformError();
   void stopSession(const std::string& text, bool isError);
   void endWithFailure(const std::exception& error);
   // Runs work for the current operation later; dropped when superseded.
