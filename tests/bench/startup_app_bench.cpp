@@ -1,8 +1,8 @@
 // The application's start-up, step by step as the orvusb entry point takes
-// them (locale, flavour, USB link, reader-less NFC service, App, show), until
-// the devices browser paints its category tabs; then it quits. Each step's
-// time and the peak memory at that moment go to the runner of
-// tools/bench-startup.
+// them without command-line options (locale, flavour, USB link, reader-less
+// NFC service, App, show), until the devices browser paints its category
+// tabs; then it quits. Each step's time and the peak memory at that moment go
+// to the runner of tools/bench-startup.
 
 #include <QApplication>
 #include <QEvent>
@@ -17,6 +17,7 @@
 #include "i18n/strings.h"
 #include "platform/app_version.h"
 #include "platform/no_reader_nfc_tag_service.h"
+#include "platform/usb_worker.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
 #include "utils/usb_utils.h"
@@ -72,5 +73,7 @@ int main(int argc, char** argv) {
   bench::step("app_constructed");
   app.show();
   bench::step("shown");
-  return application.exec();
+  const int status = application.exec();
+  usbWorker().finish();
+  return status;
 }
