@@ -43,6 +43,13 @@ QPalette palette(const CustomDefaults& values) {
   return result;
 }
 
+QString cardStyle(const QString& selector, const QColor& background) {
+  return QStringLiteral(
+             "%1 { background: %2; border-radius: 4px; border: 1px solid rgba(0, 0, 0, 22);"
+             " border-bottom: 2px solid rgba(0, 0, 0, 55); }")
+      .arg(selector, background.name());
+}
+
 QString styleSheet(const CustomDefaults& values) {
   const ColorSwatch primary = primarySwatch(values);
   QString sheet = QStringLiteral(R"(

@@ -20,5 +20,9 @@ ColorSwatch primarySwatch(const CustomDefaults& values);
 QColor primaryDark(const CustomDefaults& values);
 QPalette palette(const CustomDefaults& values);
 QString styleSheet(const CustomDefaults& values);
+// A card's look under that selector: rounded, with its elevation drawn as
+// borders. A blurred shadow effect per card would be rendered off-screen at
+// every repaint, and the settings list holds dozens of cards.
+QString cardStyle(const QString& selector, const QColor& background);
 
 }  // namespace AppTheme

@@ -1,6 +1,5 @@
 #include "screen/devices_browser/devices_browser_screen.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -44,13 +43,8 @@ DeviceCard::DeviceCard(const std::shared_ptr<OrvDevice>& entry, bool attached, Q
   setObjectName("deviceCard");
   setProperty("deviceName", QString::fromStdString(entry->name));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet("QFrame#deviceCard { background: white; border-radius: 4px; }");
+  setStyleSheet(AppTheme::cardStyle("QFrame#deviceCard", Qt::white));
   setCursor(Qt::PointingHandCursor);
-  auto* shadow = new QGraphicsDropShadowEffect(this);  // elevation 3
-  shadow->setBlurRadius(8);
-  shadow->setOffset(0, 2);
-  shadow->setColor(QColor(0, 0, 0, 80));
-  setGraphicsEffect(shadow);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 12, 16, 12);

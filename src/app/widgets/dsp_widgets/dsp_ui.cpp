@@ -1,6 +1,5 @@
 #include "widgets/dsp_widgets/dsp_ui.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app_theme.h"
 #include "i18n/strings.h"
 #include "navigator.h"
 #include "utils/debug_console.h"
@@ -43,18 +43,12 @@ double clampFraction(double fraction) {
   return std::clamp(fraction, 0.0, 1.0);
 }
 
-QFrame* makeCard(QWidget* parent, int elevation, const QColor& tint) {
+QFrame* makeCard(QWidget* parent, const QColor& tint) {
   auto* card = new QFrame(parent);
   card->setAttribute(Qt::WA_StyledBackground, true);
   card->setObjectName("card");
   const QColor background = tint.isValid() ? tint : QColor(Qt::white);
-  card->setStyleSheet(QString("QFrame#%1 { background: %2; border-radius: 4px; }")
-                          .arg("card", background.name()));
-  auto* shadow = new QGraphicsDropShadowEffect(card);
-  shadow->setBlurRadius(3.0 * elevation);
-  shadow->setOffset(0, 1.0 + elevation / 2.0);
-  shadow->setColor(QColor(0, 0, 0, 70));
-  card->setGraphicsEffect(shadow);
+  card->setStyleSheet(AppTheme::cardStyle("QFrame#card", background));
   return card;
 }
 
@@ -291,18 +285,13 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 TappableCard::TappableCard(QWidget* parent) : QFrame(parent) {
   setAttribute(Qt::WA_StyledBackground, true);
   setCursor(Qt::PointingHandCursor);
-  auto* shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setBlurRadius(9);
-  shadow->setOffset(0, 2);
-  shadow->setColor(QColor(0, 0, 0, 70));
-  setGraphicsEffect(shadow);
   setTint(QColor());
 }
 
 void TappableCard::setTint(const QColor& tint) {
   const QColor background = tint.isValid() ? tint : QColor(Qt::white);
   // Namespaced classes are named with "--" in style sheet selectors.
-  setStyleSheet(QString("DspUi--TappableCard { background: %1; border-radius: 4px; }").arg(background.name()));
+  setStyleSheet(AppTheme::cardStyle("DspUi--TappableCard", background));
 }
 
 void TappableCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -332,7 +321,7 @@ DspEditorPage::DspEditorPage(const QString& title, QWidget* parent)
 }
 
 QFrame* DspEditorPage::addCard(const QString& objectName, QVBoxLayout** layoutOut) {
-  QFrame* card = makeCard(scroll_->widget(), 2);
+  QFrame* card = makeCard(scroll_->widget());
   card->setObjectName(objectName);
   card->setStyleSheet(QString("QFrame#%1 { background: white; border-radius: 4px; }").arg(objectName));
   auto* layout = new QVBoxLayout(card);

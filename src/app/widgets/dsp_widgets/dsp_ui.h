@@ -39,8 +39,8 @@ inline const QColor kLightBlue(0x90, 0xCA, 0xF9);
 inline const QColor kGrey(0xBD, 0xBD, 0xBD);
 inline const QColor kGreyTint(0xE0, 0xE0, 0xE0);
 
-// A card: a white frame with a soft shadow, optionally tinted.
-QFrame* makeCard(QWidget* parent, int elevation = 3, const QColor& tint = QColor());
+// A card: a white frame lifted by its border, optionally tinted.
+QFrame* makeCard(QWidget* parent, const QColor& tint = QColor());
 // The 150-wide block on the left of a panel: the name in bold 18 in the
 // flavour's text colour on its primary colour, an optional small line under it.
 QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization, QWidget* parent,
