@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,10 +88,11 @@ class DeviceManagerBlocTest : public ::testing::Test {
     return image;
   }
   static Bytes nfcFrame(const Bytes& image) {
-    Bytes frame(16, 0x01);
-    frame.insert(frame.end(), image.begin(), image.end());
-    frame.push_back(0);
-    frame.push_back(0);
+    // Header bytes 0x01, the image, two CRC bytes 0 (filled in place: growing
+    // the vector makes GCC 12 warn falsely in release builds).
+    Bytes frame(16 + image.size() + 2, 0x00);
+    std::fill(frame.begin(), frame.begin() + 16, 0x01);
+    std::copy(image.begin(), image.end(), frame.begin() + 16);
     return frame;
   }
 

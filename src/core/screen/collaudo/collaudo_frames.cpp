@@ -1,5 +1,7 @@
 #include "screen/collaudo/collaudo_frames.h"
 
+#include <algorithm>
+
 #include "utils/crc16.h"
 #include "utils/debug_console.h"
 
@@ -20,11 +22,14 @@ void putLow32(NfcBytes& data, std::int64_t value) {
 
 NfcBytes withCrc(NfcGeneralHeader header, const NfcBytes& data, bool secret) {
   header.setDeviceID(kNfcSpecialDeviceId);
-  NfcBytes frame = header.bytes();
-  frame.insert(frame.end(), data.begin(), data.end());
+  const NfcBytes headerBytes = header.bytes();
   const int crc = secret ? Crc16Helper::calcCrc16Secret(data) : Crc16Helper::calcCrc16(data);
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>((crc >> 8) & 0xFF));
+  // Sized up front and filled in place (growing it makes GCC 12 warn falsely).
+  NfcBytes frame(headerBytes.size() + data.size() + 2);
+  const auto dataStart = std::copy(headerBytes.begin(), headerBytes.end(), frame.begin());
+  std::copy(data.begin(), data.end(), dataStart);
+  frame[frame.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+  frame[frame.size() - 1] = static_cast<std::uint8_t>((crc >> 8) & 0xFF);
   return frame;
 }
 
@@ -113,6 +118,7 @@ NfcBytes upgradeStepFrame(int step) {
 
 NfcBytes serialAndBarcodeFrame(int serial, int globalPsw, const std::string& barcode) {
   NfcBytes data;
+  data.reserve(4 + barcode.size() + 1);
   putLow16(data, serial);
   putLow16(data, globalPsw);
   data.insert(data.end(), barcode.begin(), barcode.end());
