@@ -383,7 +383,7 @@ TEST_F(CliTest, LockedDeviceOpensWithTheUserOrGlobalPasswordOnly) {
   for (const int password : {kUser, kGlobal}) {
     SCOPED_TRACE(password == kUser ? "user password" : "global password");
     amplifier().setMemory(toMemory(locked));
-    const CliRun run = runWithDevice(write, " " + std::to_string(password) + "\n");
+    const CliRun run = runWithDevice(write, std::string(" ").append(std::to_string(password)).append("\n"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(fromMemory(amplifier().memory()), wanted);
     // Neither password shows in the log.

@@ -2,6 +2,8 @@
 // data low byte first; shared headers left as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "global_var.h"
 #include "screen/collaudo/collaudo_frames.h"
 #include "utils/crc16.h"
@@ -20,11 +22,12 @@ class CollaudoFrames : public ::testing::Test {
 };
 
 NfcBytes expectedFrame(const NfcGeneralHeader& shared, int command, int payloadLenght, const NfcBytes& data) {
-  NfcBytes frame = NfcGeneralHeader(1, 252, shared.customerId(), command, 1, 2, payloadLenght).bytes();
-  frame.insert(frame.end(), data.begin(), data.end());
+  const NfcBytes head = NfcGeneralHeader(1, 252, shared.customerId(), command, 1, 2, payloadLenght).bytes();
+  NfcBytes frame(head.size() + data.size() + 2);
+  std::copy(data.begin(), data.end(), std::copy(head.begin(), head.end(), frame.begin()));
   const std::uint16_t crc = Crc16Helper::compute(data.data(), data.size());
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+  frame[frame.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+  frame[frame.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
   return frame;
 }
 
@@ -101,10 +104,10 @@ TEST_F(CollaudoFrames, UpgradeStepsCarryAddressCountFlagAndCountingBytes) {
 }
 
 TEST_F(CollaudoFrames, StationFrames) {
-  NfcBytes data = {0x2A, 0x00, 0xE7, 0x03};
   const std::string barcode = "D11000420325-A1215O";
-  data.insert(data.end(), barcode.begin(), barcode.end());
-  data.push_back(0);
+  // Serial 42 and password 999 low byte first, the bar code, its zero.
+  const std::string bytes = std::string("\x2A\x00\xE7\x03", 4) + barcode + std::string(1, '\0');
+  const NfcBytes data(bytes.begin(), bytes.end());
   EXPECT_EQ(serialAndBarcodeFrame(42, 999, barcode), expectedFrame(setSerialAndBarcode(), 114, 26, data));
   EXPECT_EQ(collaudoFrame(), expectedFrame(enableCOLLAUDOHeader(), 111, 2, {0}));
 }

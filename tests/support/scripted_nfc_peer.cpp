@@ -36,12 +36,14 @@ NfcBytes ScriptedNfcPeer::configFrame() const {
 NfcBytes ScriptedNfcPeer::configFrameOf(int deviceId) const {
   NfcGeneralHeader header(1, deviceId, customerId_, kReadCommand, 1, frameDirection_,
                           static_cast<int>(image_.size()) + 2);
-  NfcBytes frame = header.bytes();
-  frame.insert(frame.end(), image_.begin(), image_.end());
+  // Sized up front and filled in place (growing it makes GCC 12 warn falsely).
+  const NfcBytes head = header.bytes();
+  NfcBytes frame(head.size() + image_.size() + 2);
+  std::copy(image_.begin(), image_.end(), std::copy(head.begin(), head.end(), frame.begin()));
   std::uint16_t crc = Crc16Helper::compute(image_.data(), image_.size());
   if (corruptCrc_) crc ^= 0x5A5A;
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+  frame[frame.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+  frame[frame.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
   if (truncateTo_ && *truncateTo_ < frame.size()) frame.resize(*truncateTo_);
   return frame;
 }
