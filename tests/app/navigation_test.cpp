@@ -65,8 +65,8 @@ struct MenuFixture {
 
   explicit MenuFixture(const CustomDefaults& values) {
     navigator.resize(480, 800);
-    menu = DrawerMenuGenerator::generateDrawer(home, argumentsFor(values));
-    home->setDrawer(menu);
+    home->setDrawer([page = home, values] { return DrawerMenuGenerator::generateDrawer(page, argumentsFor(values)); });
+    menu = home->drawer();
     navigator.push(home);
     navigator.show();
   }
@@ -155,6 +155,26 @@ class NavigationTest : public QObject {
     fixture.home->openDrawer();
     QTest::mouseClick(fixture.menu->entryButton("Home"), Qt::LeftButton);
     QCOMPARE(fixture.navigator.depth(), 3);
+  }
+
+  void sideMenuIsBuiltWhenFirstOpened() {
+    Navigator navigator;
+    auto* page = new PageScaffold;
+    int builds = 0;
+    page->setDrawer([&builds, page] {
+      ++builds;
+      return DrawerMenuGenerator::generateDrawer(page, argumentsFor(OrvUsbDefaults()));
+    });
+    navigator.push(page);
+    navigator.show();
+    QCOMPARE(page->appBar()->leadingButton()->objectName(), QString("appBarMenuButton"));
+    QCOMPARE(builds, 0);
+    QTest::mouseClick(page->appBar()->leadingButton(), Qt::LeftButton);
+    QVERIFY(page->isDrawerOpen());
+    QCOMPARE(builds, 1);
+    page->closeDrawer();
+    page->openDrawer();
+    QCOMPARE(builds, 1);
   }
 
   void versionLineWaitsForTheVersion() {

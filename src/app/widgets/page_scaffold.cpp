@@ -120,7 +120,7 @@ PageScaffold::PageScaffold(QWidget* parent) : QWidget(parent), appBar_(new AppBa
   layout_->addWidget(appBar_);
   layout_->addStretch(1);
   connect(appBar_, &AppBar::leadingClicked, this, [this] {
-    if (drawer_) {
+    if (drawerBuilder_) {
       openDrawer();
     } else {
       Navigator::popFrom(this);
@@ -158,24 +158,31 @@ void PageScaffold::setFloatingButton(QWidget* button) {
   }
 }
 
-void PageScaffold::setDrawer(DrawerMenu* drawer) {
+void PageScaffold::setDrawer(DrawerBuilder builder) {
   if (drawer_) drawer_->deleteLater();
+  drawer_ = nullptr;
+  drawerBuilder_ = std::move(builder);
+  updateLeading();
+}
+
+DrawerMenu* PageScaffold::drawer() {
+  if (drawer_ || !drawerBuilder_) return drawer_;
   if (!scrim_) {
     scrim_ = new Scrim(this);
     scrim_->installEventFilter(this);
     scrim_->hide();
   }
-  drawer_ = drawer;
+  drawer_ = drawerBuilder_();
   if (drawer_) {
     drawer_->setParent(scrim_);
     connect(drawer_, &DrawerMenu::closeRequested, this, &PageScaffold::closeDrawer);
   }
-  updateLeading();
   placeOverlays();
+  return drawer_;
 }
 
 void PageScaffold::openDrawer() {
-  if (!drawer_) return;
+  if (drawer() == nullptr) return;
   placeOverlays();
   scrim_->show();
   scrim_->raise();
@@ -209,7 +216,7 @@ bool PageScaffold::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PageScaffold::updateLeading() {
-  if (drawer_) {
+  if (drawerBuilder_) {
     appBar_->setLeading("menu", "appBarMenuButton");
     return;
   }

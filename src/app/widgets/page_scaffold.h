@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "utils/drawer_menu_generator.h"
 
@@ -58,9 +59,13 @@ class PageScaffold : public QWidget {
   void setBottomBar(QWidget* bar);
   void setFloatingButton(QWidget* button);
   // With a side menu the app bar leads with a menu button; without one it
-  // leads with a back button while the page can be popped.
-  void setDrawer(DrawerMenu* drawer);
-  DrawerMenu* drawer() const { return drawer_; }
+  // leads with a back button while the page can be popped. The menu is built
+  // the first time it is needed: most pages are never asked for it, and
+  // building it (logo, icons, styling) is a large part of opening a page.
+  using DrawerBuilder = std::function<DrawerMenu*()>;
+  void setDrawer(DrawerBuilder builder);
+  // The side menu, built now if it was not yet; nullptr without one.
+  DrawerMenu* drawer();
   void openDrawer();
   void closeDrawer();
   bool isDrawerOpen() const;
@@ -80,5 +85,6 @@ class PageScaffold : public QWidget {
   QWidget* bottomBar_ = nullptr;
   QPointer<QWidget> floating_;
   QWidget* scrim_ = nullptr;
+  DrawerBuilder drawerBuilder_;
   QPointer<DrawerMenu> drawer_;
 };

@@ -21,7 +21,7 @@ CollaudoDspScreen::CollaudoDspScreen(const RouteArguments& arguments, QWidget* p
       link_(std::make_unique<CollaudoNfcLink>(*nfcBloc_, NfcHelper::service(), uiScheduler())) {
   setObjectName("collaudoDspScreen");
   appBar()->setTitle(arguments_.title);
-  setDrawer(DrawerMenuGenerator::generateDrawer(this, arguments_));
+  setDrawer([this] { return DrawerMenuGenerator::generateDrawer(this, arguments_); });
   if (!NfcHelper::isNfcAvailable()) {
     // Every exchange of the station needs a reader: nothing here could be sent.
     auto* noNfc = new QLabel("Device doesn't have NFC");

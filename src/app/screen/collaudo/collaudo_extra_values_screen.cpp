@@ -35,7 +35,7 @@ CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& argum
       link_(std::make_unique<CollaudoNfcLink>(*nfcBloc_, NfcHelper::service(), uiScheduler())) {
   setObjectName("collaudoExtraValuesScreen");
   appBar()->setTitle(arguments_.title);
-  setDrawer(DrawerMenuGenerator::generateDrawer(this, arguments_));
+  setDrawer([this] { return DrawerMenuGenerator::generateDrawer(this, arguments_); });
 
   stack_ = new QStackedWidget;
   noNfc_ = new QLabel("Device doesn't have NFC");

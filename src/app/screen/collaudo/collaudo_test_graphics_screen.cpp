@@ -16,7 +16,7 @@ CollaudoTestGraphicsScreen::CollaudoTestGraphicsScreen(const RouteArguments& arg
     : PageScaffold(parent), arguments_(arguments) {
   setObjectName("collaudoTestGraphicsScreen");
   appBar()->setTitle(arguments_.title);
-  setDrawer(DrawerMenuGenerator::generateDrawer(this, arguments_));
+  setDrawer([this] { return DrawerMenuGenerator::generateDrawer(this, arguments_); });
 
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);

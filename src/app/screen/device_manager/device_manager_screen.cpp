@@ -172,7 +172,7 @@ DeviceManagerScreenV2::DeviceManagerScreenV2(const RouteArguments& arguments, De
   manualButton_ = appBar()->addAction("help", "manualButton");
   manualButton_->setIconSize({30, 30});
   connect(manualButton_, &QToolButton::clicked, this, [this] { manual(); });
-  setDrawer(DrawerMenuGenerator::generateDrawer(this, arguments_));
+  setDrawer([this] { return DrawerMenuGenerator::generateDrawer(this, arguments_); });
 
   auto* loading = new QLabel(q(t().loading));
   loading->setObjectName("loadingText");

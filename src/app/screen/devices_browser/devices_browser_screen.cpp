@@ -76,7 +76,7 @@ DevicesBrowserScreen::DevicesBrowserScreen(const RouteArguments& arguments, QWid
     : PageScaffold(parent), arguments_(arguments), bloc_(std::make_unique<DevicesBrowserBloc>()) {
   setObjectName("devicesBrowserScreen");
   appBar()->setTitle(arguments_.title);
-  setDrawer(DrawerMenuGenerator::generateDrawer(this, arguments_));
+  setDrawer([this] { return DrawerMenuGenerator::generateDrawer(this, arguments_); });
 
   if (const auto devices = usbDeviceList(); !devices) {
     logError("ERRORE initState: the USB library did not start, no device list", kTag);

@@ -26,7 +26,7 @@ NfcServicePage::NfcServicePage(const RouteArguments& arguments, NfcState initial
       bloc_(std::make_unique<NfcBloc>(uiScheduler())),
       state_(std::move(initial)) {
   appBar()->setTitle(arguments_.title);
-  setDrawer(DrawerMenuGenerator::generateDrawer(this, arguments_));
+  setDrawer([this] { return DrawerMenuGenerator::generateDrawer(this, arguments_); });
 
   auto* scroll = new QScrollArea;
   scroll->setObjectName("serviceBody");
