@@ -1,5 +1,6 @@
 #include "nfc_management/nfc_map_memory_v1.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -205,23 +206,23 @@ NfcGeneralHeader& setSerialAndBarcode() {
   return header;
 }
 
-NfcBytes buildConfigFrame(const NfcGeneralHeader& header, const NfcBytes& image) {
-  NfcBytes frame = header.bytes();
-  frame.insert(frame.end(), image.begin(), image.end());
-  const int crc = Crc16Helper::calcCrc16(image);
-  frame.push_back(low(crc));
-  frame.push_back(low(crc >> 8));
+NfcBytes buildFrame(const NfcGeneralHeader& header, const NfcBytes& data, bool secretData) {
+  const NfcBytes head = header.bytes();
+  const int crc = secretData ? Crc16Helper::calcCrc16Secret(data) : Crc16Helper::calcCrc16(data);
+  // Sized up front and filled in place (growing it makes GCC 12 warn falsely).
+  NfcBytes frame(head.size() + data.size() + 2);
+  std::copy(data.begin(), data.end(), std::copy(head.begin(), head.end(), frame.begin()));
+  frame[frame.size() - 2] = low(crc);
+  frame[frame.size() - 1] = low(crc >> 8);
   return frame;
 }
 
+NfcBytes buildConfigFrame(const NfcGeneralHeader& header, const NfcBytes& image) {
+  return buildFrame(header, image, false);
+}
+
 NfcBytes buildPasswordFrame(const NfcGeneralHeader& header, int password) {
-  NfcBytes frame = header.bytes();
-  const NfcBytes data{low(password), low(password >> 8)};
-  frame.insert(frame.end(), data.begin(), data.end());
-  const int crc = Crc16Helper::calcCrc16Secret(data);
-  frame.push_back(low(crc));
-  frame.push_back(low(crc >> 8));
-  return frame;
+  return buildFrame(header, NfcBytes{low(password), low(password >> 8)}, true);
 }
 
 bool configFrameCrcMatches(const NfcBytes& frame, int payloadLenght) {

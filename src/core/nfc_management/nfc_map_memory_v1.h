@@ -125,6 +125,9 @@ NfcGeneralHeader& enableCOLLAUDOHeader();
 NfcGeneralHeader& setUbMaxAGC();
 NfcGeneralHeader& setSerialAndBarcode();
 
+// Header, data, and the CRC-16 of the data low byte first. With `secretData`
+// the CRC is computed without logging the data (passwords).
+NfcBytes buildFrame(const NfcGeneralHeader& header, const NfcBytes& data, bool secretData);
 // Configuration frame: header, image, CRC-16 of the image low byte first.
 NfcBytes buildConfigFrame(const NfcGeneralHeader& header, const NfcBytes& image);
 // Password frame: setPswHeader-style header, the password low and high byte,

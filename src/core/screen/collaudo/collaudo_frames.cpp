@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "utils/crc16.h"
 #include "utils/debug_console.h"
 
 namespace {
@@ -22,15 +21,7 @@ void putLow32(NfcBytes& data, std::int64_t value) {
 
 NfcBytes withCrc(NfcGeneralHeader header, const NfcBytes& data, bool secret) {
   header.setDeviceID(kNfcSpecialDeviceId);
-  const NfcBytes headerBytes = header.bytes();
-  const int crc = secret ? Crc16Helper::calcCrc16Secret(data) : Crc16Helper::calcCrc16(data);
-  // Sized up front and filled in place (growing it makes GCC 12 warn falsely).
-  NfcBytes frame(headerBytes.size() + data.size() + 2);
-  const auto dataStart = std::copy(headerBytes.begin(), headerBytes.end(), frame.begin());
-  std::copy(data.begin(), data.end(), dataStart);
-  frame[frame.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
-  frame[frame.size() - 1] = static_cast<std::uint8_t>((crc >> 8) & 0xFF);
-  return frame;
+  return buildFrame(header, data, secret);
 }
 
 // Which data bytes of a frame are secret: the global password of the serial
