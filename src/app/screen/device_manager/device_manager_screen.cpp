@@ -460,17 +460,19 @@ void DeviceManagerScreenV2::checkPasswordUsb(const cfg_version& layout, const st
   });
 }
 
-void DeviceManagerScreenV2::read() {
+void DeviceManagerScreenV2::onLink(void (DeviceManagerScreenV2::*nfc)(), void (DeviceManagerScreenV2::*usb)()) {
   if (entry_.type != OrvDeviceType::DSPUSB) {
-    nfcRead();
+    (this->*nfc)();
     return;
   }
   if (!usbAttached()) {
     toast(q(t().errornotconnected), false);
     return;
   }
-  usbRead();
+  (this->*usb)();
 }
+
+void DeviceManagerScreenV2::read() { onLink(&DeviceManagerScreenV2::nfcRead, &DeviceManagerScreenV2::usbRead); }
 
 void DeviceManagerScreenV2::usbRead() {
   const auto found = layout();
@@ -500,17 +502,7 @@ void DeviceManagerScreenV2::usbRead() {
   });
 }
 
-void DeviceManagerScreenV2::write() {
-  if (entry_.type != OrvDeviceType::DSPUSB) {
-    nfcWrite();
-    return;
-  }
-  if (!usbAttached()) {
-    toast(q(t().errornotconnected), false);
-    return;
-  }
-  usbWrite();
-}
+void DeviceManagerScreenV2::write() { onLink(&DeviceManagerScreenV2::nfcWrite, &DeviceManagerScreenV2::usbWrite); }
 
 void DeviceManagerScreenV2::usbWrite() {
   const auto found = layout();
@@ -560,16 +552,7 @@ void DeviceManagerScreenV2::usbWrite() {
 void DeviceManagerScreenV2::lock() {
   logInfo("_DeviceManagerScreen.bottomNavigationBar -> clicked on LOCK", kTag);
   _showYesNoAlert(q(t().changepsw), q(t().areyousure), q(t().yes), q(t().no), "lock", [this](bool yes) {
-    if (!yes) return;
-    if (entry_.type == OrvDeviceType::DSPUSB) {
-      if (!usbAttached()) {
-        toast(q(t().errornotconnected), false);
-        return;
-      }
-      usbLock();
-    } else {
-      nfcLock();
-    }
+    if (yes) onLink(&DeviceManagerScreenV2::nfcLock, &DeviceManagerScreenV2::usbLock);
   });
 }
 

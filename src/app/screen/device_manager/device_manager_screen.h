@@ -114,6 +114,9 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void endLinkOperation();
   void usbExchange(const OrvUsbCmd& command, std::vector<std::uint8_t> data, std::function<void(UsbOutcome)> then);
   void checkPasswordUsb(const cfg_version& layout, const std::vector<std::uint8_t>& image, Continue then);
+  // The NFC form of an operation, or its USB form when the device is attached
+  // ("NOT CONNECTED" otherwise).
+  void onLink(void (DeviceManagerScreenV2::*nfc)(), void (DeviceManagerScreenV2::*usb)());
   void usbRead();
   void usbWrite();
   void usbLock();
