@@ -1,6 +1,8 @@
 #include "app.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -45,6 +47,20 @@ void App::openRoute(const QString& name) {
 App::~App() {
   if (globalBlocObserver() == observer_.get()) setGlobalBlocObserver(nullptr);
   if (toolkitTranslator_) QCoreApplication::removeTranslator(toolkitTranslator_.get());
+}
+
+void App::closeEvent(QCloseEvent* event) {
+  LeaveGuard* guard = leaveConfirmed_ ? nullptr : navigator_->pageWithUnsavedWork();
+  if (guard == nullptr) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  guard->confirmLeave([window = QPointer<App>(this)] {
+    if (!window) return;
+    window->leaveConfirmed_ = true;
+    window->close();
+  });
 }
 
 void App::applyTheme() {

@@ -24,6 +24,10 @@ class App : public QMainWindow {
   void openRoute(const QString& name);
   const CustomDefaults& customValues() const { return customValues_; }
 
+ protected:
+  // Edits neither written nor saved are not dropped without a question.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void applyTheme();
   void applyLocale();
@@ -32,4 +36,5 @@ class App : public QMainWindow {
   Navigator* navigator_;
   std::unique_ptr<CustomBlocObserver> observer_;
   std::unique_ptr<QTranslator> toolkitTranslator_;
+  bool leaveConfirmed_ = false;
 };

@@ -25,6 +25,23 @@ QWidget* Navigator::pageOf(const QWidget* widget) {
   return nullptr;
 }
 
+void Navigator::leaveThen(const QWidget* widget, std::function<void()> leave) {
+  auto* guard = dynamic_cast<LeaveGuard*>(pageOf(widget));
+  if (guard != nullptr && guard->holdsUnsavedWork()) {
+    guard->confirmLeave(std::move(leave));
+    return;
+  }
+  leave();
+}
+
+LeaveGuard* Navigator::pageWithUnsavedWork() const {
+  for (const Entry& entry : entries_) {
+    auto* guard = dynamic_cast<LeaveGuard*>(entry.page.data());
+    if (guard != nullptr && guard->holdsUnsavedWork()) return guard;
+  }
+  return nullptr;
+}
+
 QWidget* Navigator::top() const { return entries_.empty() ? nullptr : entries_.back().page.data(); }
 
 QWidget* Navigator::pageAt(int index) const {

@@ -14,6 +14,16 @@
 
 #include "route_arguments.h"
 
+// A page that may hold work not kept anywhere yet (edits neither written nor
+// saved) asks before it is left.
+class LeaveGuard {
+ public:
+  virtual ~LeaveGuard() = default;
+  virtual bool holdsUnsavedWork() const = 0;
+  // Asks the user; `leave` runs only when they agree.
+  virtual void confirmLeave(std::function<void()> leave) = 0;
+};
+
 class Navigator : public QStackedWidget {
   Q_OBJECT
  public:
@@ -40,6 +50,12 @@ class Navigator : public QStackedWidget {
   bool pop(std::any result = {});
   // pop() for the page that contains `widget`, only when it is the top one.
   static bool popFrom(const QWidget* widget, std::any result = {});
+
+  // Runs `leave` at once, or once the user agreed when the page that holds
+  // `widget` holds unsaved work.
+  static void leaveThen(const QWidget* widget, std::function<void()> leave);
+  // A page of the stack that holds unsaved work; nullptr when none does.
+  LeaveGuard* pageWithUnsavedWork() const;
 
   bool canPop() const { return entries_.size() > 1; }
   int depth() const { return static_cast<int>(entries_.size()); }

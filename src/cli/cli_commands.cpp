@@ -23,10 +23,10 @@
 #include "models/orv_device.h"
 #include "models/orv_device_dsp.h"
 #include "models/orv_device_list.h"
+#include "operations/device_operations.h"
 #include "platform/file_dialogs.h"
 #include "platform/pdf_writer.h"
 #include "screen/device_manager/bloc_device_manager.h"
-#include "screen/device_manager/device_passwords.h"
 #include "screen/devices_browser/bloc_devices_browser.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
@@ -94,7 +94,9 @@ struct Model {
   OrvDeviceCategory category;                     // its USB category
   std::shared_ptr<OrvDeviceDsp> description;      // the description's model
   cfg_version layout;                             // its memory layout
-  std::size_t fileSize = 0;                       // end + 1 of the layout
+  std::shared_ptr<const Channel_Plans> plans;
+
+  UnitModel unit() const { return UnitModel{entry->name, entry->deviceId, description, layout, plans}; }
 };
 
 std::string idText(std::int64_t id) { return std::to_string(id); }
@@ -164,7 +166,12 @@ Model findModel(std::int64_t id) {
     throw CliError("the layout " + model.description->cfgversion + " of " + model.entry->name +
                    " is not in the layout table: reinstall ORV USB's data files");
   }
-  model.fileSize = static_cast<std::size_t>(model.layout.end) + 1;
+  try {
+    model.plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
+  } catch (const std::exception& error) {
+    throw CliError(std::string("the channel plans cannot be read (") + error.what() +
+                   "): reinstall ORV USB's data files");
+  }
   return model;
 }
 
@@ -178,27 +185,16 @@ Bytes readWholeFile(const std::string& path) {
   return bytes;
 }
 
-// A configuration file must be exactly one image of the model's layout.
-void checkConfigFile(const Model& model, const std::string& path) {
-  const Bytes bytes = readWholeFile(path);
-  if (bytes.size() != model.fileSize) {
-    throw CliError(path + " has " + std::to_string(bytes.size()) + " bytes, but a configuration file of " +
-                   model.entry->name + " (layout " + model.layout.name + ") has " + std::to_string(model.fileSize) +
-                   ": give a configuration file saved for this model (or check --model)");
-  }
-}
-
-// The file as the application loads it: releases zeroed, decoded in the plan
-// the file names.
+// The file as the application loads it: checked against the model, releases
+// zeroed, decoded in the plan the file names.
 DeviceManagerStateLoaded decodeConfigFile(DeviceManagerSession& session, const Model& model,
                                           const std::string& path) {
-  checkConfigFile(model, path);
+  readWholeFile(path);  // a missing or unreadable file says so in the terminal's terms
   std::vector<DeviceManagerState> states = session.run(LoadDeviceFileConfig{model.description}, path);
   const auto* loaded = find<DeviceManagerStateConfigLoaded>(states);
   if (!loaded) {
     const auto* error = find<DeviceManagerStateDecodeError>(states);
-    throw CliError(path + " cannot be loaded" + (error ? " (" + error->message + ")" : std::string()) +
-                   ": check the file");
+    throw CliError(error ? error->message : path + " cannot be loaded: run without --quiet to see why");
   }
   DeviceManagerArgs args;
   args.title = model.entry->name;
@@ -216,16 +212,14 @@ DeviceManagerStateLoaded decodeConfigFile(DeviceManagerSession& session, const M
   throw CliError(path + " could not be decoded for " + model.entry->name + ": run without --quiet to see why");
 }
 
-// The application's SAVE of a loaded model: releases zeroed, encoded in the
-// model's plan, written atomically.
+// The application's SAVE of a loaded model: checked, releases zeroed, encoded
+// in the model's plan, written atomically.
 void saveConfigFile(DeviceManagerSession& session, const Model& model, std::shared_ptr<OrvDeviceDsp> device,
                     const std::string& out) {
   const std::vector<DeviceManagerState> states = session.run(MakeDeviceFileConfig{std::move(device)}, out);
   const auto* saved = find<DeviceManagerStateConfigSaved>(states);
   if (saved && saved->ok) return;
-  if (saved && !saved->path.empty()) {
-    throw CliError("cannot write " + out + ": check that its folder exists and is writable; nothing was saved");
-  }
+  if (saved) throw CliError(saved->message);
   throw CliError("the configuration of " + model.entry->name +
                  " could not be encoded; nothing was saved (run without --quiet to see why)");
 }
@@ -251,20 +245,9 @@ void attachOrFail(const Model& model) {
   orvUsbSetSecretOffsets(std::move(secret));
 }
 
-Bytes readDevice(const Model& model, const std::string& consequence) {
-  Bytes bytes;
-  try {
-    bytes = orvUsbDoSomething(*model.entry, usbCmdReadCfg(), Bytes{0});
-  } catch (const UsbError& error) {
-    throw CliError(std::string(error.what()) + "; " + consequence);
-  }
-  if (bytes.size() < kOrvUsbImageSize) {
-    throw CliError("short read from " + model.entry->name + ": " + std::to_string(bytes.size()) + " of " +
-                   std::to_string(kOrvUsbImageSize) + " bytes arrived; " + consequence +
-                   ". Check the cable, unplug and plug the device again, and run again");
-  }
-  bytes.resize(kOrvUsbImageSize);
-  return bytes;
+// A failed operation ends the command with the same text the application shows.
+void orFail(const OperationOutcome& outcome, const Model& model) {
+  if (!outcome.ok()) throw CliError(outcomeText(outcome, model.entry->name));
 }
 
 // ---- passwords ------------------------------------------------------------------
@@ -311,19 +294,11 @@ std::optional<std::int64_t> parsePassword(const std::optional<std::string>& line
   return std::stoll(text);
 }
 
-// The application's password check on an image read from the device.
-void checkPassword(const Model& model, std::span<const std::uint8_t> image, const CliOptions& options,
-                   const std::string& consequence) {
-  DevicePasswords passwords;
-  try {
-    passwords = DevicePasswords::fromImage(model.layout, image);
-  } catch (const DecodeError& error) {
-    throw CliError("the passwords of " + model.entry->name + " cannot be read (" + error.what() + "); " +
-                   consequence);
-  }
-  if (!passwords.locked()) return;
+// The unit's password, when it is locked: from standard input or the terminal.
+std::optional<std::int64_t> passwordFor(const Model& model, const UnitOperation& operation,
+                                        const CliOptions& options, const std::string& consequence) {
+  if (!operation.locked()) return std::nullopt;
   logInfo(model.entry->name + " is locked: password check", kTag);
-
   std::optional<std::string> line;
   if (options.passwordFromStdin) {
     std::string text;
@@ -335,12 +310,7 @@ void checkPassword(const Model& model, std::span<const std::uint8_t> image, cons
                    ". Run again with --password-stdin and give the password on standard input, or from a "
                    "terminal to be asked for it");
   }
-  if (!passwords.accepts(parsePassword(line))) {
-    logError("password refused", kTag);
-    throw CliError("wrong password for " + model.entry->name + "; " + consequence +
-                   ". Run again with the device's user or global password (a number from 0 to 999)");
-  }
-  logSuccess("password accepted", kTag);
+  return parsePassword(line);
 }
 
 // ---- commands ---------------------------------------------------------------------
@@ -401,18 +371,20 @@ void runPlans(std::ostream& out) {
 
 void runRead(const CliOptions& options, std::ostream& note) {
   const Model model = findModel(*options.model);
-  const std::string consequence = "nothing was saved";
   attachOrFail(model);
-  const Bytes image = readDevice(model, consequence);
-  checkPassword(model, image, options, consequence);
+  UsbUnitLink link(static_cast<int>(model.entry->deviceId));
+  ReadOperation operation(model.unit());
+  orFail(operation.readUnit(link), model);
+  orFail(operation.finish(passwordFor(model, operation, options, "nothing was saved")), model);
 
   DeviceManagerSession session;
-  const std::vector<DeviceManagerState> states = session.run(LoadDeviceUSB{model.entry->deviceId, image});
+  const std::vector<DeviceManagerState> states =
+      session.run(LoadDeviceUSB{model.entry->deviceId, operation.unitImage()});
   const auto* loaded = find<DeviceManagerStateLoaded>(states);
   if (!loaded || !loaded->device) {
     const auto* error = find<DeviceManagerStateDecodeError>(states);
     throw CliError("the configuration read from " + model.entry->name + " cannot be decoded" +
-                   (error ? " (" + error->message + ")" : std::string()) + "; " + consequence);
+                   (error ? " (" + error->message + ")" : std::string()) + "; nothing was saved");
   }
   saveConfigFile(session, model, loaded->device, *options.out);
   note << "orvusb-cli: configuration of " << model.entry->name << " saved to " << *options.out << '\n';
@@ -423,38 +395,19 @@ void runWrite(const CliOptions& options, std::ostream& note) {
   const std::string& path = *options.input;
   DeviceManagerSession session;
   const DeviceManagerStateLoaded loaded = decodeConfigFile(session, model, path);
-
-  // The application's WRITE: the model encoded in its own plan.
-  OrvDeviceDsp& device = *loaded.device;
-  Bytes image;
-  try {
-    const cfg_version layout = loaded.cfgVersions->getVersionFromName(device.cfgversion);
-    image = device.fromDeviceToBuffer(layout, loaded.channelPlans->getPlan(device.extras.plans.value));
-  } catch (const std::exception& error) {
-    throw CliError("the configuration in " + path + " cannot be encoded (" + error.what() + "); nothing was written");
-  }
-  if (image.size() != model.fileSize) {
-    throw CliError("the configuration in " + path + " cannot be encoded for layout " + model.layout.name +
-                   "; nothing was written");
+  loaded.device->setChannelPlans(model.plans);
+  if (const std::optional<std::string> warning = loaded.device->overlapWarning()) {
+    // A script cannot answer a question: the write goes on, the warning stays on standard error.
+    std::cerr << "orvusb-cli: warning: " << *warning << '\n';
   }
 
-  const std::string consequence = "nothing was written";
+  WriteOperation operation(model.unit(), *loaded.device);
+  orFail(operation.prepare(), model);
   attachOrFail(model);
-  const Bytes current = readDevice(model, consequence);
-  checkPassword(model, current, options, consequence);
-
-  Bytes result;
-  try {
-    result = orvUsbDoSomething(*model.entry, usbCmdWriteCfg(), image);
-  } catch (const UsbError& error) {
-    throw CliError(std::string(error.what()) + "; the write did not happen or is incomplete: write again");
-  }
-  if (result != Bytes{1}) {
-    throw CliError("the write to " + model.entry->name +
-                   " was not confirmed by the device, so its configuration may be incomplete: check the cable "
-                   "and write again");
-  }
-  note << "orvusb-cli: " << path << " written to " << model.entry->name << '\n';
+  UsbUnitLink link(static_cast<int>(model.entry->deviceId));
+  orFail(operation.readUnit(link), model);
+  orFail(operation.finish(link, passwordFor(model, operation, options, "nothing was written")), model);
+  note << "orvusb-cli: " << path << " written to " << model.entry->name << " and verified\n";
 }
 
 void runDecode(const CliOptions& options, std::ostream& out) {

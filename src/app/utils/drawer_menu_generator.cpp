@@ -180,7 +180,9 @@ void DrawerMenu::openEntry(const QString& title, const QString& route, const QSt
   next.title = routeTitle;
   next.customValues = arguments_.customValues;
   if (Navigator* navigator = Navigator::of(context_)) {
-    navigator->pushNamed(route, next);
+    Navigator::leaveThen(context_, [navigator = QPointer<Navigator>(navigator), route, next] {
+      if (navigator) navigator->pushNamed(route, next);
+    });
   } else {
     logError("DrawerMenu: no navigator to open " + route.toStdString(), kTag);
   }

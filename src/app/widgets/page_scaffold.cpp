@@ -1,10 +1,13 @@
 #include "widgets/page_scaffold.h"
 
+#include <QPointer>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -123,7 +126,9 @@ PageScaffold::PageScaffold(QWidget* parent) : QWidget(parent), appBar_(new AppBa
     if (drawerBuilder_) {
       openDrawer();
     } else {
-      Navigator::popFrom(this);
+      Navigator::leaveThen(this, [page = QPointer<PageScaffold>(this)] {
+        if (page) Navigator::popFrom(page);
+      });
     }
   });
 }

@@ -171,3 +171,15 @@ AppLocale setLocale(AppLocale locale) {
 AppLocale currentLocale() { return currentAppLocale; }
 
 }  // namespace LocaleSettings
+
+std::string fill(std::string_view text, std::initializer_list<std::string> values) {
+  std::string result(text);
+  std::size_t n = 0;
+  for (const std::string& value : values) {
+    const std::string mark = "{" + std::to_string(n++) + "}";
+    for (std::size_t at = result.find(mark); at != std::string::npos; at = result.find(mark, at + value.size())) {
+      result.replace(at, mark.size(), value);
+    }
+  }
+  return result;
+}

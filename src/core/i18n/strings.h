@@ -1,9 +1,10 @@
 #pragma once
-// The text catalogue: 118 keys in English, French and Italian. Screens read a
+// The text catalogue: 149 keys in English, French and Italian. Screens read a
 // text as t().password_wrong; t().hello(name) and t().version(release) build
 // theirs; t()[key] finds a text by its key name.
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,3 +56,6 @@ AppLocale useDeviceLocale(std::string_view systemTag);
 AppLocale setLocale(AppLocale locale);
 AppLocale currentLocale();
 }  // namespace LocaleSettings
+
+// A catalogue text with its {0}, {1} … replaced by `values`, in order.
+std::string fill(std::string_view text, std::initializer_list<std::string> values);

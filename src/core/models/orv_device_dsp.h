@@ -89,6 +89,18 @@ class OrvDeviceDsp : public OrvDevice {
   std::optional<Plan> currentPlan() const;
   std::vector<DspSettingsRow> getSettings();
   void checkSlotsOverlap();
+  // Two enabled filters that meet on the output: the same output channel, or
+  // a DAB output over a VHF one. Numbers as the user sees them (id + 1).
+  struct SlotOverlap {
+    std::int64_t first = 0;
+    std::int64_t second = 0;
+    std::string channel;  // the channel they share, by its name in the current plan
+    bool operator==(const SlotOverlap&) const = default;
+  };
+  std::vector<SlotOverlap> slotOverlaps() const;
+  // "Filters 2 and 6 both use E08 on the output." for the first overlap;
+  // nothing when there is none.
+  std::optional<std::string> overlapWarning() const;
   // The enabled slots of an input (pointers into `slots`), overlap checked.
   std::vector<Slot*> getSlotsOfInput(const Input& input);
   // Throws std::logic_error without an attached plan list.
@@ -100,5 +112,7 @@ class OrvDeviceDsp : public OrvDevice {
   std::int64_t getBwManIndex() const;
 
   bool operator==(const OrvDeviceDsp& other) const = default;
+  // Equal settings, whatever the overlap marks and the attached plan list.
+  bool sameSettings(const OrvDeviceDsp& other) const;
 };
 #pragma pop_macro("slots")

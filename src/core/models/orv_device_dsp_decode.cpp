@@ -83,15 +83,21 @@ std::string slotText(std::int64_t k, const Slot& slot) {
   return text;
 }
 
-// The DAB and AUX inputs: a fixed block, the global threshold.
+// The DAB and AUX inputs: a fixed block; the threshold where the encoder puts
+// it (the block's own byte, or the global one in "versione5").
 void decodeFixedInput(Bytes image, const cfg_version& layout, Input& input, const std::optional<cfg_inputs>& block,
-                      const char* blockName) {
+                      const char* blockName, bool globalThreshold) {
   const std::string prefix = blockName;
   const cfg_inputs& fixed = required(block, prefix, "the device has a " + std::string(blockName) + " input");
-  const std::int64_t gthres = required(layout.gthres, "gthres", "read by the " + prefix + " input");
   input.setInputTypeIndex(dsp_image::readByte(image, prefix + ".type", fixed.type));
   input.lte.value = dsp_image::readByte(image, prefix + ".lte", fixed.lte);
-  input.thres.value = dsp_image::readByte(image, "gthres", gthres);
+  if (globalThreshold) {
+    input.thres.value =
+        dsp_image::readByte(image, "gthres", required(layout.gthres, "gthres", "read by the " + prefix + " input"));
+  } else {
+    input.thres.value =
+        dsp_image::readByte(image, prefix + ".thres", required(fixed.thres, prefix + ".thres", layout.name));
+  }
   input.att.value = dsp_image::readByte(image, prefix + ".atten", fixed.atten);
   input.dc.value = dsp_image::readByte(image, prefix + ".remsupp", fixed.remsupp) == 1;
 }
@@ -176,7 +182,7 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
   if (dabInput != 255 && inputs[static_cast<std::size_t>(dabInput)].support) {
     Input& input = inputs[static_cast<std::size_t>(dabInput)];
     const std::int64_t usedDAB = required(layout.usedDAB, "usedDAB", "the device has a DAB input");
-    decodeFixedInput(image, layout, input, layout.dab, "dab");
+    decodeFixedInput(image, layout, input, layout.dab, "dab", v5);
     if (input.switchdab) input.switchdab->value = dsp_image::readByte(image, "usedDAB", usedDAB) == 1;
     logInfo("DAB " + inputText(input), kTag);
   }
@@ -185,7 +191,7 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
   const std::int64_t aux = getInputIndexFromName("AUX");
   if (aux != 255 && inputs[static_cast<std::size_t>(aux)].support) {
     Input& input = inputs[static_cast<std::size_t>(aux)];
-    decodeFixedInput(image, layout, input, layout.aux, "aux");
+    decodeFixedInput(image, layout, input, layout.aux, "aux", v5);
     logInfo("AUX " + inputText(input), kTag);
   }
 
@@ -273,7 +279,10 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
       slot.bandIndex = dsp_image::readByte(image, "css.bandwidth", css.bandwidth[0], b) & 0x0F;
       if (newLib.support) slot.bandIndex = 0;
     } else if (v5) {
-      const std::int32_t bw = dsp_image::readInt32(image, "css.bandwidth", css.bandwidth, b);
+      // Stored less the frequency offset, as the encoder writes it.
+      const std::int64_t bw =
+          static_cast<std::int64_t>(dsp_image::readInt32(image, "css.bandwidth", css.bandwidth, b)) +
+          freqOffset.value_or(0);
       slot.bandIndex = 0;
       const std::int32_t inFreq = dsp_image::readInt32(image, "css.inputFreq", css.inputFreq, b);
       logInfo("freq=" + std::to_string(inFreq) +

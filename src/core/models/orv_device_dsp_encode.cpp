@@ -301,6 +301,10 @@ DspImage OrvDeviceDsp::fromDeviceToBuffer(const cfg_version& layout, const Plan&
         dsp_image::fail("css.inputNbr", "slot " + std::to_string(k) + " names input " + std::to_string(slot.inNum) +
                                             ", the model has " + std::to_string(inputs.size()));
       }
+      // Band widths are 16 bits here: the DAB band's does not fit.
+      if (slot.enable && (slot.inIndex == plan.dab.index || slot.outIndex == plan.dab.index)) {
+        dsp_image::fail("css.bandwidth", "filter " + std::to_string(k + 1) + ": this layout cannot store a DAB filter");
+      }
       // inIndex is already a lookup index: read it as it stands, like outIndex.
       const std::int64_t fin =
           truncatedKHz(Slot::getFrequencyMHz(plan, InputType::VHFUHF, slot.inIndex), "css.inputFreq");

@@ -1,6 +1,7 @@
 // The rules the editors apply to the model: the settings list, slot overlap
 // marks, free slots and the next free channel, input filters.
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,15 @@ namespace {
 constexpr std::string_view kTag = "orv_device_dsp";
 
 }  // namespace
+
+bool OrvDeviceDsp::sameSettings(const OrvDeviceDsp& other) const {
+  const auto bare = [](OrvDeviceDsp model) {
+    for (Slot& slot : model.slots) slot.overlap.reset();
+    model.plans.reset();
+    return model;
+  };
+  return bare(*this) == bare(other);
+}
 
 std::optional<Plan> OrvDeviceDsp::currentPlan() const {
   if (!plans) return std::nullopt;
@@ -85,6 +95,38 @@ void OrvDeviceDsp::checkSlotsOverlap() {
       }
     }
   }
+}
+
+std::vector<OrvDeviceDsp::SlotOverlap> OrvDeviceDsp::slotOverlaps() const {
+  std::vector<SlotOverlap> found;
+  const std::optional<Plan> plan = currentPlan();
+  const std::vector<LookUpTableElement> table = plan ? plan->buildLookUpTable() : std::vector<LookUpTableElement>{};
+  const auto name = [&](std::int64_t index) {
+    return index >= 0 && index < static_cast<std::int64_t>(table.size()) ? table[static_cast<std::size_t>(index)].name
+                                                                        : "#" + std::to_string(index);
+  };
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const Slot& a = slots[i];
+    if (!a.enable) continue;
+    for (std::size_t j = i + 1; j < slots.size(); ++j) {
+      const Slot& b = slots[j];
+      if (!b.enable) continue;
+      if (a.outIndex == b.outIndex) {
+        found.push_back({a.id + 1, b.id + 1, name(a.outIndex)});
+      } else if (plan && (a.outIndex == plan->dab.index || b.outIndex == plan->dab.index) &&
+                 std::min(a.outIndex, b.outIndex) < plan->dab.index) {
+        found.push_back({a.id + 1, b.id + 1, name(std::min(a.outIndex, b.outIndex))});
+      }
+    }
+  }
+  return found;
+}
+
+std::optional<std::string> OrvDeviceDsp::overlapWarning() const {
+  const std::vector<SlotOverlap> overlaps = slotOverlaps();
+  if (overlaps.empty()) return std::nullopt;
+  const SlotOverlap& first = overlaps.front();
+  return fill(t().overlap_pair, {std::to_string(first.first), std::to_string(first.second), first.channel});
 }
 
 std::vector<Slot*> OrvDeviceDsp::getSlotsOfInput(const Input& input) {

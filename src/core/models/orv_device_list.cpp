@@ -52,3 +52,12 @@ OrvDeviceCategoryList OrvDeviceCategoryList::getFromJsonAsset(const std::string&
   logWarning("OrvDeviceCategory.getFromJsonAsset from file <" + path + ">: " + content.dump(), "orv_device_list");
   return fromJson(content, path);
 }
+
+std::string OrvDeviceCategoryList::nameOf(std::int64_t deviceId) const {
+  for (const OrvDeviceCategory& category : categories) {
+    for (const auto& entry : category.devices) {
+      if (entry->deviceId == deviceId) return entry->name + " (" + std::to_string(deviceId) + ")";
+    }
+  }
+  return "model " + std::to_string(deviceId);
+}

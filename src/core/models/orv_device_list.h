@@ -34,4 +34,7 @@ struct OrvDeviceCategoryList {
   static OrvDeviceCategoryList getFromJsonAsset(const std::string& path);
 
   bool operator==(const OrvDeviceCategoryList& other) const = default;
+
+  // "DSP 5E USB (210)": the name of the first entry with that ID, or "model 210".
+  std::string nameOf(std::int64_t deviceId) const;
 };

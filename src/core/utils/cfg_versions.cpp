@@ -179,6 +179,62 @@ nlohmann::ordered_json cfg_css::toJson() const {
   return json;
 }
 
+namespace {
+
+// Hard limits: a layout describes one small memory image; anything beyond
+// these is a broken file, not a request for gigabytes or endless loops.
+constexpr std::int64_t kLargestEnd = 0xFFFF;
+constexpr std::int64_t kMostBlocks = 64;
+
+void checkOffset(const JsonField& field, std::int64_t offset, std::int64_t end) {
+  if (offset < 0 || offset > end) field.fail("offset " + std::to_string(offset) + " outside the image (0 to " + std::to_string(end) + ")");
+}
+
+void checkOffsets(const JsonField& json, std::string_view key, std::int64_t end) {
+  const std::optional<JsonField> field = json.optional(key);
+  if (!field) return;
+  if (field->raw().is_array()) {
+    for (const JsonField& element : field->asArray()) checkOffset(element, element.asInt(), end);
+  } else {
+    checkOffset(*field, field->asInt(), end);
+  }
+}
+
+// A repeated record: its count and stride, and every offset of its last block.
+void checkBlocks(const JsonField& json, std::int64_t end, std::initializer_list<std::string_view> keys) {
+  const std::int64_t count = json.at("nelements").asInt();
+  const std::int64_t stride = json.at("nbytes").asInt();
+  if (count < 0 || count > kMostBlocks) json.at("nelements").fail("must be 0 to " + std::to_string(kMostBlocks));
+  if (stride < 0 || stride > end + 1) json.at("nbytes").fail("must be 0 to " + std::to_string(end + 1));
+  const std::int64_t lastBlock = count > 0 ? (count - 1) * stride : 0;
+  for (const std::string_view key : keys) checkOffsets(json, key, end - lastBlock);
+}
+
+void checkLimits(const JsonField& json, std::int64_t end) {
+  if (end < 0 || end > kLargestEnd) json.at("end").fail("must be 0 to " + std::to_string(kLargestEnd));
+  for (const std::string_view key : {"start", "model", "relHW", "relFW", "cfgver", "pswUser", "pswGlobal", "serialNbr",
+                                     "chplan", "monitor", "dc1224", "gthres", "agcspeed", "tuningmode", "filtershape",
+                                     "usedDAB"}) {
+    checkOffsets(json, key, end);
+  }
+  if (const std::optional<JsonField> barcode = json.optional("barcode")) {
+    const std::int64_t start = barcode->at("start").asInt();
+    const std::int64_t length = barcode->at("nbytes").asInt();
+    checkOffset(barcode->at("start"), start, end);
+    if (length < 0 || length > end + 1 - start) barcode->at("nbytes").fail("runs past the image");
+  }
+  const std::initializer_list<std::string_view> inputKeys{"enabled", "type", "lte", "thres", "atten", "remsupp"};
+  checkBlocks(json.at("inputs"), end, inputKeys);
+  for (const std::string_view key : {"bifm", "aux", "dab"}) {
+    if (const std::optional<JsonField> block = json.optional(key)) checkBlocks(*block, end, inputKeys);
+  }
+  checkBlocks(json.at("output"), end, {"interstage", "slope", "attenvhf"});
+  checkBlocks(json.at("css"), end,
+              {"enabled", "inputNbr", "inputFreq", "outputFreq", "bandwidth", "agcPower", "agcEnabled", "lowlevel", "flags"});
+}
+
+}  // namespace
+
 cfg_version cfg_version::fromJson(const JsonField& json) {
   json.expectObject();
   cfg_version layout;
@@ -213,6 +269,7 @@ cfg_version cfg_version::fromJson(const JsonField& json) {
   layout.aux = optionalRecord<cfg_inputs>(json, "aux");
   layout.dab = optionalRecord<cfg_inputs>(json, "dab");
   layout.sat = optionalRecord<cfg_sat>(json, "sat");
+  checkLimits(json, layout.end);
   return layout;
 }
 

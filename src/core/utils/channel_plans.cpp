@@ -27,8 +27,15 @@ void appendBand(std::vector<LookUpTableElement>& table, const BandPlan& band) {
 // b = a + 1, without overflowing on hostile numbers.
 bool isNext(std::int64_t a, std::int64_t b) { return a < INT64_MAX && b == a + 1; }
 
+// A lookup index is one byte of the image, and 255 there means "off".
+constexpr std::int64_t kLastIndex = 254;
+
 void checkBand(const BandPlan& band, const JsonField& field) {
+  if (band.lower < 0 || band.lower > kLastIndex) field.at("lower").fail("must be 0 to " + std::to_string(kLastIndex));
   if (band.upper < band.lower) field.at("upper").fail("must not be below lower");
+  if (band.upper > kLastIndex) field.at("upper").fail("must be at most " + std::to_string(kLastIndex));
+  if (band.freqStep < 1 || band.freqStep > 1000) field.at("freqStep").fail("must be 1 to 1000 MHz");
+  if (!(band.freqStart >= 0 && band.freqStart <= 10000)) field.at("freqStart").fail("must be 0 to 10000 MHz");
   std::int64_t lastNumber = 0;
   if (__builtin_add_overflow(band.floor, band.upper - band.lower, &lastNumber)) {
     field.at("floor").fail("channel numbers out of range");

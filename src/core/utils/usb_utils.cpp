@@ -104,10 +104,25 @@ bool listHolds(const std::optional<std::vector<UsbDeviceInfo>>& devices, int pro
   });
 }
 
-// A failed IN transfer; its text is libusb's name of the error.
+// A failed transfer: libusb's name of the error and the kind it means.
 struct TransferError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  TransferError(const std::string& what, UsbFailure failure) : std::runtime_error(what), kind(failure) {}
+  UsbFailure kind;
 };
+
+UsbFailure failureOf(int libusbResult) {
+  switch (libusbResult) {
+    case LIBUSB_ERROR_TIMEOUT:
+    case LIBUSB_ERROR_PIPE:
+    case LIBUSB_ERROR_NO_DEVICE:
+    case LIBUSB_ERROR_IO:
+      return UsbFailure::stoppedAnswering;
+    case LIBUSB_ERROR_OVERFLOW:
+      return UsbFailure::incompleteReply;
+    default:
+      return UsbFailure::other;
+  }
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -160,8 +175,8 @@ libusb_device_handle* openDevice(int productId) {
   libusb_device** list = nullptr;
   const ssize_t count = libusb_get_device_list(nullptr, &list);
   if (count < 0)
-    throw UsbError("cannot list USB devices to open " + deviceName(productId) + ": " +
-                   libusb_error_name(static_cast<int>(count)));
+    throw UsbError(UsbFailure::other, "cannot list USB devices to open " + deviceName(productId) + ": " +
+                                          libusb_error_name(static_cast<int>(count)));
   libusb_device_handle* handle = nullptr;
   int result = LIBUSB_ERROR_NOT_FOUND;
   for (ssize_t i = 0; i < count; ++i) {
@@ -174,12 +189,14 @@ libusb_device_handle* openDevice(int productId) {
   libusb_free_device_list(list, 1);
   if (result == LIBUSB_SUCCESS && handle) return handle;
   if (result == LIBUSB_ERROR_ACCESS) {
-    throw UsbError("no permission to open USB device " + deviceName(productId) + ": " + kRulesHint);
+    throw UsbError(UsbFailure::noPermission,
+                   "no permission to open USB device " + deviceName(productId) + ": " + kRulesHint);
   }
   if (result == LIBUSB_ERROR_NOT_FOUND || result == LIBUSB_ERROR_NO_DEVICE) {
-    throw UsbError("USB device " + deviceName(productId) + " is not connected: plug it in and try again");
+    throw UsbError(UsbFailure::notAttached,
+                   "USB device " + deviceName(productId) + " is not connected: plug it in and try again");
   }
-  throw UsbError("cannot open USB device " + deviceName(productId) + ": " + libusb_error_name(result));
+  throw UsbError(UsbFailure::other, "cannot open USB device " + deviceName(productId) + ": " + libusb_error_name(result));
 }
 
 // The first interface of configuration 0 and its first OUT and IN endpoints.
@@ -187,12 +204,12 @@ Endpoints findEndpoints(libusb_device_handle* handle, int productId) {
   libusb_config_descriptor* raw = nullptr;
   const int result = libusb_get_config_descriptor(libusb_get_device(handle), 0, &raw);
   if (result != LIBUSB_SUCCESS || !raw)
-    throw UsbError("cannot read the configuration of USB device " + deviceName(productId) + ": " +
+    throw UsbError(UsbFailure::other, "cannot read the configuration of USB device " + deviceName(productId) + ": " +
                    libusb_error_name(result));
   std::unique_ptr<libusb_config_descriptor, void (*)(libusb_config_descriptor*)> config(
       raw, libusb_free_config_descriptor);
   if (config->bNumInterfaces == 0 || config->interface[0].num_altsetting == 0)
-    throw UsbError("USB device " + deviceName(productId) + " has no interface");
+    throw UsbError(UsbFailure::other, "USB device " + deviceName(productId) + " has no interface");
   const libusb_interface_descriptor& interface = config->interface[0].altsetting[0];
   Endpoints endpoints;
   endpoints.interfaceNumber = interface.bInterfaceNumber;
@@ -211,51 +228,71 @@ Endpoints findEndpoints(libusb_device_handle* handle, int productId) {
     }
   }
   if (!haveOut || !haveIn)
-    throw UsbError("USB device " + deviceName(productId) + " lacks a bulk OUT or IN endpoint");
+    throw UsbError(UsbFailure::other, "USB device " + deviceName(productId) + " lacks a bulk OUT or IN endpoint");
   return endpoints;
 }
 
-// OUT: a failure is not detected, it counts as -1 bytes sent.
-int bulkOut(libusb_device_handle* handle, unsigned char endpoint, const std::uint8_t* data, std::size_t size) {
+// OUT: one whole packet, or the transfer fails.
+void bulkOut(libusb_device_handle* handle, unsigned char endpoint, const std::uint8_t* data, std::size_t size) {
   int sent = 0;
   const int result = libusb_bulk_transfer(handle, endpoint, const_cast<unsigned char*>(data),
                                           static_cast<int>(size), &sent, kOrvUsbTimeoutMs);
-  return result == LIBUSB_SUCCESS ? sent : -1;
+  if (result != LIBUSB_SUCCESS) throw TransferError(libusb_error_name(result), failureOf(result));
+  if (static_cast<std::size_t>(sent) != size) {
+    throw TransferError("sent " + std::to_string(sent) + " of " + std::to_string(size) + " bytes",
+                        UsbFailure::incompleteReply);
+  }
 }
 
-// IN: up to one packet; a failure (a timeout included) throws.
+// IN: exactly one packet; a failure (a timeout included) or a short packet throws.
 Bytes bulkIn(libusb_device_handle* handle, unsigned char endpoint) {
   Bytes bytes(kOrvUsbPacketSize);
   int received = 0;
   const int result = libusb_bulk_transfer(handle, endpoint, bytes.data(), static_cast<int>(bytes.size()),
                                           &received, kOrvUsbTimeoutMs);
-  if (result != LIBUSB_SUCCESS) throw TransferError(libusb_error_name(result));
-  bytes.resize(static_cast<std::size_t>(std::max(received, 0)));
+  if (result != LIBUSB_SUCCESS) throw TransferError(libusb_error_name(result), failureOf(result));
+  if (static_cast<std::size_t>(received) != kOrvUsbPacketSize) {
+    throw TransferError("short packet: " + std::to_string(received) + " of " + std::to_string(kOrvUsbPacketSize) +
+                            " bytes",
+                        UsbFailure::incompleteReply);
+  }
   return bytes;
+}
+
+// An acknowledgement names the command it answers in its first two bytes.
+void checkAck(const Bytes& ack, const OrvUsbCmd& command) {
+  if (ack[0] != command.buffer[0] || ack[1] != command.buffer[1]) {
+    throw TransferError("unexpected acknowledgement " + bytesToText(Bytes(ack.begin(), ack.begin() + 3)),
+                        UsbFailure::incompleteReply);
+  }
+}
+
+std::size_t packetCount(const OrvUsbCmd& command) {
+  return (static_cast<std::size_t>(command.size) + kOrvUsbPacketSize - 1) / kOrvUsbPacketSize;
 }
 
 Bytes readExchange(const OpenDevice& device, const Endpoints& endpoints, const OrvUsbCmd& command) {
   libusb_device_handle* handle = device.handle();
-  bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size());
-  const std::size_t packets = (static_cast<std::size_t>(command.size) + kOrvUsbPacketSize - 1) / kOrvUsbPacketSize;
+  const std::size_t packets = packetCount(command);
   Bytes result;
   result.reserve(packets * kOrvUsbPacketSize);
-  for (std::size_t round = 0; round < packets; ++round) {
-    try {
+  std::string step = "[CMD]";
+  try {
+    bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size());
+    for (std::size_t round = 0; round < packets; ++round) {
+      step = "[ERRORE txrx #" + std::to_string(round) + "]:";
       Bytes packet = bulkIn(handle, endpoints.in);
       result.insert(result.end(), packet.begin(), packet.end());
       bulkOut(handle, endpoints.out, packet.data(), packet.size());  // the acknowledgement: the same bytes back
-    } catch (const TransferError& error) {
-      logError("[ERRORE txrx #" + std::to_string(round) + "]: " + error.what(), kTag);
-      return result;
     }
-  }
-  try {
+    step = "[FINAL ACK]";
     const Bytes ack = bulkIn(handle, endpoints.in);
     logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
+    checkAck(ack, command);
   } catch (const TransferError& error) {
-    logError(std::string("[FINAL ACK] ") + error.what(), kTag);
-    throw UsbError(std::string("the device did not acknowledge the end of the read: ") + error.what());
+    logError(step + " " + error.what(), kTag);
+    throw UsbError(error.kind, "the read stopped at " + step + " " + error.what() + " after " +
+                                   std::to_string(result.size()) + " bytes");
   }
   return result;
 }
@@ -284,13 +321,13 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
                     const Bytes& image) {
   libusb_device_handle* handle = device.handle();
   const std::size_t size = static_cast<std::size_t>(command.size);
-  const std::size_t packets = (size + kOrvUsbPacketSize - 1) / kOrvUsbPacketSize;
+  const std::size_t packets = packetCount(command);
   const std::size_t padded = packets * kOrvUsbPacketSize;
   if (image.size() > padded) {
-    logError("image of " + std::to_string(image.size()) + " bytes does not fit in " + std::to_string(padded) +
-                 " bytes: nothing sent",
-             kTag);
-    return {0};
+    const std::string message = "image of " + std::to_string(image.size()) + " bytes does not fit in " +
+                                std::to_string(padded) + " bytes: nothing sent";
+    logError(message, kTag);
+    throw UsbError(UsbFailure::other, message);
   }
   Bytes buffer(padded, 0);
   std::copy(image.begin(), image.end(), buffer.begin());
@@ -298,32 +335,33 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
                  imageText(buffer, 0, buffer.size()),
              kTag);
 
-  bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size());
+  std::string step = "[ACK]";
+  bool dataSent = false;
   try {
-    const Bytes ack = bulkIn(handle, endpoints.in);
-    logInfo("[ACK] received: " + bytesToText(ack), kTag);
-  } catch (const TransferError& error) {
-    logError(std::string("[ACK] ") + error.what(), kTag);
-    return {0};
-  }
-  for (std::size_t round = 0; round < packets; ++round) {
-    const std::size_t first = round * kOrvUsbPacketSize;
-    try {
+    bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size());
+    const Bytes commandAck = bulkIn(handle, endpoints.in);
+    logInfo("[ACK] received: " + bytesToText(commandAck), kTag);
+    checkAck(commandAck, command);
+    for (std::size_t round = 0; round < packets; ++round) {
+      const std::size_t first = round * kOrvUsbPacketSize;
+      step = "[ERRORE txrx #" + std::to_string(round) + "]:";
       logInfo("[TX#" + std::to_string(round) + "] " + imageText(buffer, first, kOrvUsbPacketSize), kTag);
+      dataSent = true;
       bulkOut(handle, endpoints.out, buffer.data() + first, kOrvUsbPacketSize);
       const Bytes ack = bulkIn(handle, endpoints.in);
       logInfo("[RX#" + std::to_string(round) + "] " + bytesToText(ack), kTag);
-    } catch (const TransferError& error) {
-      logError("[ERRORE txrx #" + std::to_string(round) + "]: " + error.what(), kTag);
+      checkAck(ack, command);
     }
-  }
-  try {
+    step = "[FINAL ACK]";
     const Bytes ack = bulkIn(handle, endpoints.in);
     logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
+    checkAck(ack, command);
     return {1};
   } catch (const TransferError& error) {
-    logError(std::string("[FINAL ACK] ") + error.what(), kTag);
-    return {0};
+    logError(step + " " + error.what(), kTag);
+    // Once data went out the unit may hold part of it: the write is unconfirmed.
+    throw UsbError(dataSent ? UsbFailure::notConfirmed : error.kind,
+                   "the write stopped at " + step + " " + error.what());
   }
 }
 
@@ -465,17 +503,18 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   }
   if (!entry) {
     logError("[USB COMMAND] no registered USB device with ID " + std::to_string(deviceId), kTag);
-    throw UsbError("no registered USB device with ID " + std::to_string(deviceId));
+    throw UsbError(UsbFailure::other, "no registered USB device with ID " + std::to_string(deviceId));
   }
   if (!entry->attached) {
     logError("[NO PERMISSION]", kTag);
-    return {};
+    throw UsbError(UsbFailure::notAttached,
+                   "USB device " + deviceName(deviceId) + " is not attached: plug it in and try again");
   }
   logWarning("[USB COMMAND][" + command.name + "]", kTag);
   if (!inList) {
     const std::string message = "USB device " + deviceName(deviceId) + " is not connected: plug it in and try again";
     logError(message, kTag);
-    throw UsbError(message);
+    throw UsbError(UsbFailure::notAttached, message);
   }
 
   std::unique_ptr<OpenDevice> device;
@@ -489,14 +528,7 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   }
   device->claim(endpoints.interfaceNumber);
 
-  if (command.name == kReadName) {
-    try {
-      return readExchange(*device, endpoints, command);
-    } catch (const UsbError& error) {
-      logError(error.what(), kTag);
-      throw;
-    }
-  }
+  if (command.name == kReadName) return readExchange(*device, endpoints, command);
   if (command.name == kWriteName) return writeExchange(*device, endpoints, command, data);
   logError("Command " + command.name + " not handled", kTag);
   return {};
@@ -508,8 +540,8 @@ std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUs
     logError("[USB COMMAND] " + device.name + ": device ID " + std::to_string(device.deviceId) +
                  " is not a USB product ID",
              kTag);
-    throw UsbError("device ID " + std::to_string(device.deviceId) + " of " + device.name +
-                   " is not a USB product ID");
+    throw UsbError(UsbFailure::other, "device ID " + std::to_string(device.deviceId) + " of " + device.name +
+                                          " is not a USB product ID");
   }
   return orvUsbDoSomething(static_cast<int>(device.deviceId), command, data);
 }

@@ -25,12 +25,24 @@ inline constexpr std::size_t kOrvUsbPacketSize = 64;
 inline constexpr std::size_t kOrvUsbImageSize = 577;
 inline constexpr unsigned kOrvUsbTimeoutMs = 1000;
 
-// Every failure of the link that reaches a caller: no registered entry, device
-// not there, cannot be opened (and why), unreadable descriptors, a read that
-// lost its final acknowledgement.
+// What went wrong on the link, as far as a person needs to know to act.
+enum class UsbFailure {
+  notAttached,       // not plugged in (or gone before the exchange began)
+  noPermission,      // the system refused to open it: the udev rule is missing
+  stoppedAnswering,  // a transfer timed out, stalled, or the unit went away mid-exchange
+  incompleteReply,   // a packet of the wrong size or an unexpected acknowledgement
+  notConfirmed,      // a write that failed after it began: the unit may hold old or partial data
+  other,             // anything else (descriptors unreadable, no registered entry)
+};
+
+// Every failure of the link that reaches a caller, with its kind.
 class UsbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  UsbError(UsbFailure kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  UsbFailure kind() const { return kind_; }
+
+ private:
+  UsbFailure kind_;
 };
 
 using OrvUsbPacket = std::array<std::uint8_t, kOrvUsbPacketSize>;
@@ -90,12 +102,12 @@ bool orvUsbCheckIfAttachedFromPidVid(int productId);
 bool orvUsbCheckIfAttached(const OrvDeviceUsb& entry);
 
 // Runs one command with the registered device whose product ID is `deviceId`.
-// Read: the bytes received (normally 640, the image first). Write: {1} when
-// the device's final acknowledgement arrived, {0} otherwise. Empty when the
-// entry is not attached or the command is unknown. `data` is the image to
-// write (the read ignores it). Throws UsbError when no entry has that ID, the
-// device is not in the latest enumeration, it cannot be opened, its
-// descriptors cannot be read, or a read's final acknowledgement fails.
+// The link is strict: every packet must be 64 bytes and every acknowledgement
+// must name the command; anything else ends the exchange at that transfer.
+// Read: the 640 bytes received, the image first. Write: {1} once every data
+// packet and the final acknowledgement were acknowledged. Empty for an
+// unknown command. `data` is the image to write (the read ignores it).
+// Throws UsbError with its kind on every failure.
 // Synchronous: every transfer may take up to the 1000 ms timeout.
 std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& command,
                                             const std::vector<std::uint8_t>& data);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -114,6 +115,8 @@ struct EmulatedAmplifier::Impl {
   bool gone = false;  // pulled out mid-exchange: usbfs answers ENODEV
   std::map<int, Fault> faults;
   std::size_t shortLength = 0;
+  bool keepOldMemory = false;
+  std::optional<std::size_t> wrongByte;
   Counts counts;
   Traffic traffic;
   std::vector<unsigned long> unknown;
@@ -538,7 +541,8 @@ struct EmulatedAmplifier::Impl {
       case Mode::writing: {
         for (std::size_t i = 0; i < bytes.size() && i < kPacketSize; ++i) {
           const std::size_t offset = static_cast<std::size_t>(round) * kPacketSize + i;
-          if (offset < kMemorySize) memory[offset] = bytes[i];
+          if (offset >= kMemorySize || keepOldMemory) continue;
+          memory[offset] = wrongByte == offset ? static_cast<std::uint8_t>(bytes[i] ^ 0x5A) : bytes[i];
         }
         outgoing.push_back({ack(kWriteCommand, static_cast<std::uint8_t>(round)), false});
         ++round;
@@ -637,10 +641,22 @@ void EmulatedAmplifier::setShortPackets(std::size_t length) {
   impl_->shortLength = length;
 }
 
+void EmulatedAmplifier::keepOldMemoryOnWrite() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->keepOldMemory = true;
+}
+
+void EmulatedAmplifier::storeByteWronglyOnWrite(std::size_t offset) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->wrongByte = offset;
+}
+
 void EmulatedAmplifier::clearFaults() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->faults.clear();
   impl_->shortLength = 0;
+  impl_->keepOldMemory = false;
+  impl_->wrongByte.reset();
 }
 
 EmulatedAmplifier::Counts EmulatedAmplifier::counts() const {

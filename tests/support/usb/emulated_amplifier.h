@@ -72,10 +72,14 @@ class EmulatedAmplifier {
   Memory memory() const;
 
   // Transfer numbers count every bulk transfer from 1, afresh at each open of
-  // the device; a fault stays until clearFaults().
+  // the device; a fault (of any kind below) stays until clearFaults().
   void failAt(int transfer, Fault fault);
   // IN packets of the read carry only this many bytes (0: whole packets).
   void setShortPackets(std::size_t length);
+  // A unit that acknowledges every write packet but keeps its old memory.
+  void keepOldMemoryOnWrite();
+  // A unit that stores the byte at `offset` of a write wrongly (bits flipped).
+  void storeByteWronglyOnWrite(std::size_t offset);
   void clearFaults();
 
   Counts counts() const;

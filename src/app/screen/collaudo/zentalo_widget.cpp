@@ -17,6 +17,7 @@
 #include "screen/collaudo/number_picker.h"
 #include "screen/collaudo/serial_buttons.h"
 #include "utils/debug_console.h"
+#include "widgets/nfc_widgets/result_alert.h"
 #include "widgets/nfc_widgets/wait_alert.h"
 
 namespace {
@@ -237,9 +238,24 @@ void ZentaloWidget::closeWaiting() {
   waiting_ = nullptr;
 }
 
+void ZentaloWidget::showFailure(const QString& text) {
+  closeWaiting();
+  auto* alert = new ResultAlert(q(t().error), text, "error", QColor(0xF4, 0x43, 0x36), 24, 18, this);
+  alert->setObjectName("factoryFailure");
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->addButton(q(t().close), "factoryFailureClose", QDialog::Accepted);
+  failure_ = alert;
+  alert->open();
+}
+
 void ZentaloWidget::sendSerialAndBarcode() {
-  ParametriPerCollaudo& record = ParametriZentalo();
   const int serial = serial_;
+  // Two units must never share a serial number (and so a global password).
+  if (lastSentSerial_ == serial) {
+    showFailure(q(fill(t().factory_same_serial, {::serialText(serial)})));
+    return;
+  }
+  ParametriPerCollaudo& record = ParametriZentalo();
   const std::string barcode = barcode_;
   record.barcode = barcode;
   record.serialNumber = serial;
@@ -263,11 +279,13 @@ void ZentaloWidget::sendSerialAndBarcode() {
         true,
         [self, serial, barcode](bool ok) {
           if (!self) return;
-          self->closeWaiting();
           if (!ok) {
             logError("serial and barcode not written: serial=" + ::serialText(serial) + " stays", kTag);
+            self->showFailure(q(t().errorwhilewriting + "\n" + t().please_retry));
             return;
           }
+          self->closeWaiting();
+          self->lastSentSerial_ = serial;
           if (serial >= kMaxSerial) {
             logWarning("serial " + ::serialText(serial) + " is the last one: it does not advance", kTag);
           }
@@ -292,8 +310,12 @@ void ZentaloWidget::goCollaudo() {
   try {
     link_.exchange([] { return collaudoFrame(); }, true, [self](bool ok) {
       if (!self) return;
+      if (!ok) {
+        logError("test mode not started", kTag);
+        self->showFailure(q(t().errorwhilewriting + "\n" + t().please_retry));
+        return;
+      }
       self->closeWaiting();
-      if (!ok) logError("test mode not started", kTag);
     });
   } catch (const std::exception& error) {
     logError(std::string("ERRORE: ") + error.what(), kTag);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "global_var.h"
 
@@ -51,6 +52,8 @@ class ZentaloWidget : public QWidget {
   QPushButton* sendSerialButton() const { return sendSerial_; }
   QPushButton* collaudoButton() const { return collaudo_; }
   QDialog* waitingDialog() const;
+  // The failure shown after a send that did not reach the unit, or was refused.
+  QDialog* failureDialog() const { return failure_; }
 
   void setSerial(int serial);
   // "INVIA SERIE&BC" and "GO COLLAUDO".
@@ -62,6 +65,7 @@ class ZentaloWidget : public QWidget {
   void rebuild();
   void showWaiting();
   void closeWaiting();
+  void showFailure(const QString& text);
   int globalPswOf(int serial) const { return settings_.globalPsw._calcGlobalPsw(serial); }
 
   FactorySettings settings_;
@@ -93,4 +97,6 @@ class ZentaloWidget : public QWidget {
   QPushButton* sendSerial_ = nullptr;
   QPushButton* collaudo_ = nullptr;
   QPointer<WaitAlert> waiting_;
+  QPointer<QDialog> failure_;
+  std::optional<int> lastSentSerial_;  // the serial the last unit received
 };

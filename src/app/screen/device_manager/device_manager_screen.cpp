@@ -1,6 +1,5 @@
 // Controller headers first: their members must not meet Qt's macros.
 #include "screen/device_manager/device_manager_screen.h"
-#include "screen/device_manager/device_passwords.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@
 #include "i18n/strings.h"
 #include "navigator.h"
 #include "nfc_management/nfc_map_memory_v1.h"
+#include "operations/device_operations.h"
 #include "platform/app_services.h"
 #include "platform/qt_file_dialogs.h"
 #include "platform/qt_pdf_writer.h"
@@ -149,6 +149,13 @@ DeviceManagerScreen::~DeviceManagerScreen() {
   // Nothing reaches the screen after this; the controllers go with it.
   deviceManagerBloc_->close();
   nfcBloc_->close();
+}
+
+bool DeviceManagerScreen::holdsUnsavedWork() const { return screen_ != nullptr && screen_->holdsUnsavedWork(); }
+
+void DeviceManagerScreen::confirmLeave(std::function<void()> leave) {
+  if (screen_ == nullptr) return leave();
+  screen_->confirmLeave(std::move(leave));
 }
 
 // ---- DeviceManagerScreenV2 --------------------------------------------------
@@ -355,6 +362,9 @@ void DeviceManagerScreenV2::onDeviceManagerState(const DeviceManagerState& state
               for (const std::int64_t offset : found->pswGlobal) secret.push_back(static_cast<std::size_t>(offset));
               orvUsbSetSecretOffsets(secret);
             }
+            kept_ = *model_;
+            if (loadedFrom_) toast(q(fill(t().loaded_from, {*loadedFrom_})), true);
+            loadedFrom_.reset();
             if (settings_ != nullptr) {
               settings_->setParameters(model_, channelPlans_, cfgVersions_, arguments_.customValues);
             } else {
@@ -382,19 +392,41 @@ void DeviceManagerScreenV2::onDeviceManagerState(const DeviceManagerState& state
           [this](const DeviceManagerStatePdfCreated&) { showSnackBar(q(t().pdf_saved)); },
           [this](const DeviceManagerStateConfigLoaded& s) {
             if (!model_) return;
+            loadedFrom_ = s.path;
             // Handled once the controller is done with the current event.
             deviceManagerBloc_.add(LoadDevice{model_->deviceId, s.buffer, blocArgs()});
           },
           [this](const DeviceManagerStateConfigSaved& s) {
-            toast(q(s.ok ? t().config_saved : t().filenotsaved), s.ok);
+            if (!s.ok) {
+              _showAlert(q(s.message));
+              return;
+            }
+            if (model_) kept_ = *model_;
+            toast(q(s.message), true);
           },
           [this](const DeviceManagerStateDecodeError& s) {
             logError("configuration not loaded: " + s.message, kTag);
-            _showAlert(q(t().error + "\n" + t().wrongdatasize));
+            loadedFrom_.reset();
+            _showAlert(q(s.message));
           },
       },
       state);
   updateLinkIndicator();
+}
+
+// ---- unsaved edits --------------------------------------------------------------
+
+bool DeviceManagerScreenV2::holdsUnsavedWork() const {
+  return model_ && kept_ && !model_->sameSettings(*kept_);
+}
+
+void DeviceManagerScreenV2::confirmLeave(std::function<void()> leave) {
+  _showYesNoAlert(q(t().areyousure), q(t().unsaved_edits), q(t().yes), q(t().no), "warning",
+                  [this, leave = std::move(leave)](bool yes) {
+                    if (!yes) return;
+                    kept_.reset();  // asked once: the page may go
+                    leave();
+                  });
 }
 
 // ---- USB --------------------------------------------------------------------
@@ -421,43 +453,56 @@ void DeviceManagerScreenV2::endLinkOperation() {
   emit linkOperationFinished();
 }
 
-void DeviceManagerScreenV2::usbExchange(const OrvUsbCmd& command, std::vector<std::uint8_t> data,
-                                        std::function<void(UsbOutcome)> then) {
-  const int deviceId = static_cast<int>(entry_.deviceId);
+void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> step,
+                                     std::function<void(OperationOutcome)> then) {
+  const int productId = static_cast<int>(entry_.deviceId);
   Scheduler& scheduler = uiScheduler();
   QPointer<DeviceManagerScreenV2> screen(this);
-  const bool posted = usbWorker().post([deviceId, command, data = std::move(data), then, &scheduler, screen,
+  const bool posted = usbWorker().post([productId, step = std::move(step), then, &scheduler, screen,
                                         alive = alive_]() mutable {
-    UsbOutcome outcome;
+    UsbUnitLink link(productId);
+    OperationOutcome outcome;
     try {
-      outcome.bytes = orvUsbDoSomething(deviceId, command, data);
+      outcome = step(link);
     } catch (const std::exception& error) {
-      outcome.error = error.what();
+      outcome.result = OperationResult::unknown;
+      outcome.detail = error.what();
     }
     scheduler.post([outcome = std::move(outcome), then = std::move(then), screen, alive]() mutable {
       if (*alive && screen) then(std::move(outcome));
     });
   });
-  if (!posted) then(UsbOutcome{{}, std::string("the application is closing")});
+  if (!posted) {
+    OperationOutcome closing;
+    closing.result = OperationResult::unknown;
+    closing.detail = "the application is closing";
+    then(closing);
+  }
 }
 
-void DeviceManagerScreenV2::checkPasswordUsb(const cfg_version& layout, const std::vector<std::uint8_t>& image,
-                                             Continue then) {
-  DevicePasswords passwords;
-  try {
-    passwords = DevicePasswords::fromImage(layout, image);
-  } catch (const std::exception& error) {
-    logError(std::string("passwords not readable: ") + error.what(), kTag);
-    then(false);
+std::optional<UnitModel> DeviceManagerScreenV2::unitModel() const {
+  const auto found = layout();
+  if (!model_ || !found || !channelPlans_) return std::nullopt;
+  std::shared_ptr<const OrvDeviceDsp> description = DeviceManagerBloc::loadDescription(model_->deviceId);
+  if (!description) return std::nullopt;
+  return UnitModel{entry_.name, model_->deviceId, std::move(description), *found, channelPlans_};
+}
+
+void DeviceManagerScreenV2::withUnitPassword(const UnitOperation& operation,
+                                             std::function<void(std::optional<std::int64_t>)> then) {
+  if (!operation.locked()) {
+    then(std::nullopt);
     return;
   }
-  if (!passwords.locked()) {
-    then(true);
-    return;
-  }
-  askPassword(q(t().password_insert), [passwords, then = std::move(then)](std::optional<int> entered) {
-    then(passwords.accepts(entered ? std::optional<std::int64_t>(*entered) : std::nullopt));
+  askPassword(q(t().password_insert), [then = std::move(then)](std::optional<int> entered) {
+    then(entered ? std::optional<std::int64_t>(*entered) : std::nullopt);
   });
+}
+
+void DeviceManagerScreenV2::failOperation(const OperationOutcome& outcome) {
+  logError("[USB] " + outcome.detail, kTag);
+  _showAlert(q(outcomeText(outcome, entry_.name)));
+  endLinkOperation();
 }
 
 void DeviceManagerScreenV2::onLink(void (DeviceManagerScreenV2::*nfc)(), void (DeviceManagerScreenV2::*usb)()) {
@@ -475,78 +520,62 @@ void DeviceManagerScreenV2::onLink(void (DeviceManagerScreenV2::*nfc)(), void (D
 void DeviceManagerScreenV2::read() { onLink(&DeviceManagerScreenV2::nfcRead, &DeviceManagerScreenV2::usbRead); }
 
 void DeviceManagerScreenV2::usbRead() {
-  const auto found = layout();
-  if (!model_ || !found) return;
-  if (!beginLinkOperation()) return;
-  const std::int64_t deviceId = model_->deviceId;
-  usbExchange(usbCmdReadCfg(), {0x00}, [this, deviceId, layout = *found](UsbOutcome read) {
-    if (read.error) logError("[READ] " + *read.error, kTag);
-    // A short image is no image: nothing is decoded from it.
-    if (read.bytes.size() < kOrvUsbImageSize) {
-      logError("[READ] " + std::to_string(read.bytes.size()) + " bytes received", kTag);
-      toast(q(t().errorunknown), false);
-      endLinkOperation();
-      return;
-    }
-    checkPasswordUsb(layout, read.bytes, [this, deviceId, image = read.bytes](bool accepted) {
-      if (!accepted) {
-        toast(q(t().password_wrong), false);
-        logInfo("[READ] Don't Update graphics", kTag);
-        endLinkOperation();
-        return;
-      }
-      deviceManagerBloc_.add(LoadDeviceUSB{deviceId, image});
-      if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) toast(q(t().opresult), true);
-      endLinkOperation();
-    });
-  });
+  const std::optional<UnitModel> unit = unitModel();
+  if (!unit || !beginLinkOperation()) return;
+  auto operation = std::make_shared<ReadOperation>(*unit);
+  onWorker([operation](UnitLink& link) { return operation->readUnit(link); },
+           [this, operation](OperationOutcome read) {
+             if (!read.ok()) return failOperation(read);
+             withUnitPassword(*operation, [this, operation](std::optional<std::int64_t> password) {
+               const OperationOutcome opened = operation->finish(password);
+               if (!opened.ok()) return failOperation(opened);
+               deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->unitImage()});
+               if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) {
+                 toast(q(t().opresult), true);
+               }
+               endLinkOperation();
+             });
+           });
 }
 
 void DeviceManagerScreenV2::write() { onLink(&DeviceManagerScreenV2::nfcWrite, &DeviceManagerScreenV2::usbWrite); }
 
 void DeviceManagerScreenV2::usbWrite() {
-  const auto found = layout();
-  if (!model_ || !found || !channelPlans_) return;
-  DspImage image;
-  try {
-    // The model's own plan, as the NFC write and the file save use.
-    image = model_->fromDeviceToBuffer(*found, channelPlans_->getPlan(model_->extras.plans.value));
-  } catch (const std::exception& error) {
-    logError(std::string("[WRITE] configuration not encoded: ") + error.what(), kTag);
-    toast(q(t().error), false);
+  const std::optional<UnitModel> unit = unitModel();
+  if (!unit || linkBusy_) return;
+  auto operation = std::make_shared<WriteOperation>(*unit, *model_);
+  const OperationOutcome prepared = operation->prepare();
+  if (!prepared.ok()) {
+    logError("[WRITE] " + prepared.detail, kTag);
+    _showAlert(q(outcomeText(prepared, entry_.name)));
     return;
   }
-  if (!beginLinkOperation()) return;
-  const std::int64_t deviceId = model_->deviceId;
-  usbExchange(usbCmdReadCfg(), {0x00}, [this, deviceId, layout = *found, image](UsbOutcome current) {
-    if (current.error) logError("[WRITE] " + *current.error, kTag);
-    if (current.bytes.size() < kOrvUsbImageSize) {
-      logError("[WRITE] device image not read (" + std::to_string(current.bytes.size()) + " bytes)", kTag);
-      toast(q(t().error), false);
-      endLinkOperation();
-      return;
-    }
-    checkPasswordUsb(layout, current.bytes, [this, deviceId, image](bool accepted) {
-      if (!accepted) {
-        toast(q(t().password_wrong), false);
-        logInfo("[WRITE] don't send data", kTag);
-        endLinkOperation();
-        return;
-      }
-      usbExchange(usbCmdWriteCfg(), image, [this, deviceId, image](UsbOutcome written) {
-        if (written.error) logError("[WRITE] " + *written.error, kTag);
-        if (written.bytes != std::vector<std::uint8_t>{1}) {
-          logError("[WRITE] the device did not confirm the write", kTag);
-          toast(q(t().error), false);
-          endLinkOperation();
-          return;
-        }
-        deviceManagerBloc_.add(LoadDeviceUSB{deviceId, image});
-        toast(q(t().opresult), true);
-        endLinkOperation();
-      });
-    });
-  });
+  const auto go = [this, operation] {
+    if (!beginLinkOperation()) return;
+    onWorker([operation](UnitLink& link) { return operation->readUnit(link); },
+             [this, operation](OperationOutcome read) {
+               if (!read.ok()) return failOperation(read);
+               withUnitPassword(*operation, [this, operation](std::optional<std::int64_t> password) {
+                 onWorker([operation, password](UnitLink& link) { return operation->finish(link, password); },
+                          [this, operation](OperationOutcome written) {
+                            if (!written.ok()) return failOperation(written);
+                            deviceManagerBloc_.add(
+                                LoadDeviceUSB{operation->model().productId, operation->written()});
+                            toast(q(t().written_verified), true);
+                            endLinkOperation();
+                          });
+               });
+             });
+  };
+  model_->setChannelPlans(channelPlans_);
+  if (const std::optional<std::string> overlap = model_->overlapWarning()) {
+    _showYesNoAlert(q(t().write), q(*overlap + "\n" + t().write_anyway), q(t().yes), q(t().no), "warning",
+                    [go](bool yes) {
+                      if (yes) go();
+                    });
+    return;
+  }
+  go();
 }
 
 void DeviceManagerScreenV2::lock() {
@@ -557,49 +586,46 @@ void DeviceManagerScreenV2::lock() {
 }
 
 void DeviceManagerScreenV2::usbLock() {
-  const auto found = layout();
-  if (!model_ || !found) return;
-  if (found->pswUser.size() < 2) {
-    logError("[PSW] the layout has no user password position", kTag);
-    return;
-  }
-  if (!beginLinkOperation()) return;
-  usbExchange(usbCmdReadCfg(), {0x00}, [this, layout = *found](UsbOutcome read) {
-    if (read.error) logError("[PSW] " + *read.error, kTag);
-    if (read.bytes.size() < kOrvUsbImageSize) {
-      // Writing back a partial image would wipe the device.
-      logError("[PSW] device image not read (" + std::to_string(read.bytes.size()) + " bytes)", kTag);
-      toast(q(t().errorunknown), false);
-      endLinkOperation();
-      return;
-    }
-    checkPasswordUsb(layout, read.bytes, [this, layout, image = read.bytes](bool accepted) mutable {
-      if (!accepted) {
-        toast(q(t().password_wrong), false);
-        logInfo("[READ] Don't Update graphics", kTag);
-        endLinkOperation();
-        return;
-      }
-      logInfo("[PSW] ChangePsw", kTag);
-      askPassword(q(t().password_new), [this, layout, image = std::move(image)](std::optional<int> entered) mutable {
-        if (!entered) {
-          endLinkOperation();
-          return;
-        }
-        image.resize(kOrvUsbImageSize);
-        image.at(static_cast<std::size_t>(layout.pswUser[0])) = static_cast<std::uint8_t>(*entered & 0xFF);
-        image.at(static_cast<std::size_t>(layout.pswUser[1])) = static_cast<std::uint8_t>((*entered >> 8) & 0xFF);
-        usbExchange(usbCmdWriteCfg(), image, [this](UsbOutcome written) {
-          if (written.error) logError("[PSW] " + *written.error, kTag);
-          if (written.bytes != std::vector<std::uint8_t>{1}) {
-            logError("[PSW] the device did not confirm the write", kTag);
-            toast(q(t().error), false);
-          } else {
-            toast(q(t().opresult), true);
-          }
-          endLinkOperation();
-        });
-      });
+  const std::optional<UnitModel> unit = unitModel();
+  if (!unit || !beginLinkOperation()) return;
+  auto operation = std::make_shared<PasswordOperation>(*unit);
+  onWorker([operation](UnitLink& link) { return operation->readUnit(link); },
+           [this, operation](OperationOutcome read) {
+             if (!read.ok()) return failOperation(read);
+             withUnitPassword(*operation, [this, operation](std::optional<std::int64_t> current) {
+               if (!operation->accepts(current)) {
+                 OperationOutcome refused;
+                 refused.result = OperationResult::wrongPassword;
+                 refused.detail = "[PSW] current password refused";
+                 return failOperation(refused);
+               }
+               askNewPassword([this, operation, current](std::optional<int> chosen) {
+                 if (!chosen) {
+                   toast(q(t().password_unchanged), false);
+                   endLinkOperation();
+                   return;
+                 }
+                 onWorker([operation, current, chosen](UnitLink& link) {
+                            return operation->finish(link, current, *chosen);
+                          },
+                          [this, chosen](OperationOutcome written) {
+                            if (!written.ok()) return failOperation(written);
+                            // The shown model holds the new password, so nothing undoes it.
+                            if (model_) model_->info.psw_usr = *chosen;
+                            if (kept_) kept_->info.psw_usr = *chosen;
+                            toast(q(t().written_verified), true);
+                            endLinkOperation();
+                          });
+               });
+             });
+           });
+}
+
+void DeviceManagerScreenV2::askNewPassword(std::function<void(std::optional<int>)> then) {
+  askPassword(q(t().password_new), [this, then](std::optional<int> first) {
+    if (!first) return then(std::nullopt);
+    askPassword(q(t().password_repeat), [first, then](std::optional<int> second) {
+      then(second && *second == *first ? first : std::nullopt);
     });
   });
 }
@@ -833,9 +859,11 @@ void DeviceManagerScreenV2::reactToNfcState(const NfcState& state) {
           },
           [&](const NfcState_ReadForPsw&) {
             closeProgress();
-            askPassword(q(t().password_new), [this](std::optional<int> entered) {
+            askNewPassword([this](std::optional<int> entered) {
               const auto found = layout();
-              if (!entered || !model_ || !found || !channelPlans_) return;
+              // Every way out leaves the controller idle, so READ and WRITE keep working.
+              if (!entered) toast(q(t().password_unchanged), false);
+              if (!entered || !model_ || !found || !channelPlans_) return goToIdle();
               model_->info.psw_usr = *entered;
               try {
                 const NfcBytes image =
@@ -844,7 +872,7 @@ void DeviceManagerScreenV2::reactToNfcState(const NfcState& state) {
                 nfcBuffer_.insert(nfcBuffer_.end(), image.begin(), image.end());
               } catch (const std::exception& error) {
                 logError(std::string("configuration not encoded: ") + error.what(), kTag);
-                return;
+                return goToIdle();
               }
               logInfo("Go to LoadDevice event with " + std::to_string(nfcBuffer_.size()), kTag);
               const int password = static_cast<int>(model_->info.psw_usr);
@@ -934,7 +962,9 @@ void DeviceManagerScreenV2::openFoundDevice(const std::string& foundName, int fo
   const OrvDeviceType type =
       foundName.find("DS") != std::string::npos ? OrvDeviceType::DSPNFC : OrvDeviceType::TRQNFC;
   next.device = std::make_shared<OrvDevice>(foundName, foundId, type);
-  navigator->replaceNamed(Routes::deviceManager, next);
+  Navigator::leaveThen(this, [navigator = QPointer<Navigator>(navigator), next] {
+    if (navigator) navigator->replaceNamed(Routes::deviceManager, next);
+  });
 }
 
 // ---- dialogs --------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 // Controller headers first: their members must not meet Qt's macros.
 #include "screen/device_manager/bloc_device_manager.h"
+#include "operations/device_operations.h"
 #include "screen/nfc/bloc_nfc.h"
 #include "utils/usb_utils.h"
 
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "navigator.h"
 #include "route_arguments.h"
 #include "widgets/nfc_widgets/wait_alert.h"
 #include "widgets/page_scaffold.h"
@@ -34,7 +36,7 @@ class QProgressBar;
 class QToolButton;
 class DeviceManagerScreenV2;
 
-class DeviceManagerScreen : public QWidget, public NfcBlocProvider {
+class DeviceManagerScreen : public QWidget, public NfcBlocProvider, public LeaveGuard {
   Q_OBJECT
  public:
   static inline const char* route = "device_manager";
@@ -45,6 +47,9 @@ class DeviceManagerScreen : public QWidget, public NfcBlocProvider {
   NfcBloc* nfcBloc() const override { return nfcBloc_.get(); }
   DeviceManagerBloc& deviceManagerBloc() const { return *deviceManagerBloc_; }
   DeviceManagerScreenV2* screen() const { return screen_; }
+
+  bool holdsUnsavedWork() const override;
+  void confirmLeave(std::function<void()> leave) override;
 
  private:
   RouteArguments arguments_;
@@ -73,6 +78,11 @@ class DeviceManagerScreenV2 : public PageScaffold {
   QToolButton* linkIndicator() const { return linkIndicator_; }
   QToolButton* manualButton() const { return manualButton_; }
   DeviceDspManager* settingsList() const { return settings_; }
+  // The shown configuration differs from the one last read, loaded, reset,
+  // written or saved.
+  bool holdsUnsavedWork() const;
+  // Asks before edits are dropped; `leave` runs when the user agrees.
+  void confirmLeave(std::function<void()> leave);
 
   // The operations of the bottom bar, the floating actions and the app bar.
   void read();
@@ -92,10 +102,6 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void linkOperationFinished();
 
  private:
-  struct UsbOutcome {
-    std::vector<std::uint8_t> bytes;
-    std::optional<std::string> error;
-  };
   using Continue = std::function<void(bool)>;
 
   void buildBottomBar();
@@ -112,8 +118,16 @@ class DeviceManagerScreenV2 : public PageScaffold {
   bool usbAttached() const;
   bool beginLinkOperation();
   void endLinkOperation();
-  void usbExchange(const OrvUsbCmd& command, std::vector<std::uint8_t> data, std::function<void(UsbOutcome)> then);
-  void checkPasswordUsb(const cfg_version& layout, const std::vector<std::uint8_t>& image, Continue then);
+  // Runs one step of a device operation on the USB worker; `then` gets its
+  // outcome on the UI thread (never once the screen is gone).
+  void onWorker(std::function<OperationOutcome(UnitLink&)> step, std::function<void(OperationOutcome)> then);
+  std::optional<UnitModel> unitModel() const;
+  // The unit's password when the operation found it locked; nothing otherwise.
+  void withUnitPassword(const UnitOperation& operation, std::function<void(std::optional<std::int64_t>)> then);
+  // Says what happened and what to do, and ends the link operation.
+  void failOperation(const OperationOutcome& outcome);
+  // A new password typed twice; nothing when the two differ or a dialog was closed.
+  void askNewPassword(std::function<void(std::optional<int>)> then);
   // The NFC form of an operation, or its USB form when the device is attached
   // ("NOT CONNECTED" otherwise).
   void onLink(void (DeviceManagerScreenV2::*nfc)(), void (DeviceManagerScreenV2::*usb)());
@@ -148,6 +162,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   DeviceManagerBloc& deviceManagerBloc_;
   NfcBloc& nfcBloc_;
   std::shared_ptr<OrvDeviceDsp> model_;
+  std::optional<OrvDeviceDsp> kept_;  // the model as last read, loaded, written or saved
+  std::optional<std::string> loadedFrom_;  // a LOAD's file, until its model is shown
   std::shared_ptr<const Channel_Plans> channelPlans_;
   std::shared_ptr<const CFG_versions> cfgVersions_;
   std::string manualLink_;

@@ -108,7 +108,6 @@ void SlotDspWidget::build() {
   row->setSpacing(12);
 
   const bool enabled = slot.enable;
-  const bool overlapping = slot.overlap.value_or(false);
   setTint(enabled ? QColor() : DspUi::kGreyTint);
   setProperty("greyed", !enabled);
 
@@ -171,16 +170,21 @@ void SlotDspWidget::build() {
   texts->addWidget(subtitle);
   row->addLayout(texts, 1);
 
-  // Right: "#n", or a warning triangle when the slot overlaps another.
+  // Right: "#n", or a warning triangle when the slot overlaps another or its
+  // channels are not in the plan; the triangle says why.
   auto* disc = new QLabel(content_);
   disc->setObjectName("slotDisc");
   disc->setFixedSize(36, 36);
   disc->setAlignment(Qt::AlignCenter);
-  const QColor discColour = !enabled ? DspUi::kGrey : (overlapping ? QColor(0xF4, 0x43, 0x36) : DspUi::kLightBlue);
+  const QString warning = enabled ? warningText(slot) : QString();
+  const QColor discColour =
+      !enabled ? DspUi::kGrey : (!warning.isEmpty() ? QColor(0xF4, 0x43, 0x36) : DspUi::kLightBlue);
   disc->setProperty("discColour", discColour.name());
   disc->setStyleSheet(QString("QLabel#slotDisc { background: %1; border-radius: 18px; color: black; }")
                           .arg(discColour.name()));
-  if (overlapping) {
+  disc->setToolTip(warning);
+  disc->setAccessibleDescription(warning);
+  if (!warning.isEmpty()) {
     disc->setPixmap(MaterialIcons::pixmap("warning", Qt::white, 22, devicePixelRatioF()));
     disc->setProperty("warning", true);
   } else {
@@ -192,6 +196,24 @@ void SlotDspWidget::build() {
     disc->setProperty("warning", false);
   }
   row->addWidget(disc);
+}
+
+QString SlotDspWidget::warningText(const Slot& slot) const {
+  QStringList lines;
+  const std::int64_t last = std::max(slot.inIndex, slot.outIndex) + slot.bandIndex;
+  if (std::min(slot.inIndex, slot.outIndex) < 0 || last > plan_.uhf.upper) {
+    lines << qs(fill(t().plan_lacks_mark, {t().slot + " " + std::to_string(slot.id + 1)}));
+  }
+  if (slot.overlap.value_or(false)) {
+    for (const OrvDeviceDsp::SlotOverlap& overlap : device_->slotOverlaps()) {
+      if (overlap.first != slot.id + 1 && overlap.second != slot.id + 1) continue;
+      const std::int64_t other = overlap.first == slot.id + 1 ? overlap.second : overlap.first;
+      lines << qs(fill(t().overlap_mark, {std::to_string(other), overlap.channel}));
+    }
+    // Marked without a partner filter: the DAB input's pass switch holds band III.
+    if (lines.isEmpty()) lines << qs(fill(t().overlap_mark, {"DAB", "DAB"}));
+  }
+  return lines.join('\n');
 }
 
 void SlotDspWidget::_showSetupDialog() {
@@ -381,28 +403,27 @@ void SlotDetailScreen::onInputChosen(const QString& name) {
 }
 
 void SlotDetailScreen::onBandMoved(double position) {
-  _slot.bandIndex = std::llround(position);
+  const std::int64_t band = std::llround(position);
+  const auto low = static_cast<std::int64_t>(Slot::getMinChannels(plan_, slotInputType()));
+  // A wider band keeps its first channel where it can, else moves down to fit.
+  const std::optional<std::int64_t> start =
+      Slot::fitBand(plan_, _slot.inIndex, _slot.inIndex + 1, band, low, lteLimit_, device_->supportDAB);
+  if (start) {
+    _slot.bandIndex = band;
+    _slot.inIndex = *start;
+  }
   _slot.outIndex = _slot.inIndex;
   refresh();
 }
 
 void SlotDetailScreen::onInputChannelMoved(double position) {
-  const std::int64_t dab = plan_.dab.index;
-  const std::int64_t band = _slot.bandIndex;
-  const std::int64_t low = static_cast<std::int64_t>(Slot::getMinChannels(plan_, slotInputType()));
-  std::int64_t v = std::llround(position);
-  // A band jumps over the DAB entry.
-  if (band > 0) {
-    if (v == dab - band)
-      v = v + band + 1;
-    else if (v == dab)
-      v = v - (band + 1);
+  const auto low = static_cast<std::int64_t>(Slot::getMinChannels(plan_, slotInputType()));
+  const std::optional<std::int64_t> start = Slot::fitBand(plan_, std::llround(position), _slot.inIndex,
+                                                          _slot.bandIndex, low, lteLimit_, device_->supportDAB);
+  if (start) {
+    _slot.inIndex = *start;
+    _slot.outIndex = *start;
   }
-  if (!device_->supportDAB && v == dab) v = v + 1;
-  if (v > lteLimit_ - band) v = lteLimit_ - band;
-  if (v < low) v = low;
-  _slot.inIndex = v;
-  _slot.outIndex = v;
   refresh();
 }
 
@@ -434,9 +455,9 @@ void SlotDetailScreen::refresh() {
     const bool known = band >= 0 && band < static_cast<std::int64_t>(bands.size());
     bandText_->setText("BW: " + (known ? QString::number(bands[static_cast<std::size_t>(band)]) : QString("?")) +
                        " " + qs(t().mux));
-    // A band may only be widened while the next channel exists and is not DAB.
-    const bool usable =
-        band > 0 || (!isDab && _slot.inIndex != lteLimit_ && plan_.dab.index != _slot.inIndex + 1);
+    // A band stays off DAB, inside the plan and at or below the LTE limit: it is
+    // moved to fit as it widens (a DAB filter is one entry wide).
+    const bool usable = band > 0 || !isDab;
     const auto entries = static_cast<std::int64_t>(bands.size());
     if (usable)
       bandSlider_->configure(0, static_cast<double>(entries - 1), entries - 1, static_cast<double>(band));

@@ -40,6 +40,8 @@ class SlotDspWidget : public DspUi::TappableCard {
 
  private:
   void build();
+  // Why the slot's mark is a warning (overlaps, channels not in the plan); empty when it is not.
+  QString warningText(const Slot& slot) const;
 
   Slot* slot_;
   std::shared_ptr<OrvDeviceDsp> device_;

@@ -72,6 +72,14 @@ struct Slot {
                                    std::int64_t step, std::string_view unit);
   // "NARROW", "NN", "STANDARD/AUTO", "NN", "WIDE"; throws DataError outside 0 … 4.
   static std::string getShiftValueString(std::int64_t min, std::int64_t max, std::int64_t value);
+  // Where a band of `band` + 1 channels may start when the editor is asked for
+  // `wanted` (coming from `previous`): inside low … limit (the LTE limit, at
+  // most the plan's last channel) and off the DAB entry, which only a single
+  // channel may be when `dabAllowed`. The nearest such start in the direction
+  // of the move; nothing when the band fits nowhere.
+  static std::optional<std::int64_t> fitBand(const Plan& plan, std::int64_t wanted, std::int64_t previous,
+                                             std::int64_t band, std::int64_t low, std::int64_t limit,
+                                             bool dabAllowed);
   // Channel range the slot editor offers for an input band.
   static double getMinChannels(const Plan& plan, InputType type);
   static double getMaxChannels(const Plan& plan, InputType type);

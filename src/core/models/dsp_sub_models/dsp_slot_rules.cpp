@@ -103,6 +103,29 @@ std::string Slot::getShiftValueString(std::int64_t min, std::int64_t max, std::i
   return kWidths[static_cast<std::size_t>(v)];
 }
 
+std::optional<std::int64_t> Slot::fitBand(const Plan& plan, std::int64_t wanted, std::int64_t previous,
+                                          std::int64_t band, std::int64_t low, std::int64_t limit, bool dabAllowed) {
+  const std::int64_t first = std::max<std::int64_t>(low, 0);
+  const std::int64_t last = std::min(limit, plan.uhf.upper) - band;
+  const std::int64_t dab = plan.dab.index;
+  const auto fits = [&](std::int64_t start) {
+    if (start < first || start > last) return false;
+    if (start <= dab && dab <= start + band) return band == 0 && start == dab && dabAllowed;
+    return true;
+  };
+  if (band < 0 || first > last) return std::nullopt;
+  const std::int64_t from = std::clamp(wanted, first, last);
+  if (fits(from)) return from;
+  // Look first the way the user is moving, then the other way.
+  const std::int64_t ahead = wanted >= previous ? 1 : -1;
+  for (const std::int64_t step : {ahead, -ahead}) {
+    for (std::int64_t start = from + step; start >= first && start <= last; start += step) {
+      if (fits(start)) return start;
+    }
+  }
+  return std::nullopt;
+}
+
 double Slot::getMinChannels(const Plan& plan, InputType type) {
   switch (type) {
     case InputType::VHF:

@@ -1,18 +1,23 @@
 #include "screen/device_manager/bloc_device_manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "global_var.h"
 #include "i18n/strings.h"
+#include "models/orv_device_list.h"
 #include "models/decode_error.h"
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "platform/file_dialogs.h"
 #include "platform/pdf_writer.h"
+#include "utils/atomic_file.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
 
@@ -104,33 +109,6 @@ Plan DeviceManagerBloc::planForImage(const OrvDeviceDsp& model, const cfg_versio
     if (named < plans.plans.size()) return plans.plans[named];
   }
   return plans.getPlan(model.extras.plans.value);
-}
-
-bool DeviceManagerBloc::writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  fs::path temporary = target;
-  temporary += ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, target, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return false;
-  }
-  return true;
 }
 
 void DeviceManagerBloc::onEvent(const DeviceManagerEvent& event) {
@@ -248,19 +226,29 @@ void DeviceManagerBloc::onMakeDevicePdfConfig(const MakeDevicePdfConfig& event) 
 
 void DeviceManagerBloc::onMakeDeviceFileConfig(const MakeDeviceFileConfig& event, const Tables& tables) {
   if (!event.device) return;
-  OrvDeviceDsp& model = *event.device;
-  const std::string fileName = defaultConfigFileName(model.name, today_());
-  // Files never carry the releases: a loaded file then passes the firmware check.
+  // Files never carry the releases: a loaded file then passes the firmware
+  // check. The shown model keeps its own.
+  OrvDeviceDsp model = *event.device;
   model.info.fw = 0;
   model.info.hw = 0;
+  const std::string fileName = defaultConfigFileName(model.name, today_());
 
   DspImage image;
   try {
+    const std::shared_ptr<OrvDeviceDsp> description = loadDescription(model.deviceId);
     const cfg_version layout = tables.layouts->getVersionFromName(model.cfgversion);
+    if (description) {
+      const std::vector<ConfigProblem> problems = checkValues(model, *description, layout, *tables.plans);
+      if (!problems.empty()) {
+        logError("DeviceManagerBloc: configuration refused: " + problemsText(problems, problems.size()), kTag);
+        emit(DeviceManagerStateConfigSaved{false, {}, fill(t().fail_config_refused, {problemsText(problems)})});
+        return;
+      }
+    }
     image = model.fromDeviceToBuffer(layout, tables.plans->getPlan(model.extras.plans.value));
   } catch (const std::exception& error) {
     logError(std::string("DeviceManagerBloc: configuration not encoded: ") + error.what(), kTag);
-    emit(DeviceManagerStateConfigSaved{false, {}});
+    emit(DeviceManagerStateConfigSaved{false, {}, fill(t().fail_config_refused, {error.what()})});
     return;
   }
 
@@ -273,13 +261,31 @@ void DeviceManagerBloc::onMakeDeviceFileConfig(const MakeDeviceFileConfig& event
   }
   if (!path || path->empty()) return;
   logInfo("Selected " + *path, kTag);
-  if (!writeFileAtomically(*path, image)) {
-    logError("DeviceManagerBloc: configuration not written to " + *path, kTag);
-    emit(DeviceManagerStateConfigSaved{false, *path});
+  if (const std::optional<std::string> failure = writeFileAtomically(*path, image)) {
+    logError("DeviceManagerBloc: configuration not written to " + *path + ": " + *failure, kTag);
+    emit(DeviceManagerStateConfigSaved{false, *path, fill(t().fail_save, {*path, *failure})});
     return;
   }
-  logSuccess("Saved " + fileName, kTag);
-  emit(DeviceManagerStateConfigSaved{true, *path});
+  logSuccess("Saved " + *path, kTag);
+  emit(DeviceManagerStateConfigSaved{true, *path, fill(t().saved_to, {*path})});
+}
+
+std::vector<ConfigProblem> DeviceManagerBloc::checkConfigFile(const OrvDeviceDsp& description,
+                                                              std::span<const std::uint8_t> content,
+                                                              const Tables& tables) {
+  const cfg_version layout = tables.layouts->getVersionFromName(description.cfgversion);
+  const ModelNamer modelName = [](std::int64_t id) {
+    try {
+      return OrvDeviceCategoryList::getFromJsonAsset(FlavorDefaults.assetDevicesList).nameOf(id);
+    } catch (const std::exception&) {
+      return "model " + std::to_string(id);
+    }
+  };
+  std::vector<ConfigProblem> problems = checkImageFrame(content, description, layout, modelName);
+  if (!problems.empty()) return problems;
+  OrvDeviceDsp decoded = description;
+  decoded.fromBufferToDevice(content, layout, planForImage(decoded, layout, *tables.plans, content));
+  return checkValues(decoded, description, layout, *tables.plans);
 }
 
 void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event, const Tables& tables) {
@@ -297,27 +303,37 @@ void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event
   DeviceManagerBytes content;
   if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
-    logError("DeviceManagerBloc: cannot read " + *path, kTag);
-    emit(DeviceManagerStateDecodeError{"cannot read " + *path});
+    const std::string why = std::strerror(errno);
+    logError("DeviceManagerBloc: cannot read " + *path + ": " + why, kTag);
+    emit(DeviceManagerStateDecodeError{fill(t().fail_file_unreadable, {*path, why})});
     return;
   }
   logInfo("DeviceManagerBloc: CONFIG load from: " + *path, kTag);
+
+  const std::shared_ptr<OrvDeviceDsp> description = loadDescription(event.device->deviceId);
+  std::vector<ConfigProblem> problems;
+  try {
+    if (!description) throw DecodeError("no description of " + event.device->name);
+    problems = checkConfigFile(*description, content, tables);
+  } catch (const std::exception& error) {
+    problems.push_back({ConfigProblemKind::wrongModel, {}, error.what(), event.device->name});
+  }
+  if (!problems.empty()) {
+    logError("DeviceManagerBloc: " + *path + " refused: " + problemsText(problems, problems.size()), kTag);
+    emit(DeviceManagerStateDecodeError{fill(t().fail_file_refused, {*path, problemsText(problems)})});
+    return;
+  }
 
   // Bytes 1..16 stand where an NFC reply header would be.
   DeviceManagerBytes buffer;
   buffer.reserve(kNfcHeaderSize + content.size());
   for (std::uint8_t b = 1; b <= kNfcHeaderSize; ++b) buffer.push_back(b);
   buffer.insert(buffer.end(), content.begin(), content.end());
-
-  const cfg_version layout = tables.layouts->getVersionFromName(event.device->cfgversion);
-  const std::int64_t last = std::max(layout.relFW, layout.relHW);
-  if (layout.relFW < 0 || layout.relHW < 0 || static_cast<std::int64_t>(content.size()) <= last) {
-    logError("DeviceManagerBloc: configuration file of " + std::to_string(content.size()) + " bytes is too short",
-             kTag);
-    emit(DeviceManagerStateDecodeError{"configuration file too short"});
-    return;
+  const cfg_version layout = tables.layouts->getVersionFromName(description->cfgversion);
+  for (const std::int64_t release : {layout.relFW, layout.relHW}) {
+    if (release >= 0 && static_cast<std::size_t>(release) < content.size()) {
+      buffer[kNfcHeaderSize + static_cast<std::size_t>(release)] = 0;
+    }
   }
-  buffer[kNfcHeaderSize + static_cast<std::size_t>(layout.relFW)] = 0;
-  buffer[kNfcHeaderSize + static_cast<std::size_t>(layout.relHW)] = 0;
-  emit(DeviceManagerStateConfigLoaded{std::move(buffer)});
+  emit(DeviceManagerStateConfigLoaded{std::move(buffer), *path});
 }

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "models/configuration_check.h"
 #include "models/orv_device.h"
 #include "models/orv_device_dsp.h"
 #include "utils/cfg_versions.h"
@@ -112,21 +113,25 @@ struct DeviceManagerStatePdfCreated {
   bool operator==(const DeviceManagerStatePdfCreated&) const { return true; }
 };
 
-// A configuration file was read; `buffer` goes back in a LoadDevice.
+// A configuration file was read and checked; `buffer` goes back in a LoadDevice.
 struct DeviceManagerStateConfigLoaded {
   DeviceManagerBytes buffer;
+  std::string path;
   bool operator==(const DeviceManagerStateConfigLoaded&) const { return true; }
 };
 
-// The configuration file was written completely (ok) or not at all.
+// The configuration file was written completely (ok) or not at all;
+// `message` says where, or why not and what to do, in the current language.
 struct DeviceManagerStateConfigSaved {
   bool ok = false;
   std::string path;
+  std::string message;
   bool operator==(const DeviceManagerStateConfigSaved& other) const { return ok == other.ok; }
 };
 
-// An image (or configuration file) could not be decoded. The model shown
-// before stays as it was: nothing half-decoded is ever handed out.
+// An image (or configuration file) could not be decoded or was refused. The
+// model shown before stays as it was: nothing half-decoded is ever handed
+// out. `message` says why and what to do, in the current language.
 struct DeviceManagerStateDecodeError {
   std::string message;
   bool operator==(const DeviceManagerStateDecodeError&) const { return true; }
@@ -154,14 +159,15 @@ class DeviceManagerBloc : public ClosableBloc<DeviceManagerEvent, DeviceManagerS
   // "<folder>/<name without '/'>.pdf".
   static std::string pdfFilePath(const std::string& folder, const std::string& deviceName);
 
+  // The description at "assets/configs/devs/<id>.json"; nothing when it
+  // cannot be read or is malformed.
+  static std::shared_ptr<OrvDeviceDsp> loadDescription(std::int64_t id);
+
   // The plan an image was written in: the image's own plan number when the
   // layout stores one and it names a plan; otherwise the model's plan.
   static Plan planForImage(const OrvDeviceDsp& model, const cfg_version& layout, const Channel_Plans& plans,
                            std::span<const std::uint8_t> image);
 
-  // Writes all bytes to a temporary file beside `path`, then renames it over
-  // `path`; false (and no file left behind) when any step fails.
-  static bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
  protected:
   void onEvent(const DeviceManagerEvent& event) override;
@@ -178,12 +184,12 @@ class DeviceManagerBloc : public ClosableBloc<DeviceManagerEvent, DeviceManagerS
   void onMakeDeviceFileConfig(const MakeDeviceFileConfig& event, const Tables& tables);
   void onLoadDeviceFileConfig(const LoadDeviceFileConfig& event, const Tables& tables);
 
-  // The description at "assets/configs/devs/<id>.json"; nothing when it
-  // cannot be read or is malformed.
-  std::shared_ptr<OrvDeviceDsp> loadDescription(std::int64_t id);
   // Decodes `image` into `model` in the image's plan; false (DecodeError
   // state emitted) when the image does not fit the layout.
   bool decodeInto(OrvDeviceDsp& model, std::span<const std::uint8_t> image, const Tables& tables);
+  // A configuration file's problems: size, model, values. Empty: it may be loaded.
+  std::vector<ConfigProblem> checkConfigFile(const OrvDeviceDsp& description, std::span<const std::uint8_t> content,
+                                             const Tables& tables);
 
   FileDialogs& fileDialogs_;
   PdfWriter& pdfWriter_;

@@ -1,0 +1,192 @@
+#include "operations/device_operations.h"
+
+#include <exception>
+
+#include "i18n/strings.h"
+#include "models/orv_device_dsp.h"
+#include "operations/image_fields.h"
+#include "operations/unit_identity.h"
+#include "utils/channel_plans.h"
+#include "utils/debug_console.h"
+#include "utils/usb_utils.h"
+
+namespace {
+
+constexpr std::string_view kTag = "device_operations";
+
+OperationOutcome failed(OperationResult result, std::string detail) {
+  OperationOutcome outcome;
+  outcome.result = result;
+  outcome.detail = std::move(detail);
+  logError(outcome.detail, kTag);
+  return outcome;
+}
+
+std::string joined(const std::vector<std::string>& names, std::size_t most) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < most; ++i) text += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > most) text += ", …";
+  return text;
+}
+
+}  // namespace
+
+OperationOutcome outcomeOf(const UsbError& error) {
+  switch (error.kind()) {
+    case UsbFailure::notAttached:
+      return failed(OperationResult::notAttached, error.what());
+    case UsbFailure::noPermission:
+      return failed(OperationResult::noPermission, error.what());
+    case UsbFailure::stoppedAnswering:
+      return failed(OperationResult::stoppedAnswering, error.what());
+    case UsbFailure::incompleteReply:
+      return failed(OperationResult::incompleteReply, error.what());
+    case UsbFailure::notConfirmed:
+      return failed(OperationResult::notConfirmed, error.what());
+    case UsbFailure::other:
+      break;
+  }
+  return failed(OperationResult::unknown, error.what());
+}
+
+std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName) {
+  switch (outcome.result) {
+    case OperationResult::done:
+      return t().opresult;
+    case OperationResult::notAttached:
+      return fill(t().fail_not_attached, {unitName});
+    case OperationResult::noPermission:
+      return fill(t().fail_no_permission, {unitName});
+    case OperationResult::stoppedAnswering:
+      return fill(t().fail_stopped_answering, {unitName});
+    case OperationResult::incompleteReply:
+      return fill(t().fail_incomplete_reply, {unitName});
+    case OperationResult::notConfirmed:
+      return fill(t().fail_not_confirmed, {unitName});
+    case OperationResult::notVerified:
+      return fill(t().fail_not_verified, {unitName, outcome.differing.empty()
+                                                        ? t().verify_read_failed
+                                                        : fill(t().verify_differs, {joined(outcome.differing, 3)})});
+    case OperationResult::wrongPassword:
+      return t().fail_wrong_password;
+    case OperationResult::refused:
+      return fill(t().fail_config_refused, {problemsText(outcome.problems)});
+    case OperationResult::unknown:
+      break;
+  }
+  return t().errorunknown;
+}
+
+// ---- UnitOperation -----------------------------------------------------------
+
+UnitOperation::UnitOperation(UnitModel model) : model_(std::move(model)) {}
+
+OperationOutcome UnitOperation::readUnit(UnitLink& link) {
+  try {
+    unitImage_ = link.readImage();
+  } catch (const UsbError& error) {
+    unitImage_.clear();
+    return outcomeOf(error);
+  }
+  const auto expected = static_cast<std::size_t>(model_.layout.end) + 1;
+  if (unitImage_.size() < expected) {
+    const std::string detail = "the unit gave " + std::to_string(unitImage_.size()) + " bytes, the layout needs " +
+                               std::to_string(expected);
+    unitImage_.clear();
+    return failed(OperationResult::incompleteReply, detail);
+  }
+  try {
+    passwords_ = DevicePasswords::fromImage(model_.layout, unitImage_);
+  } catch (const std::exception& error) {
+    unitImage_.clear();
+    return failed(OperationResult::unknown, std::string("passwords not readable: ") + error.what());
+  }
+  return {};
+}
+
+OperationOutcome UnitOperation::writeVerified(UnitLink& link, std::vector<std::uint8_t> image) {
+  written_.clear();
+  try {
+    link.writeImage(image);
+  } catch (const UsbError& error) {
+    return outcomeOf(error);
+  }
+  std::vector<std::uint8_t> readBack;
+  try {
+    readBack = link.readImage();
+  } catch (const UsbError& error) {
+    return failed(OperationResult::notVerified, std::string("read-back failed: ") + error.what());
+  }
+  readBack.resize(image.size(), 0);
+  if (readBack != image) {
+    OperationOutcome outcome = failed(OperationResult::notVerified, "the unit holds other bytes than those written");
+    outcome.differing = differingSettings(model_.layout, *model_.description, image, readBack);
+    logError("differing: " + joined(outcome.differing, outcome.differing.size()), kTag);
+    return outcome;
+  }
+  written_ = std::move(image);
+  logSuccess("written and verified", kTag);
+  return {};
+}
+
+// ---- ReadOperation ------------------------------------------------------------
+
+OperationOutcome ReadOperation::finish(std::optional<std::int64_t> password) const {
+  if (unitImage_.empty()) return failed(OperationResult::unknown, "read: nothing was read from the unit");
+  if (!accepts(password)) return failed(OperationResult::wrongPassword, "read: password refused");
+  return {};
+}
+
+// ---- WriteOperation -------------------------------------------------------------
+
+WriteOperation::WriteOperation(UnitModel model, const OrvDeviceDsp& configuration)
+    : UnitOperation(std::move(model)), configuration_(std::make_shared<OrvDeviceDsp>(configuration)) {}
+
+OperationOutcome WriteOperation::prepare() {
+  encoded_.clear();
+  OperationOutcome outcome;
+  outcome.problems = checkValues(*configuration_, *model_.description, model_.layout, *model_.plans);
+  if (!outcome.problems.empty()) {
+    outcome.result = OperationResult::refused;
+    outcome.detail = "configuration refused: " + problemsText(outcome.problems, outcome.problems.size());
+    logError(outcome.detail, kTag);
+    return outcome;
+  }
+  try {
+    OrvDeviceDsp copy = *configuration_;
+    encoded_ = copy.fromDeviceToBuffer(model_.layout, model_.plans->getPlan(copy.extras.plans.value));
+  } catch (const std::exception& error) {
+    return failed(OperationResult::unknown, std::string("configuration not encoded: ") + error.what());
+  }
+  if (encoded_.size() != static_cast<std::size_t>(model_.layout.end) + 1) {
+    encoded_.clear();
+    return failed(OperationResult::unknown, "configuration not encoded for layout " + model_.layout.name);
+  }
+  return {};
+}
+
+OperationOutcome WriteOperation::finish(UnitLink& link, std::optional<std::int64_t> password) {
+  if (encoded_.empty()) return failed(OperationResult::unknown, "write: nothing prepared");
+  if (unitImage_.empty()) return failed(OperationResult::unknown, "write: the unit was not read first");
+  if (!accepts(password)) return failed(OperationResult::wrongPassword, "write: password refused");
+  std::vector<std::uint8_t> image = encoded_;
+  keepUnitIdentity(model_.layout, unitImage_, image);
+  logInfo("write keeps the unit's identity: " + identityLogText(model_.layout, unitImage_), kTag);
+  return writeVerified(link, std::move(image));
+}
+
+// ---- PasswordOperation -------------------------------------------------------------
+
+OperationOutcome PasswordOperation::finish(UnitLink& link, std::optional<std::int64_t> current,
+                                           std::int64_t newPassword) {
+  if (unitImage_.empty()) return failed(OperationResult::unknown, "password: the unit was not read first");
+  if (!accepts(current)) return failed(OperationResult::wrongPassword, "password: current password refused");
+  if (!validNewPassword(newPassword) || model_.layout.pswUser.size() < 2) {
+    return failed(OperationResult::unknown, "password: no place or no valid value for the new password");
+  }
+  std::vector<std::uint8_t> image = unitImage_;
+  image.at(static_cast<std::size_t>(model_.layout.pswUser[0])) = static_cast<std::uint8_t>(newPassword & 0xFF);
+  image.at(static_cast<std::size_t>(model_.layout.pswUser[1])) = static_cast<std::uint8_t>((newPassword >> 8) & 0xFF);
+  logInfo("new user password for the unit: ***", kTag);
+  return writeVerified(link, std::move(image));
+}

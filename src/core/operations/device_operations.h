@@ -1,0 +1,116 @@
+#pragma once
+// Reading, writing and setting the password of a unit over its link: one
+// object per action with a typed outcome, run alike by the device manager
+// screen and by orvusb-cli. Every rule about what may reach a unit lives here:
+// the configuration is checked before anything is sent, the unit keeps its
+// identity, a locked unit needs its password, and every write is read back.
+//
+// Each operation runs in steps so that a screen can ask for a password
+// between them: readUnit() (link), then, when locked(), the caller asks for
+// the password, then finish() (link). Link steps block for up to seconds:
+// a screen runs them off its UI thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/configuration_check.h"
+#include "operations/unit_link.h"
+#include "screen/device_manager/device_passwords.h"
+#include "utils/cfg_versions.h"
+
+class Channel_Plans;
+class OrvDeviceDsp;
+class UsbError;
+
+enum class OperationResult {
+  done,
+  notAttached,
+  noPermission,
+  stoppedAnswering,
+  incompleteReply,
+  notConfirmed,   // the write began but was not acknowledged to its end
+  notVerified,    // acknowledged, but the unit does not hold what was sent
+  wrongPassword,
+  refused,        // the configuration breaks the model's rules: nothing was sent
+  unknown,
+};
+
+struct OperationOutcome {
+  OperationResult result = OperationResult::done;
+  std::string detail;                   // the link's or the codec's own words, for the log
+  std::vector<ConfigProblem> problems;  // refused: what is wrong
+  std::vector<std::string> differing;   // notVerified: the settings that differ
+  bool ok() const { return result == OperationResult::done; }
+};
+
+// The outcome of a link failure.
+OperationOutcome outcomeOf(const UsbError& error);
+
+// What happened and what to do next, in the current language.
+std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName);
+
+// Everything fixed about the model an operation works for.
+struct UnitModel {
+  std::string name;
+  std::int64_t productId = 0;
+  std::shared_ptr<const OrvDeviceDsp> description;
+  cfg_version layout;
+  std::shared_ptr<const Channel_Plans> plans;
+};
+
+// The step every operation starts with: the unit's image and its lock.
+class UnitOperation {
+ public:
+  explicit UnitOperation(UnitModel model);
+  virtual ~UnitOperation() = default;
+
+  OperationOutcome readUnit(UnitLink& link);
+  const std::vector<std::uint8_t>& unitImage() const { return unitImage_; }
+  bool locked() const { return passwords_.locked(); }
+  // An unlocked unit accepts anything; a locked one its user or global password.
+  bool accepts(std::optional<std::int64_t> password) const { return passwords_.accepts(password); }
+  const UnitModel& model() const { return model_; }
+
+ protected:
+  // Sends `image` and reads the unit back; `written_` holds what it now holds.
+  OperationOutcome writeVerified(UnitLink& link, std::vector<std::uint8_t> image);
+
+  UnitModel model_;
+  std::vector<std::uint8_t> unitImage_;
+  DevicePasswords passwords_;
+  std::vector<std::uint8_t> written_;
+};
+
+class ReadOperation : public UnitOperation {
+ public:
+  using UnitOperation::UnitOperation;
+  // The unit's image is the result once the password (when locked) is right.
+  OperationOutcome finish(std::optional<std::int64_t> password) const;
+};
+
+class WriteOperation : public UnitOperation {
+ public:
+  WriteOperation(UnitModel model, const OrvDeviceDsp& configuration);
+  // Checks and encodes the configuration; refused before the link is touched.
+  OperationOutcome prepare();
+  // The password, the unit's identity kept, the write, the read-back.
+  OperationOutcome finish(UnitLink& link, std::optional<std::int64_t> password);
+  // The image the unit holds after a verified write.
+  const std::vector<std::uint8_t>& written() const { return written_; }
+
+ private:
+  std::shared_ptr<const OrvDeviceDsp> configuration_;
+  std::vector<std::uint8_t> encoded_;
+};
+
+class PasswordOperation : public UnitOperation {
+ public:
+  using UnitOperation::UnitOperation;
+  // A new user password is a number from 0 (no lock) to 999.
+  static bool validNewPassword(std::int64_t password) { return password >= 0 && password <= 999; }
+  OperationOutcome finish(UnitLink& link, std::optional<std::int64_t> current, std::int64_t newPassword);
+  const std::vector<std::uint8_t>& written() const { return written_; }
+};

@@ -1,0 +1,72 @@
+#include "utils/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+// A name no one can predict, so a link planted beforehand cannot be met.
+std::string temporaryName(const std::filesystem::path& target) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%016llx.part", static_cast<unsigned long long>(random()));
+  return (target.parent_path() / ("." + target.filename().string() + suffix)).string();
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const std::filesystem::path target(path);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    temporary = temporaryName(target);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return reason(errno);
+  }
+  if (fd < 0) return reason(EEXIST);
+  const auto giveUp = [&](int error) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return reason(error);
+  };
+  if (!writeAll(fd, bytes)) return giveUp(errno != 0 ? errno : EIO);
+  if (::fsync(fd) != 0) return giveUp(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return reason(error);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return reason(error);
+  }
+  // The rename itself reaches the disk with the folder.
+  const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return std::nullopt;
+}
