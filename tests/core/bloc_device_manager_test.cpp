@@ -340,15 +340,19 @@ TEST_F(DeviceManagerBlocTest, SavedFileIsTheEncodedImageWithZeroReleasesAndTheSa
   ASSERT_EQ(dialogs_.calls().size(), 1u);
   EXPECT_EQ(dialogs_.calls()[0].title, "Please select an output file:");
   EXPECT_EQ(dialogs_.calls()[0].proposedName, "DSP5_20240307.txt");
-  EXPECT_EQ(model->info.fw, 0);
-  EXPECT_EQ(model->info.hw, 0);
+  // The shown model keeps its releases; only the file goes without them.
+  EXPECT_EQ(model->info.fw, 33);
+  EXPECT_EQ(model->info.hw, 12);
   EXPECT_EQ(stateNames(), (std::vector<std::string>{"DeviceManagerStateIdle", "DeviceManagerStateConfigSaved"}));
   EXPECT_TRUE(last<DeviceManagerStateConfigSaved>().ok);
+  EXPECT_EQ(last<DeviceManagerStateConfigSaved>().message, "Configuration saved to " + target.string());
 
   std::ifstream in(target, std::ios::binary);
   const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const cfg_version layout = layouts_.getVersionFromName(model->cfgversion);
-  EXPECT_EQ(written, model->fromDeviceToBuffer(layout, plans_.getPlan(model->extras.plans.value)));
+  OrvDeviceDsp withoutReleases = *model;
+  withoutReleases.info.fw = withoutReleases.info.hw = 0;
+  EXPECT_EQ(written, withoutReleases.fromDeviceToBuffer(layout, plans_.getPlan(model->extras.plans.value)));
   EXPECT_EQ(written.size(), static_cast<std::size_t>(layout.end + 1));
   EXPECT_EQ(written.at(static_cast<std::size_t>(layout.relFW)), 0);
   EXPECT_EQ(written.at(static_cast<std::size_t>(layout.relHW)), 0);
@@ -442,6 +446,7 @@ TEST_F(DeviceManagerBlocTest, SaveThenLoadRestoresTheConfiguration) {
   bloc_->add(loadDevice(31, last<DeviceManagerStateConfigLoaded>().buffer));
   const auto restored = loadedModel();
   ASSERT_NE(restored, model);
+  model->info.fw = model->info.hw = 0;  // a file carries no releases
   EXPECT_EQ(restored->toJson(), model->toJson());
 }
 

@@ -117,6 +117,17 @@ TEST(CfgVersionsReader, RejectsAMalformedTableWholeWithOneErrorNamingFileAndKeyP
        "cfg_versions.json: versions[2].dab.thres: expected an integer"},
       {"kept-only record", [](json& j) { j["versions"][1]["sat"]["pol"] = "80"; },
        "cfg_versions.json: versions[1].sat.pol: expected an integer"},
+      // Hard bounds: nothing may point outside the image or ask for endless blocks.
+      {"offset past the image", [](json& j) { j["versions"][0]["chplan"] = 577; },
+       "cfg_versions.json: versions[0].chplan: offset 577 outside the image (0 to 576)"},
+      {"negative offset", [](json& j) { j["versions"][1]["pswUser"][0] = -1; },
+       "cfg_versions.json: versions[1].pswUser[0]: offset -1 outside the image (0 to 576)"},
+      {"endless slot blocks", [](json& j) { j["versions"][2]["css"]["nelements"] = 2147483648LL; },
+       "cfg_versions.json: versions[2].css.nelements: must be 0 to 64"},
+      {"last slot block past the image", [](json& j) { j["versions"][1]["css"]["nelements"] = 64; },
+       "cfg_versions.json: versions[1].css.enabled: offset 96 in the last block is 789, outside the image (0 to 576)"},
+      {"image of gigabytes", [](json& j) { j["versions"][0]["end"] = 4294967296LL; },
+       "cfg_versions.json: versions[0].end: must be 0 to 65535"},
       {"no versions key", [](json& j) { j.erase("versions"); }, "cfg_versions.json: versions: missing"},
       {"versions not a list", [](json& j) { j["versions"] = json::object(); },
        "cfg_versions.json: versions: expected an array"},
@@ -165,6 +176,7 @@ TEST(CfgVersionsReader, ReadsEveryKeyOfALayout) {
   full["preatten"] = 62;
   full["sat"] = {{"pol", 63}, {"atten", 64}, {"slope", 65}};
   full["css"]["flags"] = {50, 51};
+  full["end"] = 70;
   full["aux"] = full["bifm"];
   const cfg_version layout = cfg_version::fromJson(JsonField(full, "test"));
   EXPECT_EQ(layout.name, "versione2");
@@ -176,7 +188,7 @@ TEST(CfgVersionsReader, ReadsEveryKeyOfALayout) {
   EXPECT_EQ(layout.bankXref, (std::vector<std::int64_t>{60, 61}));
   EXPECT_EQ(layout.sat, (cfg_sat{63, 64, 65}));
   EXPECT_EQ(layout.aux, layout.bifm);
-  EXPECT_EQ(layout.end, 50);
+  EXPECT_EQ(layout.end, 70);
   // Key order of the written form.
   std::vector<std::string> keys;
   const nlohmann::ordered_json written = layout.toJson();

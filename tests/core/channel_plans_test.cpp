@@ -175,14 +175,20 @@ TEST(ChannelPlanReader, RejectsAMalformedFileWholeWithOneErrorNamingFileAndKeyPa
        "channel_plans.json: plans[0].vhf.upper: must not be below lower"},
       {"empty UHF band", [](json& j) { j["plans"][0]["uhf"]["upper"] = 8; },
        "channel_plans.json: plans[0].uhf.upper: must not be below lower"},
+      // Bounds: a lookup index is one byte; an absurd band never reaches the table builder.
       {"index at the end of the integers", [](json& j) { j["plans"][0]["vhf"]["upper"] = INT64_MAX; },
+       "channel_plans.json: plans[0].vhf.upper: must be at most 254"},
+      {"band past one byte of indexes", [](json& j) { j["plans"][0]["uhf"]["upper"] = 2147483648LL; },
+       "channel_plans.json: plans[0].uhf.upper: must be at most 254"},
+      {"channel numbers overflow", [](json& j) { j["plans"][0]["vhf"]["floor"] = INT64_MAX; },
        "channel_plans.json: plans[0].vhf.floor: channel numbers out of range"},
+      {"no channel spacing", [](json& j) { j["plans"][0]["uhf"]["freqStep"] = 0; },
+       "channel_plans.json: plans[0].uhf.freqStep: must be 1 to 1000 MHz"},
       {"DAB index at the end of the integers", [](json& j) {
          j["plans"][0]["dab"]["index"] = INT64_MAX;
-         j["plans"][0]["vhf"]["upper"] = INT64_MAX - 1;
          j["plans"][0]["vhf"]["floor"] = 0;
        },
-       "channel_plans.json: plans[0].uhf.lower: must be dab.index + 1"},
+       "channel_plans.json: plans[0].dab.index: must be vhf.upper + 1"},
       {"no plans key", [](json& j) { j.erase("plans"); }, "channel_plans.json: plans: missing"},
       {"no plan at all", [](json& j) { j["plans"] = json::array(); }, "channel_plans.json: plans: no plan"},
       {"plan not an object", [](json& j) { j["plans"][0] = "CCIR"; },

@@ -178,7 +178,11 @@ TEST(Decode, FixedInputsAndThresholdsPerLayout) {
     f.put(*f.layout.gthres, 55);
     f.put(f.layout.bifm.type, 4);
     f.put(f.layout.bifm.atten, 3);
-    if (!v5) f.put(*f.layout.bifm.thres, 77);
+    if (!v5) {
+      f.put(*f.layout.bifm.thres, 77);
+      f.put(*f.layout.dab->thres, 58);
+      f.put(*f.layout.aux->thres, 59);
+    }
     f.put(f.layout.dab->type, 4);
     f.put(f.layout.dab->lte, 1);
     f.put(f.layout.dab->remsupp, 1);
@@ -192,16 +196,16 @@ TEST(Decode, FixedInputsAndThresholdsPerLayout) {
     const auto& inputs = f.model.inputs;
     EXPECT_EQ(inputs[2].thres.value, v5 ? 55 : 77);  // FM
     EXPECT_EQ(inputs[2].att.value, 3);
-    EXPECT_EQ(inputs[3].thres.value, 55);  // DAB always the global threshold
+    EXPECT_EQ(inputs[3].thres.value, v5 ? 55 : 58);  // DAB: its own byte, where the encoder writes it
     EXPECT_EQ(inputs[3].lte.value, 1);
     EXPECT_TRUE(inputs[3].dc.value);
     EXPECT_TRUE(inputs[3].switchdab->value);
-    EXPECT_EQ(inputs[4].thres.value, 55);  // AUX too
+    EXPECT_EQ(inputs[4].thres.value, v5 ? 55 : 59);  // AUX too
     EXPECT_EQ(inputs[4].att.value, 9);
     EXPECT_EQ(inputs[0].thres.value, v5 ? 55 : 65);
     EXPECT_EQ(inputs[1].thres.value, v5 ? 55 : 66);
     // The lowest threshold of the supported inputs that are not BAND inputs.
-    EXPECT_EQ(f.model.extras.threshold.value, v5 ? 55 : 55);
+    EXPECT_EQ(f.model.extras.threshold.value, v5 ? 55 : 59);  // AUX is no BAND input
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec_fixtures.h"
+#include "models/decode_error.h"
 #include "models/orv_device_dsp.h"
 
 namespace {
@@ -48,16 +49,10 @@ std::vector<bool> decodedInputs(const OrvDeviceDsp& model, const cfg_version& la
   return decoded;
 }
 
-// The DAB band survives a frequency-coded layout only where its width fits the
-// bandwidth field as written: a 16-bit field in "versione2" holds 32767 kHz,
-// and "versione5" stores the width less freqOffset, which the decoder does not
-// add back.
-bool dabSurvives(const OrvDeviceDsp& model, const cfg_version& layout, const Plan& plan) {
-  const double widthKHz = (plan.dab.values[1] - plan.dab.values[0]) * 1000.0;
-  if (layout.name == "versione2") return widthKHz <= 32767;
-  if (layout.name == "versione5") return model.freqOffset.value_or(0) == 0;
-  return true;
-}
+// The DAB band survives every layout that can hold it: "versione5" adds its
+// frequency offset back; "versione2" refuses a DAB filter at encode (its 16-bit
+// width field cannot carry the band).
+bool dabSurvives(const cfg_version& layout) { return layout.name != "versione2"; }
 
 // Spreads the values the decoder reads over what the image can hold.
 void spread(OrvDeviceDsp& model, const cfg_version& layout, const Plan& plan, std::mt19937& rng) {
@@ -105,7 +100,7 @@ void spread(OrvDeviceDsp& model, const cfg_version& layout, const Plan& plan, st
     slot.enable = pick(0, 1) == 1;
     slot.inNum = pick(0, static_cast<std::int64_t>(model.inputs.size()) - 1);
     slot.bandIndex = v3 ? std::min<std::int64_t>(pick(0, bands - 1), 15) : pick(0, bands - 1);
-    if (model.supportDAB && pick(0, 7) == 0) {
+    if (model.supportDAB && dabSurvives(layout) && pick(0, 7) == 0) {
       slot.inIndex = slot.outIndex = plan.dab.index;
     } else {
       do slot.inIndex = pick(0, plan.uhf.upper);
@@ -131,7 +126,7 @@ std::vector<bool> lostSlots(const OrvDeviceDsp& encoded, const cfg_version& layo
     const auto outside = [&](std::int64_t index) { return index < 0 || index > plan.uhf.upper; };
     const bool dab = slot.inIndex == plan.dab.index;
     lost[static_cast<std::size_t>(k)] =
-        (dab && !dabSurvives(encoded, layout, plan)) || outside(slot.inIndex) || outside(slot.outIndex);
+        (dab && !dabSurvives(layout)) || outside(slot.inIndex) || outside(slot.outIndex);
   }
   return lost;
 }
@@ -148,15 +143,12 @@ OrvDeviceDsp expectedAfterDecode(const OrvDeviceDsp& encoded, const cfg_version&
     text.resize(places, ' ');
     expected.info.barcode = text;
   }
-  // One global threshold, taken from the first input: all inputs in
-  // "versione5", the DAB and AUX inputs in every layout.
+  // "versione5" keeps one global threshold, taken from the first input; the
+  // other layouts keep every input's own.
   const auto decoded = decodedInputs(encoded, layout);
   const std::int64_t global = encoded.inputs.empty() ? 0 : encoded.inputs.front().thres.value;
   for (std::size_t i = 0; i < expected.inputs.size(); ++i) {
-    if (!decoded[i]) continue;
-    const std::string& name = expected.inputs[i].name;
-    const bool fixedGlobal = name.find("DAB") != std::string::npos || name.find("AUX") != std::string::npos;
-    if (v5 || fixedGlobal) expected.inputs[i].thres.value = global;
+    if (decoded[i] && v5) expected.inputs[i].thres.value = global;
   }
   std::int64_t lowest = 255;
   for (const Input& input : expected.inputs) {
@@ -174,7 +166,7 @@ OrvDeviceDsp expectedAfterDecode(const OrvDeviceDsp& encoded, const cfg_version&
     // plan does not have (or a DAB band the field cannot carry) reads as 0.
     slot.bandIndex = 0;
     const bool dab = slot.inIndex == plan.dab.index;
-    if (dab && !dabSurvives(encoded, layout, plan)) {
+    if (dab && !dabSurvives(layout)) {
       slot.inIndex = slot.outIndex = 0;
       continue;
     }
@@ -204,8 +196,7 @@ void checkRoundTrip(const OrvDeviceDsp& description, OrvDeviceDsp model, const c
                                     << nlohmann::ordered_json::diff(expected.toJson(), readBack.toJson()).dump();
 
   // The second pass: its image differs from the first only where the bar
-  // code's unused places now hold blanks and where the DAB and AUX blocks
-  // hold the global threshold; a further pass changes nothing.
+  // code's unused places now hold blanks; a further pass changes nothing.
   const DspImage second = readBack.fromDeviceToBuffer(layout, plan);
   ASSERT_EQ(second.size(), first.size()) << what;
   for (std::size_t i = 0; i < first.size(); ++i) {
@@ -214,18 +205,13 @@ void checkRoundTrip(const OrvDeviceDsp& description, OrvDeviceDsp model, const c
     const bool blankedBarcode = layout.barcode && offset >= layout.barcode->start &&
                                 offset < layout.barcode->start + layout.barcode->nbytes - 1 && first[i] == 0 &&
                                 second[i] == ' ';
-    // The DAB and AUX inputs read the global threshold, which their own
-    // threshold byte then carries.
-    const auto isThres = [&](const std::optional<cfg_inputs>& block) {
-      return block && block->thres == offset && layout.gthres && second[i] == first[static_cast<std::size_t>(*layout.gthres)];
-    };
     const auto lost = lostSlots(encoded, layout, plan);
     bool inLostSlot = false;
     for (std::int64_t k = 0; k < layout.css.nelements; ++k) {
       const std::int64_t from = layout.css.enabled + k * layout.css.nbytes;
       if (lost[static_cast<std::size_t>(k)] && offset >= from && offset < from + layout.css.nbytes) inLostSlot = true;
     }
-    EXPECT_TRUE(blankedBarcode || isThres(layout.dab) || isThres(layout.aux) || inLostSlot) << what << ": byte " << i << " was " << int(first[i]) << ", now " << int(second[i]);
+    EXPECT_TRUE(blankedBarcode || inLostSlot) << what << ": byte " << i << " was " << int(first[i]) << ", now " << int(second[i]);
   }
   OrvDeviceDsp again = description;
   again.fromBufferToDevice(second, layout, plan);
@@ -264,28 +250,28 @@ TEST(RoundTrip, EveryShippedDescriptionWithEveryShippedPlan) {
   EXPECT_EQ(checked, files.size() * plans.plans.size());
 }
 
-// The layouts where the DAB band survives, made visible: "versione5" with a
-// frequency offset loses it, as does "versione2" for the 66 MHz band of the
-// shipped plans; "versione3" keeps it.
+// A DAB filter survives every layout that can hold it, "versione5" with a
+// frequency offset too; "versione2" refuses it at encode rather than writing
+// another channel.
 TEST(RoundTrip, DabSlotAcrossTheLayouts) {
   NullLog quiet;
   const Plan plan = ccir();
-  struct Case {
-    const char* layout;
-    std::optional<std::int64_t> freqOffset;
-    std::int64_t index;
-  };
-  for (const auto& c : {Case{"versione3", 100, 8}, Case{"versione5", 0, 8}, Case{"versione5", 100, 0},
-                        Case{"versione2", std::nullopt, 0}}) {
-    OrvDeviceDsp model = device(c.layout);
-    model.freqOffset = c.freqOffset;
+  for (const auto& [name, freqOffset] : {std::pair<const char*, std::optional<std::int64_t>>{"versione3", 100},
+                                         {"versione5", 0}, {"versione5", 100}, {"versione2", std::nullopt}}) {
+    OrvDeviceDsp model = device(name);
+    model.freqOffset = freqOffset;
     model.slots[0].enable = true;
     model.slots[0].inIndex = model.slots[0].outIndex = plan.dab.index;
-    const cfg_version layout = codec_fixtures::layout(c.layout);
-    OrvDeviceDsp back = device(c.layout);
+    const cfg_version layout = codec_fixtures::layout(name);
+    if (std::string_view(name) == "versione2") {
+      EXPECT_THROW(model.fromDeviceToBuffer(layout, plan), DecodeError);
+      continue;
+    }
+    OrvDeviceDsp back = device(name);
+    back.freqOffset = freqOffset;  // the description's, as the device manager decodes with it
     back.fromBufferToDevice(model.fromDeviceToBuffer(layout, plan), layout, plan);
-    EXPECT_EQ(back.slots[0].inIndex, c.index) << c.layout << " " << c.freqOffset.value_or(-1);
-    EXPECT_EQ(back.slots[0].outIndex, c.index) << c.layout;
+    EXPECT_EQ(back.slots[0].inIndex, plan.dab.index) << name << " " << freqOffset.value_or(-1);
+    EXPECT_EQ(back.slots[0].outIndex, plan.dab.index) << name;
   }
 }
 

@@ -9,11 +9,12 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "emulated_amplifier.h"
+#include "amplifier_environment.h"
 #include "manual_scheduler.h"
 #include "models/orv_device.h"
 #include "utils/debug_console.h"
@@ -25,27 +26,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Fault = EmulatedAmplifier::Fault;
 
-constexpr int kProductId = 210;  // "DSP 5E USB"
+constexpr int kProductId = kAmplifierProductId;  // "DSP 5E USB"
 constexpr int kReadTransfers = 22;
 constexpr int kWriteTransfers = 23;
-
-EmulatedAmplifier* gAmplifier = nullptr;
-
-// The testbed must exist before libusb starts watching uevents.
-class AmplifierEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    gAmplifier = new EmulatedAmplifier(kProductId);
-    OrvUsbInitialize();
-  }
-  void TearDown() override {
-    delete gAmplifier;
-    gAmplifier = nullptr;
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new AmplifierEnvironment);
-
-EmulatedAmplifier& amplifier() { return *gAmplifier; }
 
 EmulatedAmplifier::Memory pattern() {
   EmulatedAmplifier::Memory memory{};
@@ -57,20 +40,6 @@ Bytes image(std::size_t size) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(255 - i % 251);
   return bytes;
-}
-
-// Enumerates until the device is (or is no longer) there; uevents arrive asynchronously.
-bool waitForEnumeration(bool present) {
-  for (int i = 0; i < 200; ++i) {
-    orvUsbEnumerate();
-    const auto list = usbDeviceList();
-    const bool seen = list && std::any_of(list->begin(), list->end(), [](const UsbDeviceInfo& device) {
-                        return device.vendorId == kOrvUsbVendorId && device.productId == kProductId;
-                      });
-    if (seen == present) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 struct CapturedLog {
@@ -211,8 +180,19 @@ TEST_F(UsbLink, WriteSendsTenZeroFilledPacketsAndSucceedsOnTheFinalAck) {
   EXPECT_TRUE(log.find("Padding bytes: ").starts_with("Padding bytes: 63, padded buffer: \n["));
 }
 
+// The kind of the UsbError an exchange throws; nothing when it does not throw.
+template <class Exchange>
+std::optional<UsbFailure> failureOf(Exchange exchange) {
+  try {
+    exchange();
+  } catch (const UsbError& error) {
+    return error.kind();
+  }
+  return std::nullopt;
+}
+
 TEST_F(UsbLink, AnImageLongerThan640BytesSendsNothing) {
-  EXPECT_EQ(write(image(641)), Bytes{0});
+  EXPECT_EQ(failureOf([&] { write(image(641)); }), UsbFailure::other);
   EXPECT_EQ(amplifier().counts().transfers, 0);
   EXPECT_EQ(amplifier().memory(), pattern());
 }
@@ -230,69 +210,66 @@ TEST_F(UsbLink, WriteDumpsHideThePasswordBytes) {
   EXPECT_EQ(log.find("Padding bytes: ").find("43"), std::string::npos);
 }
 
-// Faults on the way. A timeout costs the full second, so there are few.
+// Faults on the way: the link is strict, so each one fails the exchange at
+// that transfer with its kind. A timeout costs the full second, so there are few
+// here; the device operations' tests go over every transfer.
 TEST_F(UsbLink, FaultsDuringAnExchange) {
-  const auto memory = pattern();
-  const Bytes first128(memory.begin(), memory.begin() + 128);
   struct Case {
     const char* what;
     bool isRead;
     int transfer;
     Fault fault;
-    Bytes expected;
+    UsbFailure failure;
     const char* logged;  // an error line that must be there
   };
   const Case cases[] = {
-      {"read: third IN times out", true, 6, Fault::noAnswer, first128, "[ERRORE txrx #2]: LIBUSB_ERROR_TIMEOUT"},
-      {"read: first IN stalls", true, 2, Fault::stall, {}, "[ERRORE txrx #0]: LIBUSB_ERROR_PIPE"},
-      {"write: command ack times out", false, 2, Fault::noAnswer, {0}, "[ACK] LIBUSB_ERROR_TIMEOUT"},
-      {"write: final ack times out", false, 23, Fault::noAnswer, {0}, "[FINAL ACK] LIBUSB_ERROR_TIMEOUT"},
-      // A failed round is logged and the next round follows; the final ack still arrives.
-      {"write: ack of round 3 stalls", false, 10, Fault::stall, {1}, "[ERRORE txrx #3]: LIBUSB_ERROR_PIPE"},
+      {"read: third IN times out", true, 6, Fault::noAnswer, UsbFailure::stoppedAnswering,
+       "[ERRORE txrx #2]: LIBUSB_ERROR_TIMEOUT"},
+      {"read: first IN stalls", true, 2, Fault::stall, UsbFailure::stoppedAnswering, "[ERRORE txrx #0]: LIBUSB_ERROR_PIPE"},
+      {"read: an echo stalls", true, 5, Fault::stall, UsbFailure::stoppedAnswering, "[ERRORE txrx #1]: LIBUSB_ERROR_PIPE"},
+      {"write: command ack times out", false, 2, Fault::noAnswer, UsbFailure::stoppedAnswering,
+       "[ACK] LIBUSB_ERROR_TIMEOUT"},
+      {"write: final ack times out", false, 23, Fault::noAnswer, UsbFailure::notConfirmed,
+       "[FINAL ACK] LIBUSB_ERROR_TIMEOUT"},
+      // A failed round ends the write: the unit may hold part of the image.
+      {"write: ack of round 3 stalls", false, 10, Fault::stall, UsbFailure::notConfirmed,
+       "[ERRORE txrx #3]: LIBUSB_ERROR_PIPE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     amplifier().clearFaults();
-    amplifier().setMemory(memory);
+    amplifier().setMemory(pattern());
     amplifier().resetRecord();
     amplifier().failAt(c.transfer, c.fault);
 
-    const Bytes result = c.isRead ? read() : write(image(577));
-
-    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(failureOf([&] { c.isRead ? read() : write(image(577)); }), c.failure);
     EXPECT_TRUE(log.has(LogLevel::error, c.logged));
     ASSERT_TRUE(amplifier().waitUntilClosed());
     EXPECT_EQ(amplifier().counts().releases, 1);
-    EXPECT_EQ(amplifier().counts().closes, 1) << "opens " << amplifier().counts().opens << " claims " << amplifier().counts().claims;
+    EXPECT_EQ(amplifier().counts().closes, 1);
   }
-  // A stalled write round still sent all ten data packets.
-  EXPECT_EQ(amplifier().traffic().out.size(), 11u);
+  // The stalled write round was the last transfer: nothing followed it.
+  EXPECT_EQ(amplifier().counts().transfers, 10);
 }
 
 TEST_F(UsbLink, AReadWhoseFinalAckFailsFailsTheCall) {
   amplifier().failAt(kReadTransfers, Fault::stall);
-  EXPECT_THROW(read(), UsbError);
+  EXPECT_EQ(failureOf([&] { read(); }), UsbFailure::stoppedAnswering);
   EXPECT_TRUE(log.has(LogLevel::error, "[FINAL ACK] LIBUSB_ERROR_PIPE"));
 }
 
-TEST_F(UsbLink, ShortPacketsGiveAShortResultWithoutRepeatingARound) {
+TEST_F(UsbLink, AShortPacketEndsTheReadAsAnIncompleteReply) {
   amplifier().setShortPackets(10);
-  const Bytes result = read();
-
-  const auto memory = pattern();
-  Bytes padded(memory.begin(), memory.end());
-  padded.resize(640, 0x00);
-  Bytes expected;
-  for (std::size_t k = 0; k < 10; ++k)
-    expected.insert(expected.end(), padded.begin() + 64 * k, padded.begin() + 64 * k + 10);
-  EXPECT_EQ(result, expected);
-  EXPECT_EQ(amplifier().counts().transfers, kReadTransfers);
+  EXPECT_EQ(failureOf([&] { read(); }), UsbFailure::incompleteReply);
+  // The first data packet was short: nothing after it.
+  EXPECT_EQ(amplifier().counts().transfers, 2);
+  EXPECT_TRUE(log.has(LogLevel::error, "[ERRORE txrx #0]: short packet: 10 of 64 bytes"));
 }
 
 TEST_F(UsbLink, AnEntryWhoseFlagIsFalseIsNeverOpened) {
   registerEntry(false);
-  EXPECT_TRUE(read().empty());
-  EXPECT_TRUE(write(image(577)).empty());
+  EXPECT_EQ(failureOf([&] { read(); }), UsbFailure::notAttached);
+  EXPECT_EQ(failureOf([&] { write(image(577)); }), UsbFailure::notAttached);
   EXPECT_EQ(log.count(LogLevel::error, "[NO PERMISSION]"), 2);
   EXPECT_EQ(amplifier().counts(), EmulatedAmplifier::Counts{});
 }
@@ -329,21 +306,20 @@ TEST_F(UsbLink, NoEntryOrNoDeviceFailsTheCallWithoutOpening) {
 TEST_F(UsbLink, RemovalDuringAnExchangeFailsCleanly) {
   // The cable comes out on the third IN of a read: two rounds made it.
   amplifier().failAt(6, Fault::removal);
-  const auto memory = pattern();
-  EXPECT_EQ(read(), Bytes(memory.begin(), memory.begin() + 128));
+  EXPECT_EQ(failureOf([&] { read(); }), UsbFailure::stoppedAnswering);
   EXPECT_TRUE(log.has(LogLevel::error, "[ERRORE txrx #2]: LIBUSB_ERROR_NO_DEVICE"));
   EXPECT_TRUE(log.has(LogLevel::error, "[RELEASE] interface 0: LIBUSB_ERROR_NO_DEVICE"));
   ASSERT_TRUE(waitForEnumeration(false));
 
-  // A write losing the device halfway gives 0 at once, not a second per transfer.
+  // A write losing the device halfway fails at once, not a second per transfer.
   amplifier().clearFaults();
   amplifier().plug();
   ASSERT_TRUE(waitForEnumeration(true));
   amplifier().failAt(8, Fault::removal);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(write(image(577)), Bytes{0});
+  EXPECT_EQ(failureOf([&] { write(image(577)); }), UsbFailure::notConfirmed);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
-  EXPECT_TRUE(log.has(LogLevel::error, "[FINAL ACK] LIBUSB_ERROR_NO_DEVICE"));
+  EXPECT_TRUE(log.has(LogLevel::error, "[ERRORE txrx #2]: LIBUSB_ERROR_NO_DEVICE"));
 }
 
 TEST_F(UsbLink, AttachChecksFollowTheLatestEnumeration) {

@@ -186,17 +186,22 @@ namespace {
 constexpr std::int64_t kLargestEnd = 0xFFFF;
 constexpr std::int64_t kMostBlocks = 64;
 
-void checkOffset(const JsonField& field, std::int64_t offset, std::int64_t end) {
-  if (offset < 0 || offset > end) field.fail("offset " + std::to_string(offset) + " outside the image (0 to " + std::to_string(end) + ")");
+// `offset` and, for a repeated record, the same field `lastBlock` bytes on.
+void checkOffset(const JsonField& field, std::int64_t offset, std::int64_t end, std::int64_t lastBlock = 0) {
+  const std::string image = " outside the image (0 to " + std::to_string(end) + ")";
+  if (offset < 0 || offset > end) field.fail("offset " + std::to_string(offset) + image);
+  if (offset > end - lastBlock) {
+    field.fail("offset " + std::to_string(offset) + " in the last block is " + std::to_string(offset + lastBlock) + "," + image);
+  }
 }
 
-void checkOffsets(const JsonField& json, std::string_view key, std::int64_t end) {
+void checkOffsets(const JsonField& json, std::string_view key, std::int64_t end, std::int64_t lastBlock = 0) {
   const std::optional<JsonField> field = json.optional(key);
   if (!field) return;
   if (field->raw().is_array()) {
-    for (const JsonField& element : field->asArray()) checkOffset(element, element.asInt(), end);
+    for (const JsonField& element : field->asArray()) checkOffset(element, element.asInt(), end, lastBlock);
   } else {
-    checkOffset(*field, field->asInt(), end);
+    checkOffset(*field, field->asInt(), end, lastBlock);
   }
 }
 
@@ -207,7 +212,7 @@ void checkBlocks(const JsonField& json, std::int64_t end, std::initializer_list<
   if (count < 0 || count > kMostBlocks) json.at("nelements").fail("must be 0 to " + std::to_string(kMostBlocks));
   if (stride < 0 || stride > end + 1) json.at("nbytes").fail("must be 0 to " + std::to_string(end + 1));
   const std::int64_t lastBlock = count > 0 ? (count - 1) * stride : 0;
-  for (const std::string_view key : keys) checkOffsets(json, key, end - lastBlock);
+  for (const std::string_view key : keys) checkOffsets(json, key, end, lastBlock);
 }
 
 void checkLimits(const JsonField& json, std::int64_t end) {
