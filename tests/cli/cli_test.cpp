@@ -12,6 +12,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,8 +258,24 @@ TEST_F(CliTest, DataErrorsExitWithOneAndSayWhatToDo) {
       {{"encode", "--model", "210", file("other.json").string(), "--out", out}, {"device ID 211", "check --model"}},
       {{"encode", "--model", "210", file("missing.json").string(), "--out", out}, {"info.psw_usr"}},
       {{"encode", "--model", "210", file("good.json").string(), "--out", (dir_ / "no/such/dir/x.txt").string()},
-       {"cannot write", "folder"}},
+       {"was not saved", "No such file or directory", "another folder"}},
+      // Files that would harm a unit: another model's, all 0xFF, values out of range.
+      {{"decode", "--model", "210", file("other-model.txt").string()}, {"made for DSP 3E USB (211)", "not for DSP 5E USB"}},
+      {{"write", "--model", "210", file("ff.txt").string()}, {"was not loaded", "(allowed: 0 to 999)"}},
+      {{"encode", "--model", "210", file("out-of-range.json").string(), "--out", out},
+       {"UHF ATTEN: 300 (allowed: 0 to 20)", "Filter 1: E60 is not in CCIR 700"}},
   };
+  encode(kOtherModel, description(kOtherModel), "other-model.txt");
+  Bytes allFF(kImageSize, 0xFF);
+  const json layout = layoutOf(kAttachedModel);
+  allFF.at(layout.at("model").get<std::size_t>()) = kAttachedModel;
+  allFF.at(layout.at("cfgver").get<std::size_t>()) = layout.at("index").get<std::uint8_t>();
+  writeBytes(file("ff.txt"), allFF);
+  json outOfRange = description(kAttachedModel);
+  outOfRange["inputs"][1]["att"]["value"] = 300;
+  outOfRange["extras"]["plans"]["value"] = 1;
+  outOfRange["slots"][0]["inIndex"] = outOfRange["slots"][0]["outIndex"] = 48;
+  writeText(file("out-of-range.json"), outOfRange.dump());
   writeText(file("good.json"), description(kAttachedModel).dump());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -325,7 +342,7 @@ TEST_F(CliTest, ReadSavesTheDeviceMemoryAsTheApplicationsSaveWould) {
 
 TEST_F(CliTest, WriteMovesExactlyTheFileIntoTheDevice) {
   json configuration = description(kAttachedModel);
-  configuration["extras"]["plans"]["value"] = 3;
+  configuration["extras"]["plans"]["value"] = 2;  // OIRT holds every default filter
   configuration["inputs"][0]["thres"]["value"] = 71;
   const Bytes image = stableImage(kAttachedModel, configuration);
   writeBytes(file("config.txt"), image);
@@ -340,6 +357,42 @@ TEST_F(CliTest, WriteMovesExactlyTheFileIntoTheDevice) {
   const CliRun back = runWithDevice({"--quiet", "read", "--model", "210", "--out", file("back.txt").string()});
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(readBytes(file("back.txt")), image);
+}
+
+// A site file saved from unit A, written to unit B: B keeps its releases,
+// serial number, bar code and passwords; overlapping filters are a warning.
+TEST_F(CliTest, WriteKeepsTheUnitsIdentityAndWarnsOfOverlappingFilters) {
+  const json layout = layoutOf(kAttachedModel);
+  Bytes unitB = stableImage(kAttachedModel, description(kAttachedModel));
+  setNumber(unitB, json::array({layout.at("relHW"), layout.at("relFW")}), 12 + 20 * 256);
+  setNumber(unitB, layout.at("serialNbr"), 1234);
+  setNumber(unitB, layout.at("pswGlobal"), 321);
+  const std::size_t barcode = layout.at("barcode").at("start").get<std::size_t>();
+  for (std::size_t i = 0; i < 8; ++i) unitB.at(barcode + i) = static_cast<std::uint8_t>('B');
+
+  json fromA = description(kAttachedModel);
+  fromA["info"]["serial"] = 777;
+  fromA["info"]["psw_gbl"] = 555;
+  fromA["info"]["psw_usr"] = 77;
+  fromA["info"]["barcode"] = "AAAAAAAA";
+  fromA["slots"][0]["enable"] = fromA["slots"][1]["enable"] = true;
+  fromA["slots"][1]["inIndex"] = fromA["slots"][1]["outIndex"] = fromA["slots"][0]["outIndex"];
+  const Bytes siteFile = encode(kAttachedModel, fromA, "site.txt");
+  amplifier().setMemory(toMemory(unitB));
+
+  const CliRun run = runWithDevice({"write", "--model", "210", file("site.txt").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: Filters 1 and 2 both use"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("written to DSP 5E USB and verified"), std::string::npos) << run.err;
+  const Bytes after = fromMemory(amplifier().memory());
+  std::set<std::size_t> identity{layout.at("relHW").get<std::size_t>(), layout.at("relFW").get<std::size_t>()};
+  for (const char* key : {"serialNbr", "pswGlobal", "pswUser"}) {
+    for (const json& offset : layout.at(key)) identity.insert(offset.get<std::size_t>());
+  }
+  for (std::size_t i = 0; i < layout.at("barcode").at("nbytes").get<std::size_t>(); ++i) identity.insert(barcode + i);
+  for (std::size_t i = 0; i < kImageSize; ++i) {
+    EXPECT_EQ(after[i], identity.count(i) ? unitB[i] : siteFile[i]) << "byte " << i;
+  }
 }
 
 TEST_F(CliTest, LockedDeviceOpensWithTheUserOrGlobalPasswordOnly) {
@@ -362,11 +415,11 @@ TEST_F(CliTest, LockedDeviceOpensWithTheUserOrGlobalPasswordOnly) {
     std::string says;
   };
   const std::vector<Refusal> refusals = {
-      {write, "730\n", "wrong password"},
-      {write, "", "wrong password"},           // nothing given
-      {write, "7310\n", "wrong password"},     // not a three-digit number
+      {write, "730\n", "Wrong password"},
+      {write, "", "Wrong password"},           // nothing given
+      {write, "7310\n", "Wrong password"},     // not a three-digit number
       {{"write", "--model", "210", file("config.txt").string()}, "731\n", "--password-stdin"},  // not a terminal
-      {{"read", "--model", "210", "--password-stdin", "--out", file("read.txt").string()}, "1\n", "wrong password"},
+      {{"read", "--model", "210", "--password-stdin", "--out", file("read.txt").string()}, "1\n", "Wrong password"},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.args.front() + " with '" + refusal.input + "'");
@@ -385,7 +438,11 @@ TEST_F(CliTest, LockedDeviceOpensWithTheUserOrGlobalPasswordOnly) {
     amplifier().setMemory(toMemory(locked));
     const CliRun run = runWithDevice(write, std::string(" ").append(std::to_string(password)).append("\n"));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(fromMemory(amplifier().memory()), wanted);
+    // The file's settings, the unit's own passwords: it stays locked.
+    Bytes stillLocked = wanted;
+    setNumber(stillLocked, layout.at("pswUser"), kUser);
+    setNumber(stillLocked, layout.at("pswGlobal"), kGlobal);
+    EXPECT_EQ(fromMemory(amplifier().memory()), stillLocked);
     // Neither password shows in the log.
     EXPECT_FALSE(std::regex_search(run.err, std::regex("\\b(731|642)\\b"))) << run.err;
   }
@@ -409,11 +466,11 @@ TEST_F(CliTest, DeviceFailuresExitWithOneAndLeaveTheDeviceAndFilesAlone) {
   };
   const std::string out = file("out.txt").string();
   const std::vector<Case> cases = {
-      {"file of the wrong length", {"write", "--model", "210", file("short.txt").string()}, "500 bytes"},
+      {"file of the wrong length", {"write", "--model", "210", file("short.txt").string()}, "has 500 bytes"},
       {"unknown model", {"write", "--model", "999", config}, "unknown model ID 999"},
       {"model not attached", {"read", "--model", std::to_string(kOtherModel), "--out", out}, "not attached"},
-      {"short read", {"read", "--model", "210", "--out", out}, "short read", true},
-      {"short pre-read of a write", {"write", "--model", "210", config}, "short read", true},
+      {"short read", {"read", "--model", "210", "--out", out}, "incomplete reply", true},
+      {"short pre-read of a write", {"write", "--model", "210", config}, "incomplete reply", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -439,7 +496,7 @@ TEST_F(CliTest, AnUnconfirmedWriteIsAFailure) {
   amplifier().resetRecord();
   const CliRun run = runWithDevice({"write", "--model", "210", file("config.txt").string()});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("not confirmed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("did not confirm the write. READ before going on"), std::string::npos) << run.err;
   EXPECT_TRUE(sentWriteCommand());
 }
 
