@@ -35,6 +35,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "utils/nfc_helper.h"
 #include "utils/route_generator.h"
 #include "widgets/expandable_fab.h"
+#include "password_entry.h"
 #include "widgets/utils_widgets/password_req_widget.h"
 
 namespace fs = std::filesystem;
@@ -279,8 +280,7 @@ class DeviceManagerScreenTest : public QObject {
                       Qt::LeftButton);
     QTRY_VERIFY(peer_->sessionOpen());
     QVERIFY(peer_->present());
-    QTRY_VERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
-    QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "777");
+    typeNewPassword(screen, "777", "777");
     QTRY_COMPARE(peer_->sessionsStarted(), 2);
     QTRY_VERIFY(peer_->sessionOpen());
     QVERIFY(peer_->present());
@@ -289,6 +289,27 @@ class DeviceManagerScreenTest : public QObject {
     QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
     QCOMPARE(screen->model()->info.psw_usr, std::int64_t(777));
     QVERIFY(!logged("777"));
+  }
+
+  // A new password that is not typed the same twice, or a dialog closed with
+  // Escape, changes nothing, says so, and leaves NFC READ working.
+  void nfcLockCancelledLeavesTheControllerIdle() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    for (const auto& [first, second] : {std::pair<const char*, const char*>{"777", "778"}, {"777", nullptr}}) {
+      QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
+      QTRY_VERIFY(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr);
+      QTest::mouseClick(shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
+                        Qt::LeftButton);
+      QTRY_VERIFY(peer_->sessionOpen());
+      QVERIFY(peer_->present());
+      typeNewPassword(screen, first, second);
+      QTRY_COMPARE(toastText(), QString("Password unchanged"));
+      QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+      QCOMPARE(peer_->password(), 0);
+    }
+    const int sessions = peer_->sessionsStarted();
+    pressFloatingAction(screen, "fabRead");
+    QTRY_COMPARE(peer_->sessionsStarted(), sessions + 1);
   }
 
   // Through the bridge: the attached device's configuration comes back, and a
@@ -402,7 +423,8 @@ class DeviceManagerScreenTest : public QObject {
     std::ofstream(file, std::ios::binary) << std::string(200, '\x01');
     dialogs_->answerOpen(file.string());
     QTest::mouseClick(screen->bottomButton("LOAD"), Qt::LeftButton);
-    QTRY_COMPARE(alertText(screen), QString("Error\nData size is wrong"));
+    QTRY_COMPARE(alertText(screen), QString::fromStdString(file.string()) +
+                                        " was not loaded:\nthe file has 200 bytes, a configuration of this model has 577");
     QCOMPARE(screen->model(), shown);
     QVERIFY(screen->settingsList() != nullptr);
   }

@@ -191,30 +191,76 @@ class SlotEditorTest : public QObject {
     QCOMPARE(c.slider("outSlider")->position(), 40.0);
   }
 
+  // Moving a band of any width: never over the DAB entry, never past the LTE
+  // limit, never past the plan's last channel.
   void inputSliderChannelRules_data() {
     QTest::addColumn<QString>("device");
     QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("lte");  // 210: 0 OFF, 1 5G (E48), 2 4G (E60)
+    QTest::addColumn<int>("startAt");
     QTest::addColumn<int>("bandIndex");
     QTest::addColumn<int>("dragTo");
     QTest::addColumn<int>("expected");
-    // CCIR: VHF 0..7, DAB 8, UHF 9..57.
-    QTest::newRow("supportDAB false skips DAB upwards") << "212" << 0 << 0 << 8 << 9;
-    QTest::newRow("supportDAB true may take DAB") << "210" << 0 << 0 << 8 << 8;
-    QTest::newRow("band ending on DAB starts above it") << "210" << 0 << 1 << 7 << 9;
-    QTest::newRow("band starting on DAB goes below it") << "210" << 0 << 1 << 8 << 6;
-    QTest::newRow("band elsewhere stays") << "210" << 0 << 1 << 5 << 5;
+    // CCIR: VHF 0..7, DAB 8, UHF 9..57 (E21..E69).
+    QTest::newRow("supportDAB false skips DAB upwards") << "212" << 0 << 0 << 3 << 0 << 8 << 9;
+    QTest::newRow("supportDAB true may take DAB") << "210" << 0 << 0 << 3 << 0 << 8 << 8;
+    QTest::newRow("band of 2 ending on DAB starts above it") << "210" << 0 << 0 << 3 << 1 << 7 << 9;
+    QTest::newRow("band of 2 dragged onto DAB from below lands above it") << "210" << 0 << 0 << 3 << 1 << 8 << 9;
+    QTest::newRow("band of 4 dragged onto DAB from above lands below it") << "210" << 0 << 0 << 20 << 3 << 8 << 4;
+    QTest::newRow("band of 3 over DAB from below jumps above") << "210" << 0 << 0 << 3 << 2 << 7 << 9;
+    QTest::newRow("band elsewhere stays") << "210" << 0 << 0 << 3 << 1 << 5 << 5;
+    QTest::newRow("band of 4 under 4G ends on E60") << "210" << 1 << 2 << 30 << 3 << 47 << 45;
+    QTest::newRow("band of 4 under 5G ends on E48") << "210" << 1 << 1 << 20 << 3 << 57 << 33;
+    QTest::newRow("band of 4 ends on the plan's last channel") << "210" << 1 << 0 << 30 << 3 << 57 << 54;
+    QTest::newRow("band of 3 at the plan's end") << "210" << 1 << 0 << 30 << 2 << 56 << 55;
   }
   void inputSliderChannelRules() {
     QFETCH(QString, device);
     QFETCH(int, slot);
+    QFETCH(int, lte);
+    QFETCH(int, startAt);
     QFETCH(int, bandIndex);
     QFETCH(int, dragTo);
     QFETCH(int, expected);
-    SlotCase c(device.toStdString(), static_cast<std::size_t>(slot),
-               [&](OrvDeviceDsp& d) { fixture::slotList(d)[static_cast<std::size_t>(slot)].bandIndex = bandIndex; });
+    SlotCase c(device.toStdString(), static_cast<std::size_t>(slot), [&](OrvDeviceDsp& d) {
+      for (Input& input : d.inputs) input.lte.value = lte;
+      Slot& edited = fixture::slotList(d)[static_cast<std::size_t>(slot)];
+      edited.bandIndex = bandIndex;
+      edited.inIndex = edited.outIndex = startAt;
+    });
     c.open();
     c.host.drag("inSlider", dragTo);
     const auto* editor = qobject_cast<SlotDetailScreen*>(c.host.top());
+    QCOMPARE(editor->workingCopy().inIndex, std::int64_t(expected));
+    QCOMPARE(editor->workingCopy().outIndex, std::int64_t(expected));
+    QVERIFY(editor->workingCopy().inIndex + bandIndex <= editor->lteLimit());
+  }
+
+  // Widening a band keeps its first channel where it fits, else moves it down.
+  void widenedBandStaysInside_data() {
+    QTest::addColumn<int>("lte");
+    QTest::addColumn<int>("startAt");
+    QTest::addColumn<int>("widenTo");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("at the 4G limit") << 2 << 48 << 3 << 45;
+    QTest::newRow("on the plan's last channel") << 0 << 57 << 3 << 54;
+    QTest::newRow("just below DAB") << 0 << 6 << 3 << 4;
+    QTest::newRow("room enough") << 0 << 20 << 3 << 20;
+  }
+  void widenedBandStaysInside() {
+    QFETCH(int, lte);
+    QFETCH(int, startAt);
+    QFETCH(int, widenTo);
+    QFETCH(int, expected);
+    SlotCase c("210", 0, [&](OrvDeviceDsp& d) {
+      for (Input& input : d.inputs) input.lte.value = lte;
+      Slot& edited = fixture::slotList(d)[0];  // on the VHF input: every channel is open to it
+      edited.bandIndex = 0;
+      edited.inIndex = edited.outIndex = startAt;
+    });
+    auto* editor = c.open();
+    c.host.drag("bandSlider", widenTo);
+    QCOMPARE(editor->workingCopy().bandIndex, std::int64_t(widenTo));
     QCOMPARE(editor->workingCopy().inIndex, std::int64_t(expected));
     QCOMPARE(editor->workingCopy().outIndex, std::int64_t(expected));
   }
@@ -228,11 +274,12 @@ class SlotEditorTest : public QObject {
     QCOMPARE(in->maximumValue(), double(c.plan.lte.index4G - 1));
     c.host.drag("inSlider", 57);
     QCOMPARE(editor->workingCopy().inIndex, c.plan.lte.index4G - 1);
-    // At the limit the band cannot be widened.
+    // At the limit a single channel may sit on it; widened, the band moves down.
     c.host.drag("bandSlider", 0);
     c.host.drag("inSlider", double(c.plan.lte.index4G));
     QCOMPARE(editor->workingCopy().inIndex, c.plan.lte.index4G);
-    QVERIFY(!c.slider("bandSlider")->isEnabled());
+    c.host.drag("bandSlider", 1);
+    QCOMPARE(editor->workingCopy().inIndex, c.plan.lte.index4G - 1);
   }
 
   void dabSlot() {
