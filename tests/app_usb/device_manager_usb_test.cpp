@@ -5,6 +5,7 @@
 
 // Core headers first: the model's members must not meet Qt's macros.
 #include "models/orv_device_dsp.h"
+#include "operations/unit_identity.h"
 #include "screen/device_manager/bloc_device_manager.h"
 #include "screen/devices_browser/bloc_devices_browser.h"
 #include "utils/cfg_versions.h"
@@ -24,6 +25,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +43,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "screen/devices_browser/devices_browser_screen.h"
 #include "utils/debug_console.h"
 #include "utils/route_generator.h"
+#include "../app/password_entry.h"
 #include "widgets/utils_widgets/password_req_widget.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +150,14 @@ class DeviceManagerUsbTest : public QObject {
     auto* dialog = shownDialog<QDialog>(screen, "yesNoDialog");
     QTest::mouseClick(dialog->findChild<QAbstractButton*>(yes ? "yesNoYes" : "yesNoNo"), Qt::LeftButton);
   }
+  // The text of the alert now on screen, which is then closed; empty when none is.
+  static QString takeAlert(DeviceManagerScreenV2* screen) {
+    auto* alert = shownDialog<QDialog>(screen, "alertDialog");
+    if (alert == nullptr) return {};
+    const QString text = alert->findChild<QLabel*>("alertText")->text();
+    QTest::mouseClick(alert->findChild<QAbstractButton*>("alertClose"), Qt::LeftButton);
+    return text;
+  }
   QString toastText() const {
     for (auto* frame : navigator_->window()->findChildren<QWidget*>("toast")) {
       if (auto* label = frame->findChild<QLabel*>("toastText")) return label->text();
@@ -230,9 +241,10 @@ class DeviceManagerUsbTest : public QObject {
     edited.enable = true;
     edited.inIndex = 40;
     edited.outIndex = 42;
-    const Bytes expected = screen->model()->fromDeviceToBuffer(layout_, plans_.getPlan(screen->model()->extras.plans.value));
+    Bytes expected = screen->model()->fromDeviceToBuffer(layout_, plans_.getPlan(screen->model()->extras.plans.value));
+    keepUnitIdentity(layout_, fromMemory(amplifier_->memory()), expected);  // e.g. its unused bar code places
     runOperation(screen, "WRITE");
-    QCOMPARE(toastText(), QString("OP FINISHED"));
+    QCOMPARE(toastText(), QString("Written and verified"));
     QCOMPARE(fromMemory(amplifier_->memory()), expected);
     // The screen shows what was written.
     QCOMPARE(filterSlot(*screen->model(), 9).inIndex, std::int64_t(40));
@@ -244,12 +256,13 @@ class DeviceManagerUsbTest : public QObject {
     DeviceManagerScreenV2* screen = v2(openManager());
     const auto defaults = screen->model();
 
+    const QString wrong("Wrong password: the unit was not changed. Its global password also opens it.");
     runOperation(screen, "READ", "999");
-    QCOMPARE(toastText(), QString("Wrong Password!"));
+    QCOMPARE(takeAlert(screen), wrong);
     QCOMPARE(screen->model(), defaults);  // nothing decoded
 
     runOperation(screen, "WRITE", "998");
-    QCOMPARE(toastText(), QString("Wrong Password!"));
+    QCOMPARE(takeAlert(screen), wrong);
     QCOMPARE(fromMemory(amplifier_->memory()), locked);  // nothing written
 
     runOperation(screen, "READ", "456");
@@ -262,26 +275,56 @@ class DeviceManagerUsbTest : public QObject {
     const Bytes before = encode(deviceModel());
     DeviceManagerScreenV2* screen = v2(openManager());
     const auto shown = screen->model();
-    const auto shownJson = shown->toJson();
     QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
-    QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
-    answer(screen, true);
-    enterPassword(screen, "300");  // user password 0: only the new one is asked
+    const auto changePassword = [&](const char* first, const char* second) {
+      QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
+      answer(screen, true);
+      typeNewPassword(screen, first, second);  // user password 0: only the new one is asked, twice
+    };
+
+    // Typed differently, or the repeat closed with Escape: nothing changes.
+    for (const char* second : {"301", static_cast<const char*>(nullptr)}) {
+      changePassword("300", second);
+      QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+      finished.clear();
+      QCOMPARE(toastText(), QString("Password unchanged"));
+      QCOMPARE(fromMemory(amplifier_->memory()), before);
+    }
+
+    changePassword("300", "300");
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
-    QCOMPARE(toastText(), QString("OP FINISHED"));
+    QCOMPARE(toastText(), QString("Written and verified"));
     Bytes expected = before;
     expected.at(static_cast<std::size_t>(layout_.pswUser[0])) = 300 & 0xFF;
     expected.at(static_cast<std::size_t>(layout_.pswUser[1])) = 300 >> 8;
     QCOMPARE(fromMemory(amplifier_->memory()), expected);
-    QCOMPARE(screen->model(), shown);  // the editor is not reloaded
-    QVERIFY(shown->toJson() == shownJson);
+    QCOMPARE(screen->model(), shown);  // the editor is not reloaded, but holds the new password
+    QCOMPARE(shown->info.psw_usr, std::int64_t(300));
+
+    // The next WRITE needs the new password and keeps it.
+    runOperation(screen, "WRITE", "300");
+    QCOMPARE(toastText(), QString("Written and verified"));
+    QCOMPARE(layout_.getUserPsw(fromMemory(amplifier_->memory())), 300);
 
     // Answered NO, the question changes nothing.
+    finished.clear();
     QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
     answer(screen, false);
     QTest::qWait(50);
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(fromMemory(amplifier_->memory()), expected);
+    QCOMPARE(finished.count(), 0);
+  }
+
+  // RESET, then WRITE without a READ: the unit keeps who it is.
+  void writeWithNothingReadKeepsTheUnitsIdentity() {
+    const Bytes before = encode(deviceModel());
+    DeviceManagerScreenV2* screen = v2(openManager());
+    runOperation(screen, "WRITE");
+    QCOMPARE(toastText(), QString("Written and verified"));
+    const Bytes after = fromMemory(amplifier_->memory());
+    QCOMPARE(layout_.getRelHW(after), std::int64_t(12));
+    QCOMPARE(layout_.getRelFW(after), std::int64_t(25));
+    QCOMPARE(layout_.getSerial(after), layout_.getSerial(before));
+    QCOMPARE(screen->model()->info.fw, std::int64_t(25));  // the info panel shows the unit, not "Do a Read"
   }
 
   void deviceThatStopsAnsweringIsNeitherDecodedNorWritten() {
@@ -290,13 +333,15 @@ class DeviceManagerUsbTest : public QObject {
     const auto defaults = screen->model();
 
     amplifier_->failAt(6, Fault::noAnswer);  // the third data packet of the read never comes
+    const QString stopped("DSP 5E USB stopped answering. Check the cable, unplug the unit and plug it in again, "
+                          "then READ again.");
     runOperation(screen, "READ");
-    QCOMPARE(toastText(), QString("UNKNOWN ERROR"));
+    QCOMPARE(takeAlert(screen), stopped);
     QCOMPARE(screen->model(), defaults);
 
     // The write's pre-read fails the same way: nothing reaches the device.
     runOperation(screen, "WRITE");
-    QCOMPARE(toastText(), QString("Error"));
+    QCOMPARE(takeAlert(screen), stopped);
     QCOMPARE(fromMemory(amplifier_->memory()), stored);
 
     // Nor does a password change on a partial image.
@@ -304,7 +349,7 @@ class DeviceManagerUsbTest : public QObject {
     QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
     answer(screen, true);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
-    QCOMPARE(toastText(), QString("UNKNOWN ERROR"));
+    QCOMPARE(takeAlert(screen), stopped);
     QVERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") == nullptr);
     QCOMPARE(fromMemory(amplifier_->memory()), stored);
   }
@@ -314,12 +359,75 @@ class DeviceManagerUsbTest : public QObject {
     runOperation(screen, "READ");
     const auto shown = screen->model();
     filterSlot(*shown, 9).enable = true;
-    // Transfers count afresh at each open: a read has 22, the write's final
-    // acknowledgement is its 23rd.
-    amplifier_->failAt(23, Fault::noAnswer);
-    runOperation(screen, "WRITE");
-    QCOMPARE(toastText(), QString("Error"));
-    QCOMPARE(screen->model(), shown);  // not reloaded as if written
+    struct Case {
+      const char* what;
+      std::function<void()> fault;
+      QString says;
+    };
+    const Case cases[] = {
+        {"acknowledged but not stored", [this] { amplifier_->keepOldMemoryOnWrite(); },
+         "The write to DSP 5E USB was not verified: Filter 10 differ. READ before going on: the unit may hold "
+         "the old configuration."},
+        // Transfers count afresh at each open: the write's final acknowledgement is its 23rd.
+        {"final acknowledgement lost", [this] { amplifier_->failAt(23, Fault::noAnswer); },
+         "DSP 5E USB did not confirm the write. READ before going on: the unit may hold the old configuration."},
+    };
+    for (const Case& c : cases) {
+      amplifier_->clearFaults();
+      c.fault();
+      runOperation(screen, "WRITE");
+      QCOMPARE(takeAlert(screen), c.says);
+      QVERIFY(toastText() != QString("Written and verified"));
+      QCOMPARE(screen->model(), shown);  // not reloaded as if written
+    }
+  }
+
+  // Two filters on one output channel: WRITE asks first, and NO sends nothing.
+  void overlappingFiltersAreConfirmedBeforeWriting() {
+    DeviceManagerScreenV2* screen = v2(openManager());
+    runOperation(screen, "READ");
+    filterSlot(*screen->model(), 9).enable = true;
+    filterSlot(*screen->model(), 9).inIndex = 30;
+    filterSlot(*screen->model(), 9).outIndex = 27;  // filter 4 already puts E40 there
+    const Bytes before = fromMemory(amplifier_->memory());
+    amplifier_->resetRecord();
+    QTest::mouseClick(screen->bottomButton("WRITE"), Qt::LeftButton);
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr);
+    QCOMPARE(shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QLabel*>("yesNoText")->text(),
+             QString("Filters 4 and 10 both use E39 on the output.\nWrite anyway?"));
+    answer(screen, false);
+    QTest::qWait(50);
+    QCOMPARE(amplifier_->counts().opens, 0);
+    QCOMPARE(fromMemory(amplifier_->memory()), before);
+
+    QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
+    QTest::mouseClick(screen->bottomButton("WRITE"), Qt::LeftButton);
+    answer(screen, true);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(toastText(), QString("Written and verified"));
+  }
+
+  // Edits neither written nor saved: leaving asks, NO stays.
+  void leavingWithUnsavedEditsAsksFirst() {
+    DeviceManagerScreen* page = openManager();
+    DeviceManagerScreenV2* screen = v2(page);
+    runOperation(screen, "READ");
+    bool left = false;
+    Navigator::leaveThen(screen, [&] { left = true; });
+    QVERIFY(left);  // nothing edited: no question
+
+    screen->model()->outputs[0].att.value += 1;
+    left = false;
+    Navigator::leaveThen(screen, [&] { left = true; });
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr);
+    QCOMPARE(shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QLabel*>("yesNoText")->text(),
+             QString("Your changes are neither written nor saved. Leave anyway?"));
+    answer(screen, false);
+    QTest::qWait(20);
+    QVERIFY(!left);
+    Navigator::leaveThen(screen, [&] { left = true; });
+    answer(screen, true);
+    QTRY_VERIFY(left);
   }
 
   void secondOperationWhileOneRunsStartsNoExchange() {
@@ -368,9 +476,10 @@ class DeviceManagerUsbTest : public QObject {
     const fs::path file = dir_ / "dsp.txt";
     dialogs_->answerSave(file.string());
     QTest::mouseClick(screen->bottomButton("SAVE"), Qt::LeftButton);
-    QCOMPARE(toastText(), QString("Config Saved"));
+    QCOMPARE(toastText(), QString::fromStdString("Configuration saved to " + file.string()));
     QVERIFY(fs::exists(file));
-    const auto savedJson = screen->model()->toJson();
+    auto savedJson = screen->model()->toJson();
+    savedJson["info"]["hw"] = savedJson["info"]["fw"] = 0;  // a file carries no releases
 
     // Something else is shown, then the file comes back.
     screen->model()->outputs[0].att.value = screen->model()->outputs[0].att.max;
@@ -378,11 +487,15 @@ class DeviceManagerUsbTest : public QObject {
     dialogs_->answerOpen(file.string());
     QTest::mouseClick(screen->bottomButton("LOAD"), Qt::LeftButton);
     QTRY_VERIFY(screen->model()->toJson() == savedJson);
+    QCOMPARE(toastText(), QString::fromStdString("Configuration loaded from " + file.string() +
+                                                 ". WRITE puts it on the unit."));
 
-    // A save that cannot be written says so.
-    dialogs_->answerSave((dir_ / "no-such-folder" / "x.txt").string());
+    // A save that cannot be written says where and why.
+    const fs::path nowhere = dir_ / "no-such-folder" / "x.txt";
+    dialogs_->answerSave(nowhere.string());
     QTest::mouseClick(screen->bottomButton("SAVE"), Qt::LeftButton);
-    QCOMPARE(toastText(), QString("FILE NOT SAVED!"));
+    QCOMPARE(takeAlert(screen), QString::fromStdString(nowhere.string() + " was not saved: No such file or directory. "
+                                                       "Choose another folder or free some space, then SAVE again."));
   }
 
   void resetAnsweredNoChangesNothingAndYesShowsTheDefaults() {
