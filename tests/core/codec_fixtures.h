@@ -15,6 +15,13 @@
 
 namespace codec_fixtures {
 
+// Silences the log for as long as it lives.
+class NullLog {
+ public:
+  NullLog() { setLogSink([](const std::string&) {}); }
+  ~NullLog() { setLogSink({}); }
+};
+
 inline std::filesystem::path assetsDir() { return std::filesystem::path(ORV_FIXTURES_DIR) / ".." / ".." / "assets"; }
 
 inline nlohmann::json readJson(const std::filesystem::path& path) {

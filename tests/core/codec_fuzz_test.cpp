@@ -20,12 +20,6 @@ namespace {
 using namespace codec_fixtures;
 using nlohmann::ordered_json;
 
-class NullLog {
- public:
-  NullLog() { setLogSink([](const std::string&) {}); }
-  ~NullLog() { setLogSink({}); }
-};
-
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 

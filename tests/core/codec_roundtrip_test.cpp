@@ -18,12 +18,6 @@ namespace {
 
 using namespace codec_fixtures;
 
-class NullLog {
- public:
-  NullLog() { setLogSink([](const std::string&) {}); }
-  ~NullLog() { setLogSink({}); }
-};
-
 std::vector<std::filesystem::path> shippedDescriptions() {
   std::vector<std::filesystem::path> files;
   for (const auto& folder : std::filesystem::directory_iterator(assetsDir() / "configs/devs")) {

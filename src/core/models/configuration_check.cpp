@@ -199,6 +199,9 @@ std::string problemsText(const std::vector<ConfigProblem>& problems, std::size_t
     if (!text.empty()) text += '\n';
     text += problemText(problems[i]);
   }
-  if (problems.size() > most) text += "\n" + fill(t().problem_more, {std::to_string(problems.size() - most)});
+  if (problems.size() > most) {
+    if (!text.empty()) text += '\n';
+    text += fill(t().problem_more, {std::to_string(problems.size() - most)});
+  }
   return text;
 }

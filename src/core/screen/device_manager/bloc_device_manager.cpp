@@ -162,7 +162,7 @@ bool DeviceManagerBloc::decodeInto(OrvDeviceDsp& model, std::span<const std::uin
     return true;
   } catch (const std::exception& error) {
     logError(std::string("DeviceManagerBloc: image not decoded: ") + error.what(), kTag);
-    emit(DeviceManagerStateDecodeError{error.what()});
+    emit(DeviceManagerStateDecodeError{t().wrongdatasize + " (" + error.what() + ").\n" + t().please_retry});
     return false;
   }
 }
