@@ -263,12 +263,34 @@ class CollaudoScreensTest : public QObject {
     QCOMPARE(ParametriZentalo().barcode, std::string("D21000420325-C1215Q"));
     QCOMPARE(ParametriZentalo().globalPsw, settings_.globalPsw._calcGlobalPsw(43));
 
-    // A frame the tag does not take leaves the serial number where it was.
+    // A frame the tag does not take leaves the serial number where it was,
+    // and says so instead of closing like a success.
     peer_->refuseWrites();
     QTest::mouseClick(panel->sendSerialButton(), Qt::LeftButton);
     QVERIFY(peer_->present());
     QCOMPARE(panel->serial(), 43);
     QVERIFY(panel->waitingDialog() == nullptr);
+    QVERIFY(panel->failureDialog() != nullptr && panel->failureDialog()->isVisible());
+    QTest::mouseClick(panel->failureDialog()->findChild<QAbstractButton*>("factoryFailureClose"), Qt::LeftButton);
+  }
+
+  // The last serial number goes to one unit only: the next send is refused.
+  void stationNeverSendsTheSameSerialTwice() {
+    CollaudoDspScreen screen(arguments("Stazione"));
+    screen.show();
+    ZentaloWidget* panel = screen.panel();
+    panel->setSerial(65535);
+    QTest::mouseClick(panel->sendSerialButton(), Qt::LeftButton);
+    QVERIFY(peer_->present());
+    QCOMPARE(panel->serial(), 65535);  // the last one: it cannot advance
+    const std::size_t writes = peer_->writes().size();
+    QTest::mouseClick(panel->sendSerialButton(), Qt::LeftButton);
+    QVERIFY(panel->waitingDialog() == nullptr);
+    QVERIFY(panel->failureDialog() != nullptr && panel->failureDialog()->isVisible());
+    QStringList texts;
+    for (const QLabel* label : panel->failureDialog()->findChildren<QLabel*>()) texts << label->text();
+    QVERIFY2(texts.join('\n').contains("Serial 65535 was already sent to a unit"), qPrintable(texts.join('\n')));
+    QCOMPARE(peer_->writes().size(), writes);
   }
 
   void stationSerialButtonsAndTestMode() {
