@@ -163,6 +163,27 @@ class SlotEditorTest : public QObject {
     QCOMPARE(noFlags.slot(3).flags->fshift.value, 3);
   }
 
+  // The warning mark says why: the other filter and the shared channel, or a
+  // channel the plan lacks.
+  void warningMarkExplainsItself() {
+    SlotCase overlap("210", 2, [](OrvDeviceDsp& d) {
+      fixture::slotList(d)[2].enable = fixture::slotList(d)[5].enable = true;
+      fixture::slotList(d)[2].outIndex = fixture::slotList(d)[5].outIndex = 50;  // E62
+    });
+    auto* disc = overlap.panel->findChild<QLabel*>("slotDisc");
+    QVERIFY(disc->property("warning").toBool());
+    QCOMPARE(disc->toolTip(), QString("Filter 6 also uses E62 on the output"));
+
+    SlotCase planLess("210", 2, [](OrvDeviceDsp& d) {
+      d.extras.plans.value = 1;  // CCIR 700 ends at E48
+      fixture::slotList(d)[2].enable = true;
+      fixture::slotList(d)[2].inIndex = fixture::slotList(d)[2].outIndex = 48;
+    });
+    disc = planLess.panel->findChild<QLabel*>("slotDisc");
+    QVERIFY(disc->property("warning").toBool());
+    QCOMPARE(disc->toolTip(), QString("Filter 3 is not in this channel plan: change the filter or the plan before WRITE"));
+  }
+
   void switchingOnAssignsTheNextChannel() {
     SlotCase c("210", 31);
     c.open();
