@@ -1,7 +1,11 @@
-// What the link's own code costs on top of libusb: 200 read exchanges through
-// orvUsbDoSomething against the emulated amplifier, and 200 runs of a bare
-// libusb loop doing the same exchange (open, claim, the 22 transfers, release,
-// close), interleaved, then the ratio of the medians. Run under umockdev-wrapper.
+// What the link's own code costs on top of libusb, against the emulated
+// amplifier, interleaved runs and the ratio of the medians:
+// - 200 read exchanges through orvUsbDoSomething against a bare libusb loop
+//   doing the same exchange (open, claim, the 22 transfers, release, close);
+// - 100 verified writes (the WRITE operation: the unit read, the image sent
+//   with its identity kept, the unit read back and compared) against bare
+//   libusb doing the same three exchanges.
+// Run under umockdev-wrapper.
 
 #include <libusb.h>
 
@@ -11,6 +15,9 @@
 #include <vector>
 
 #include "emulated_amplifier.h"
+#include "models/orv_device_dsp.h"
+#include "operations/device_operations.h"
+#include "utils/channel_plans.h"
 #include "utils/debug_console.h"
 #include "utils/usb_utils.h"
 
@@ -18,6 +25,7 @@ namespace {
 
 constexpr int kProductId = 210;
 constexpr int kRuns = 200;
+constexpr int kWriteRuns = 100;
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,6 +58,48 @@ bool bareRead() {
   return ok && received == 640;
 }
 
+// A bare write exchange: command, its acknowledgement, 10 packets with theirs, the final one.
+bool bareWrite(const std::vector<std::uint8_t>& image) {
+  libusb_device_handle* handle = libusb_open_device_with_vid_pid(nullptr, kOrvUsbVendorId, kProductId);
+  if (!handle) return false;
+  libusb_claim_interface(handle, 0);
+  std::vector<unsigned char> padded(640, 0);
+  std::copy(image.begin(), image.end(), padded.begin());
+  unsigned char command[64] = {0x40, 0x65};
+  unsigned char packet[64];
+  int done = 0;
+  bool ok = libusb_bulk_transfer(handle, 0x01, command, 64, &done, kOrvUsbTimeoutMs) == 0 &&
+            libusb_bulk_transfer(handle, 0x81, packet, 64, &done, kOrvUsbTimeoutMs) == 0;
+  for (int round = 0; ok && round < 10; ++round) {
+    ok = libusb_bulk_transfer(handle, 0x01, padded.data() + 64 * round, 64, &done, kOrvUsbTimeoutMs) == 0 &&
+         libusb_bulk_transfer(handle, 0x81, packet, 64, &done, kOrvUsbTimeoutMs) == 0;
+  }
+  ok = ok && libusb_bulk_transfer(handle, 0x81, packet, 64, &done, kOrvUsbTimeoutMs) == 0;
+  libusb_release_interface(handle, 0);
+  libusb_close(handle);
+  return ok;
+}
+
+UnitModel unitModel() {
+  auto description = OrvDevice::getFromJsonAsset("assets/configs/devs/210.json", "orv");
+  const cfg_version layout = CFG_versions::getFromJsonAsset().getVersionFromName(description->cfgversion);
+  auto plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
+  return UnitModel{description->name, kProductId, description, layout, plans};
+}
+
+void report(const char* what, int runs, const std::vector<double>& ours, const std::vector<double>& bare) {
+  const double oursMedian = median(ours);
+  const double bareMedian = median(bare);
+  std::printf("%s: %d runs each
+", what, runs);
+  std::printf("  median ours:        %.3f ms
+", oursMedian);
+  std::printf("  median bare libusb: %.3f ms
+", bareMedian);
+  std::printf("  ratio of medians:   %.3f (aim <= 1.10)
+", oursMedian / bareMedian);
+}
+
 }  // namespace
 
 int main() {
@@ -71,13 +121,28 @@ int main() {
     if (!bareRead()) ++failures;
     bare.push_back(milliseconds(Clock::now() - started));
   }
+
+  const UnitModel unit = unitModel();
+  const OrvDeviceDsp configuration = *unit.description;
+  std::vector<double> verified;
+  std::vector<double> bareVerified;
+  for (int run = 0; run < kWriteRuns; ++run) {
+    auto started = Clock::now();
+    UsbUnitLink link(kProductId);
+    WriteOperation write(unit, configuration);
+    const bool ok = write.prepare().ok() && write.readUnit(link).ok() && write.finish(link, std::nullopt).ok();
+    if (!ok) ++failures;
+    verified.push_back(milliseconds(Clock::now() - started));
+
+    started = Clock::now();
+    const std::vector<std::uint8_t> image = write.written();
+    if (!bareRead() || !bareWrite(image) || !bareRead()) ++failures;
+    bareVerified.push_back(milliseconds(Clock::now() - started));
+  }
   setLogSink({});
 
-  const double linkMedian = median(link);
-  const double bareMedian = median(bare);
-  std::printf("read exchanges: %d through orvUsbDoSomething, %d bare libusb, %d failed\n", kRuns, kRuns, failures);
-  std::printf("median orvUsbDoSomething: %.3f ms\n", linkMedian);
-  std::printf("median bare libusb:       %.3f ms\n", bareMedian);
-  std::printf("ratio of the medians:     %.3f (aim <= 1.10)\n", linkMedian / bareMedian);
+  report("read exchange (orvUsbDoSomething)", kRuns, link, bare);
+  report("verified write (read, write, read back)", kWriteRuns, verified, bareVerified);
+  std::printf("failed exchanges: %d\n", failures);
   return failures == 0 ? 0 : 1;
 }
