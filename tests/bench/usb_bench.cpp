@@ -90,14 +90,10 @@ UnitModel unitModel() {
 void report(const char* what, int runs, const std::vector<double>& ours, const std::vector<double>& bare) {
   const double oursMedian = median(ours);
   const double bareMedian = median(bare);
-  std::printf("%s: %d runs each
-", what, runs);
-  std::printf("  median ours:        %.3f ms
-", oursMedian);
-  std::printf("  median bare libusb: %.3f ms
-", bareMedian);
-  std::printf("  ratio of medians:   %.3f (aim <= 1.10)
-", oursMedian / bareMedian);
+  std::printf("%s: %d runs each\n", what, runs);
+  std::printf("  median ours:        %.3f ms\n", oursMedian);
+  std::printf("  median bare libusb: %.3f ms\n", bareMedian);
+  std::printf("  ratio of medians:   %.3f (aim <= 1.10)\n", oursMedian / bareMedian);
 }
 
 }  // namespace

@@ -176,7 +176,9 @@ std::string fill(std::string_view text, std::initializer_list<std::string> value
   std::string result(text);
   std::size_t n = 0;
   for (const std::string& value : values) {
-    const std::string mark = "{" + std::to_string(n++) + "}";
+    std::string mark("{");
+    mark += std::to_string(n++);
+    mark += '}';
     for (std::size_t at = result.find(mark); at != std::string::npos; at = result.find(mark, at + value.size())) {
       result.replace(at, mark.size(), value);
     }

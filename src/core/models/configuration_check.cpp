@@ -90,7 +90,9 @@ std::string channelName(const Channel_Plans& plans, std::int64_t index) {
   for (const Plan& plan : plans.plans) {
     if (index >= 0 && index <= plan.uhf.upper) return plan.buildLookUpTable()[static_cast<std::size_t>(index)].name;
   }
-  return "#" + std::to_string(index);
+  std::string number("#");
+  number += std::to_string(index);
+  return number;
 }
 
 void checkSlots(Problems& problems, const OrvDeviceDsp& config, const OrvDeviceDsp& description,

@@ -102,8 +102,10 @@ std::vector<OrvDeviceDsp::SlotOverlap> OrvDeviceDsp::slotOverlaps() const {
   const std::optional<Plan> plan = currentPlan();
   const std::vector<LookUpTableElement> table = plan ? plan->buildLookUpTable() : std::vector<LookUpTableElement>{};
   const auto name = [&](std::int64_t index) {
-    return index >= 0 && index < static_cast<std::int64_t>(table.size()) ? table[static_cast<std::size_t>(index)].name
-                                                                        : "#" + std::to_string(index);
+    if (index >= 0 && index < static_cast<std::int64_t>(table.size())) return table[static_cast<std::size_t>(index)].name;
+    std::string number("#");
+    number += std::to_string(index);
+    return number;
   };
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const Slot& a = slots[i];

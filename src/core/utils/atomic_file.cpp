@@ -18,7 +18,10 @@ std::string temporaryName(const std::filesystem::path& target) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%016llx.part", static_cast<unsigned long long>(random()));
-  return (target.parent_path() / ("." + target.filename().string() + suffix)).string();
+  std::string name(".");
+  name += target.filename().string();
+  name += suffix;
+  return (target.parent_path() / name).string();
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
