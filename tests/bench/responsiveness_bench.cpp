@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTest>
@@ -78,7 +79,14 @@ EmulatedAmplifier::Memory defaultMemory() {
   return memory;
 }
 
-QString toastText(QWidget* window) {
+// What the READ said: the alert it left open (closed here), else the toast.
+QString shownMessage(QWidget* window) {
+  for (auto* alert : window->findChildren<QDialog*>("alertDialog")) {
+    if (!alert->isVisible()) continue;
+    const QString text = alert->findChild<QLabel*>("alertText")->text();
+    alert->accept();
+    return text;
+  }
   for (auto* frame : window->findChildren<QWidget*>("toast")) {
     if (auto* label = frame->findChild<QLabel*>("toastText")) return label->text();
   }
@@ -130,7 +138,7 @@ Measure pressRead(DeviceManagerScreenV2* screen, QWidget* window) {
   ticker.stop();
   QObject::disconnect(connection);
 
-  result.toast = toastText(window);
+  result.toast = shownMessage(window);
   result.idleGapMs = idle.empty() ? 0 : *std::max_element(idle.begin(), idle.end());
   result.longestGapMs = busy.empty() ? 0 : *std::max_element(busy.begin(), busy.end());
   result.gapsOver50 = static_cast<int>(std::count_if(busy.begin(), busy.end(), [](double g) { return g >= 50; }));
@@ -187,8 +195,10 @@ int main(int argc, char** argv) {
   DeviceManagerScreenV2* screen = page->screen();
   spin(500);
 
-  std::vector<Scenario> scenarios{{"device answers", 0, "OP FINISHED", {}},
-                                  {"no answer at transfer K", faultAt, "UNKNOWN ERROR", {}}};
+  std::vector<Scenario> scenarios{
+      {"device answers", 0, "OP FINISHED", {}},
+      {"no answer at transfer K", faultAt,
+       "DSP 5E USB stopped answering. Check the cable, unplug the unit and plug it in again, then READ again.", {}}};
   for (int i = 0; i < runs; ++i) {
     for (int j = 0; j < 2; ++j) {
       Scenario& scenario = scenarios[static_cast<std::size_t>((i + j) % 2)];

@@ -713,6 +713,15 @@ void DeviceManagerScreenV2::nfcWrite() {
   logInfo("_DeviceManagerScreenV2 -> clicked on WRITE (payload=" + std::to_string(writecfgHeader().payloadLenght()) +
               " bytes)",
           kTag);
+  // The same checks as a USB WRITE: nothing the model cannot take goes out.
+  if (const std::optional<UnitModel> unit = unitModel()) {
+    const OperationOutcome prepared = WriteOperation(*unit, *model_).prepare();
+    if (!prepared.ok()) {
+      logError("[WRITE] " + prepared.detail, kTag);
+      _showAlert(q(outcomeText(prepared, entry_.name)));
+      return;
+    }
+  }
   NfcBytes image;
   try {
     image = model_->fromDeviceToBuffer(*found, channelPlans_->getPlan(model_->extras.plans.value));
