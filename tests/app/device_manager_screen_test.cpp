@@ -128,6 +128,15 @@ class DeviceManagerScreenTest : public QObject {
     QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
   }
   bool logged(const std::string& text) const { return log_.find(text) != std::string::npos; }
+  // PSW, YES, and the tag presented: the new password is asked next.
+  void startNfcLock(DeviceManagerScreenV2* screen) {
+    QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr);
+    QTest::mouseClick(shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
+                      Qt::LeftButton);
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+  }
 
  private slots:
   void initTestCase() {
@@ -274,12 +283,7 @@ class DeviceManagerScreenTest : public QObject {
 
   void nfcLockSetsTheNewUserPassword() {
     DeviceManagerScreenV2* screen = openNfcDevice();
-    QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
-    QTRY_VERIFY(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr);
-    QTest::mouseClick(shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
-                      Qt::LeftButton);
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
+    startNfcLock(screen);
     typeNewPassword(screen, "777", "777");
     QTRY_COMPARE(peer_->sessionsStarted(), 2);
     QTRY_VERIFY(peer_->sessionOpen());
@@ -296,12 +300,7 @@ class DeviceManagerScreenTest : public QObject {
   void nfcLockCancelledLeavesTheControllerIdle() {
     DeviceManagerScreenV2* screen = openNfcDevice();
     for (const auto& [first, second] : {std::pair<const char*, const char*>{"777", "778"}, {"777", nullptr}}) {
-      QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
-      QTRY_VERIFY(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr);
-      QTest::mouseClick(shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
-                        Qt::LeftButton);
-      QTRY_VERIFY(peer_->sessionOpen());
-      QVERIFY(peer_->present());
+      startNfcLock(screen);
       typeNewPassword(screen, first, second);
       QTRY_COMPARE(toastText(), QString("Password unchanged"));
       QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
