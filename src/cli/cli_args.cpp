@@ -155,16 +155,21 @@ Commands:
       configuration file, the same bytes the application's SAVE writes
       (hardware and firmware release bytes set to 0).
   write --model ID FILE [--password-stdin]
-      Writes the configuration file FILE to the device. The device is read
-      first; when it is locked, its password is asked (see Passwords). A write
-      the device does not confirm is a failure.
+      Writes the configuration file FILE to the device. FILE is checked first
+      (model, size, every value within the model's ranges, every filter inside
+      its channel plan). The device is read; when it is locked, its password
+      is asked (see Passwords). The device keeps its identity (releases,
+      serial number, bar code, passwords). The device is read back after the
+      write: a write it does not confirm or does not hold is a failure.
+      Overlapping filters are a warning on standard error.
   decode --model ID FILE
       Prints the configuration held in FILE as the model's JSON form, decoded
       in the channel plan the file names.
   encode --model ID JSON --out FILE
       Builds the configuration file of the model from a JSON configuration of
       that model (the form decode prints, or a device description) and saves
-      it, encoded in the configuration's own channel plan.
+      it, encoded in the configuration's own channel plan; values outside the
+      model's ranges and filters outside the plan are refused.
   plans
       The channel plans, each with its channel table (index, channel, MHz).
 
@@ -188,9 +193,10 @@ Output:
 
 Exit status:
   0  success
-  1  a device or data error: unknown model ID, file of the wrong size, device
-     not attached, no permission to open it, wrong password, a short read, a
-     write the device did not confirm
+  1  a device or data error: unknown model ID, a file of another model or
+     size, a value out of range, a filter outside the plan, device not
+     attached, no permission to open it, wrong password, a device that stopped
+     answering or replied incompletely, a write not confirmed or not verified
   2  a usage error: unknown command or option, missing operand
 
 USB permission:
