@@ -98,6 +98,10 @@ class OrvDeviceDsp : public OrvDevice {
     bool operator==(const SlotOverlap&) const = default;
   };
   std::vector<SlotOverlap> slotOverlaps() const;
+  std::vector<SlotOverlap> slotOverlaps(const Plan& plan) const;
+  // The highest channel a filter on input `inNum` may reach: the limit of the
+  // LTE filter set on that input (or on the one input set for all).
+  std::int64_t lteLimitFor(std::int64_t inNum, const Plan& plan) const;
   // "Filters 2 and 6 both use E08 on the output." for the first overlap;
   // nothing when there is none.
   std::optional<std::string> overlapWarning() const;

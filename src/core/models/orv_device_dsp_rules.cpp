@@ -98,9 +98,25 @@ void OrvDeviceDsp::checkSlotsOverlap() {
 }
 
 std::vector<OrvDeviceDsp::SlotOverlap> OrvDeviceDsp::slotOverlaps() const {
-  std::vector<SlotOverlap> found;
   const std::optional<Plan> plan = currentPlan();
-  const std::vector<LookUpTableElement> table = plan ? plan->buildLookUpTable() : std::vector<LookUpTableElement>{};
+  return plan ? slotOverlaps(*plan) : std::vector<SlotOverlap>{};
+}
+
+std::int64_t OrvDeviceDsp::lteLimitFor(std::int64_t inNum, const Plan& plan) const {
+  const std::int64_t position = extras.lte.singleSet ? extras.lte.takefrom : inNum;
+  std::string setting;
+  if (position >= 0 && position < static_cast<std::int64_t>(inputs.size())) {
+    const std::int64_t value = inputs[static_cast<std::size_t>(position)].lte.value;
+    if (value >= 0 && value < static_cast<std::int64_t>(extras.lte.availables.size())) {
+      setting = extras.lte.availables[static_cast<std::size_t>(value)];
+    }
+  }
+  return plan.getLteIndex(setting);
+}
+
+std::vector<OrvDeviceDsp::SlotOverlap> OrvDeviceDsp::slotOverlaps(const Plan& plan) const {
+  std::vector<SlotOverlap> found;
+  const std::vector<LookUpTableElement> table = plan.buildLookUpTable();
   const auto name = [&](std::int64_t index) {
     if (index >= 0 && index < static_cast<std::int64_t>(table.size())) return table[static_cast<std::size_t>(index)].name;
     std::string number("#");
@@ -115,8 +131,8 @@ std::vector<OrvDeviceDsp::SlotOverlap> OrvDeviceDsp::slotOverlaps() const {
       if (!b.enable) continue;
       if (a.outIndex == b.outIndex) {
         found.push_back({a.id + 1, b.id + 1, name(a.outIndex)});
-      } else if (plan && (a.outIndex == plan->dab.index || b.outIndex == plan->dab.index) &&
-                 std::min(a.outIndex, b.outIndex) < plan->dab.index) {
+      } else if ((a.outIndex == plan.dab.index || b.outIndex == plan.dab.index) &&
+                 std::min(a.outIndex, b.outIndex) < plan.dab.index) {
         found.push_back({a.id + 1, b.id + 1, name(std::min(a.outIndex, b.outIndex))});
       }
     }

@@ -261,11 +261,7 @@ SlotDetailScreen::SlotDetailScreen(const Slot& slot, std::shared_ptr<OrvDeviceDs
   for (const Input* input : device_->getAvailableInputs()) inputChoices_ << qs(input->name);
 
   // The LTE filter of the slot's input (or the one set for all) bounds the band.
-  const Extras::Lte& lte = device_->extras.lte;
-  const Input* lteInput = inputAt(lte.singleSet ? lte.takefrom : _slot.inNum);
-  if (lteInput && lteInput->lte.value >= 0 && lteInput->lte.value < static_cast<std::int64_t>(lte.availables.size()))
-    lteSetting_ = lte.availables[static_cast<std::size_t>(lteInput->lte.value)];
-  lteLimit_ = plan_.getLteIndex(lteSetting_);
+  lteLimit_ = device_->lteLimitFor(_slot.inNum, plan_);
 
   QVBoxLayout* card = nullptr;
   // 1. Enable

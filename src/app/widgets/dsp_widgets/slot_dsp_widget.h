@@ -81,7 +81,6 @@ class SlotDetailScreen : public DspUi::DspEditorPage {
   std::vector<LookUpTableElement> table_;
   bool _settingVisible;
   QStringList inputChoices_;
-  std::string lteSetting_;
   std::int64_t lteLimit_;
 
   DspUi::ToggleSwitch* enableSwitch_;

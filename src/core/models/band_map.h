@@ -1,0 +1,59 @@
+#pragma once
+// Where every filter sits in the band, in MHz: the plan's segments, each
+// enabled filter's input and output span, the groups of filters that meet on
+// the output, the range the LTE setting forbids, and the filters that break a
+// rule. Built from a configuration and its plan; drawn by the screens and the
+// report.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class OrvDeviceDsp;
+class Plan;
+
+struct MhzSpan {
+  double low = 0;
+  double high = 0;
+  bool operator==(const MhzSpan&) const = default;
+};
+
+enum class BandSegmentKind { vhf, dab, uhf };
+
+struct BandSegment {
+  BandSegmentKind kind = BandSegmentKind::vhf;
+  MhzSpan span;
+  bool operator==(const BandSegment&) const = default;
+};
+
+// A rule a filter breaks.
+enum class BandRule {
+  outsidePlan,   // a channel the plan does not have
+  overDab,       // a band of several channels across the DAB entry
+  pastLteLimit,  // its input band reaches above the LTE filter's limit
+};
+
+struct BandMapFilter {
+  std::int64_t number = 0;  // as the user sees it: slot id + 1
+  std::int64_t input = 0;   // position of its input
+  std::string inChannels;   // "E40" or "E40-E42"
+  std::string outChannels;
+  MhzSpan in;               // frequency shift included
+  MhzSpan out;
+  bool converts = false;    // input channels differ from output channels
+  std::vector<BandRule> broken;
+  bool operator==(const BandMapFilter&) const = default;
+};
+
+struct BandMap {
+  std::string planName;
+  std::vector<BandSegment> segments;   // VHF, DAB, UHF
+  std::vector<BandMapFilter> filters;  // the enabled slots, in slot order
+  // Filters that meet on the output (the overlap mark's rule), each group by number, ascending.
+  std::vector<std::vector<std::int64_t>> overlapGroups;
+  // Above the strictest LTE limit set on the inputs; none when no LTE filter is on.
+  std::optional<MhzSpan> lteForbidden;
+
+  static BandMap build(const OrvDeviceDsp& configuration, const Plan& plan);
+};
