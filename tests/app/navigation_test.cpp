@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +285,29 @@ class NavigationTest : public QObject {
       QVERIFY(qApp->styleSheet().contains("rgba(33, 150, 243, 255)"));
     }
     QCOMPARE(globalBlocObserver(), nullptr);
+  }
+
+  // A page with unsaved work is asked before the window closes; only its YES closes it.
+  void closingTheWindowAsksAPageWithUnsavedWork() {
+    class GuardedPage : public QWidget, public LeaveGuard {
+     public:
+      bool holdsUnsavedWork() const override { return true; }
+      void confirmLeave(std::function<void()> leave) override {
+        ++asked;
+        answerYes = std::move(leave);
+      }
+      int asked = 0;
+      std::function<void()> answerYes;
+    };
+    App app(OrvUsbDefaults());
+    app.show();
+    auto* page = new GuardedPage;
+    app.navigator()->push(page);
+    QVERIFY(!app.close());
+    QCOMPARE(page->asked, 1);
+    QVERIFY(app.isVisible());
+    page->answerYes();
+    QVERIFY(!app.isVisible());
   }
 
   // Service and factory screens have no menu entry in the USB flavour; the
