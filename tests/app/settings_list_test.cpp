@@ -2,10 +2,12 @@
 // pinned heading, hidden DAB slots, rebuilds; and the info panel.
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include "dsp_editor_fixture.h"
 #include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "utils/cfg_versions.h"
+#include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/info_dsp_widget.h"
 #include "widgets/dsp_widgets/input_dsp_widget.h"
 #include "widgets/dsp_widgets/slot_dab_widget.h"
@@ -68,6 +70,30 @@ struct InfoCase {
 class SettingsListTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  // The band card maps every enabled filter; clicking one opens its editor,
+  // a confirmed edit redraws it, and its toggle folds it away.
+  void bandMapShowsTheFiltersAndOpensTheirEditors() {
+    ListCase c("210", [](OrvDeviceDsp& d) { slotList(d)[2].outIndex = 3; });
+    BandMapWidget* map = c.list->bandMap();
+    QVERIFY(map->isVisible());
+    std::size_t enabled = 0;
+    for (const Slot& slot : slotList(*c.device)) enabled += slot.enable ? 1 : 0;
+    QCOMPARE(map->map().filters.size(), enabled);
+    QCOMPARE(map->map().overlapGroups, (std::vector<std::vector<std::int64_t>>{{1, 3}}));
+    const QRect bar = map->barRect(3, BandMapWidget::Lane::input);
+    QVERIFY(!bar.isEmpty());
+    QTest::mouseClick(map, Qt::LeftButton, {}, bar.center());
+    auto* editor = qobject_cast<SlotDetailScreen*>(c.host.top());
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->workingCopy().id, std::int64_t(2));
+    c.host.drag("outSlider", 25);
+    c.host.press("confirmButton");
+    QTRY_VERIFY(map->map().overlapGroups.empty());
+
+    c.list->bandMapToggle()->click();
+    QVERIFY(!map->isVisible());
+  }
+
   void groupsInOrder() {
     ListCase c("210");
     QCOMPARE(c.list->headingTexts(),

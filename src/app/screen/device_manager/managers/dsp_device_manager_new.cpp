@@ -5,12 +5,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 #include <variant>
 
+#include "i18n/strings.h"
+#include "models/band_map.h"
 #include "utils/debug_console.h"
+#include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/extras_dsp_widget.h"
 #include "widgets/dsp_widgets/info_dsp_widget.h"
 #include "widgets/dsp_widgets/input_dsp_widget.h"
@@ -61,10 +65,27 @@ DeviceDspManager::DeviceDspManager(std::shared_ptr<OrvDeviceDsp> device, std::sh
       scroll_(new QScrollArea(this)),
       content_(new QWidget()),
       list_(new QVBoxLayout(content_)),
-      pinned_(makeHeading(QString(), this)) {
+      pinned_(makeHeading(QString(), this)),
+      bandToggle_(new QToolButton(this)),
+      bandMap_(new BandMapWidget(this)) {
   setObjectName("deviceDspManager");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  bandToggle_->setObjectName("bandMapToggle");
+  bandToggle_->setText(QString::fromStdString(t().band_map));
+  bandToggle_->setCheckable(true);
+  bandToggle_->setChecked(true);
+  bandToggle_->setArrowType(Qt::DownArrow);
+  bandToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  bandToggle_->setAutoRaise(true);
+  connect(bandToggle_, &QToolButton::toggled, this, [this](bool shown) {
+    bandMap_->setVisible(shown);
+    bandToggle_->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+  });
+  connect(bandMap_, &BandMapWidget::filterClicked, this, [this](std::int64_t number) { openFilterEditor(number); });
+  layout->addWidget(bandToggle_);
+  layout->addWidget(bandMap_);
   layout->addWidget(scroll_);
   scroll_->setObjectName("settingsList");
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -155,6 +176,7 @@ void DeviceDspManager::build() {
       table = plan.buildLookUpTable();
     }
     rows = _device->getSettings();
+    if (!table.empty()) bandMap_->setMap(BandMap::build(*_device, plan));
   } catch (const std::exception& error) {
     logError(std::string("DeviceDspManager.BUILD: ") + error.what(), kTag);
   }
@@ -208,6 +230,16 @@ void DeviceDspManager::build() {
   updatePinnedHeading();
 }
 
+void DeviceDspManager::openFilterEditor(std::int64_t number) {
+  for (const Element& element : elements_) {
+    auto* panel = qobject_cast<SlotDspWidget*>(element.widget);
+    if (panel != nullptr && panel->slot()->id + 1 == number) {
+      panel->_showSetupDialog();
+      return;
+    }
+  }
+}
+
 bool DeviceDspManager::eventFilter(QObject* watched, QEvent* event) {
   if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
     QTimer::singleShot(0, this, [this] { updatePinnedHeading(); });
@@ -230,7 +262,7 @@ void DeviceDspManager::updatePinnedHeading() {
     group = element.group;
   }
   pinned_->setText(headingText(group.toStdString()));
-  pinned_->setGeometry(0, 0, scroll_->viewport()->width(), pinned_->sizeHint().height());
+  pinned_->setGeometry(0, scroll_->geometry().top(), scroll_->viewport()->width(), pinned_->sizeHint().height());
   pinned_->show();
   pinned_->raise();
 }

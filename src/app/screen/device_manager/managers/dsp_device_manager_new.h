@@ -1,7 +1,8 @@
 #pragma once
 // The settings list of a loaded DSP configuration: every record of the model
 // as a panel, grouped under headings (Info, Inputs, Output, Extras, Filters),
-// rebuilt from the model on every build. The heading of the group at the top
+// rebuilt from the model on every build, under a band card that maps the
+// filters (it can be folded away; clicking a filter opens its editor). The heading of the group at the top
 // stays pinned while scrolling; the scroll position survives rebuilds.
 //
 // The device manager screen keeps one instance while a configuration is
@@ -19,8 +20,10 @@
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
 
+class BandMapWidget;
 class QLabel;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 class DeviceDspManager : public QWidget {
@@ -40,6 +43,9 @@ class DeviceDspManager : public QWidget {
   void build();
 
   QScrollArea* scrollArea() const { return scroll_; }
+  // The band card above the list; its toggle folds it away.
+  BandMapWidget* bandMap() const { return bandMap_; }
+  QToolButton* bandMapToggle() const { return bandToggle_; }
   // The group headings of the list, in order ("<Info>", "<Inputs>", ...).
   QStringList headingTexts() const;
   // The text of the pinned heading band.
@@ -58,6 +64,7 @@ class DeviceDspManager : public QWidget {
     QWidget* widget;
   };
   bool isHiddenDabSlot(const Slot& slot, std::int64_t id) const;
+  void openFilterEditor(std::int64_t number);
   void updatePinnedHeading();
 
   std::shared_ptr<OrvDeviceDsp> _device;
@@ -68,6 +75,8 @@ class DeviceDspManager : public QWidget {
   QWidget* content_;
   QVBoxLayout* list_;
   QLabel* pinned_;
+  QToolButton* bandToggle_;
+  BandMapWidget* bandMap_;
   std::vector<Element> elements_;
   std::vector<QLabel*> headings_;
   bool rebuildPending_ = false;
