@@ -14,6 +14,7 @@ constexpr int kAxisHeight = 18;
 constexpr int kLaneHeight = 26;
 constexpr int kGap = 14;
 constexpr int kMargin = 6;
+constexpr int kGutter = 56;  // the lane names
 // VHF and DAB take this share of the width, UHF the rest after a small break.
 constexpr double kLowShare = 0.26;
 constexpr double kBreak = 0.02;
@@ -41,7 +42,7 @@ QSize BandMapWidget::sizeHint() const { return {640, minimumSizeHint().height()}
 QSize BandMapWidget::minimumSizeHint() const { return {320, 2 * kMargin + kAxisHeight + 2 * kLaneHeight + kGap}; }
 
 double BandMapWidget::xOf(double mhz) const {
-  const double width = std::max(1, this->width() - 2 * kMargin);
+  const double width = std::max(1, this->width() - 2 * kMargin - kGutter);
   double lowStart = 174;
   double lowEnd = 240;
   double highStart = 470;
@@ -61,12 +62,12 @@ double BandMapWidget::xOf(double mhz) const {
   } else {
     share = kLowShare + kBreak + (1 - kLowShare - kBreak) * (mhz - highStart) / std::max(1.0, highEnd - highStart);
   }
-  return kMargin + std::clamp(share, 0.0, 1.0) * width;
+  return kMargin + kGutter + std::clamp(share, 0.0, 1.0) * width;
 }
 
 QRect BandMapWidget::laneRect(Lane lane) const {
   const int top = kMargin + kAxisHeight + (lane == Lane::input ? 0 : kLaneHeight + kGap);
-  return {kMargin, top, width() - 2 * kMargin, kLaneHeight};
+  return {kMargin + kGutter, top, width() - 2 * kMargin - kGutter, kLaneHeight};
 }
 
 QRect BandMapWidget::barRect(std::int64_t number, Lane lane) const {
@@ -147,7 +148,11 @@ void BandMapWidget::paintEvent(QPaintEvent*) {
     else painter.drawText(QRect(left, kMargin, right - left, 9), Qt::AlignLeft | Qt::AlignTop, mhz(segment.span.low));
   }
   for (const Lane lane : {Lane::input, Lane::output}) {
-    painter.fillRect(laneRect(lane), colours.color(QPalette::AlternateBase));
+    const QRect row = laneRect(lane);
+    painter.fillRect(row, colours.color(QPalette::AlternateBase));
+    painter.setPen(ink);
+    painter.drawText(QRect(kMargin, row.top(), kGutter - 4, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     q(lane == Lane::input ? t().input : t().output));
   }
   // The LTE range: shaded and hatched across both lanes.
   if (map_.lteForbidden) {
@@ -180,9 +185,14 @@ void BandMapWidget::paintEvent(QPaintEvent*) {
         painter.drawRect(bar.adjusted(1, 1, -1, -1));
       }
       painter.setPen(colours.color(QPalette::HighlightedText));
-      const QString label = QString::number(filter.number);
-      if (bar.width() >= painter.fontMetrics().horizontalAdvance(label) + 2) {
-        painter.drawText(bar, Qt::AlignCenter, label);
+      // The number and the channels where they fit, the number alone otherwise.
+      const QString number = QString::number(filter.number);
+      const QString full = number + " " + q(lane == Lane::input ? filter.inChannels : filter.outChannels);
+      const int room = bar.width() - 2;
+      if (room >= painter.fontMetrics().horizontalAdvance(full)) {
+        painter.drawText(bar, Qt::AlignCenter, full);
+      } else if (room >= painter.fontMetrics().horizontalAdvance(number)) {
+        painter.drawText(bar, Qt::AlignCenter, number);
       }
     }
   }
