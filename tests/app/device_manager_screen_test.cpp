@@ -16,6 +16,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include <QToolButton>
 #include <QTest>
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -128,6 +129,11 @@ class DeviceManagerScreenTest : public QObject {
     QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
   }
   bool logged(const std::string& text) const { return log_.find(text) != std::string::npos; }
+  // A number standing on its own in the log (a password), not part of another
+  // number or a duration such as the "TIME: Request=321ms" lines.
+  bool loggedNumber(const std::string& number) const {
+    return std::regex_search(log_, std::regex("(^|[^0-9])" + number + "(?![0-9]|ms)"));
+  }
   // PSW, YES, and the tag presented: the new password is asked next.
   void startNfcLock(DeviceManagerScreenV2* screen) {
     QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
@@ -230,7 +236,7 @@ class DeviceManagerScreenTest : public QObject {
     QCOMPARE(screen->model(), defaults);
     QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
     QVERIFY(logged("_checkPassword = false"));
-    QVERIFY(!logged("321") && !logged("654"));
+    QVERIFY(!loggedNumber("321") && !loggedNumber("654"));
 
     screen->nfcRead();
     QTRY_VERIFY(peer_->sessionOpen());
@@ -278,7 +284,7 @@ class DeviceManagerScreenTest : public QObject {
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
     QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
     QVERIFY(alertText(screen).isEmpty());
-    QVERIFY(!logged("321") && !logged("654"));
+    QVERIFY(!loggedNumber("321") && !loggedNumber("654"));
   }
 
   void nfcLockSetsTheNewUserPassword() {
@@ -292,7 +298,7 @@ class DeviceManagerScreenTest : public QObject {
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
     QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
     QCOMPARE(screen->model()->info.psw_usr, std::int64_t(777));
-    QVERIFY(!logged("777"));
+    QVERIFY(!loggedNumber("777"));
   }
 
   // A new password that is not typed the same twice, or a dialog closed with
