@@ -1,6 +1,7 @@
 // The slot panel and the slot editor: working on a copy, the channel rules
 // of the sliders, copying back on CONFIRM.
 #include "dsp_editor_fixture.h"
+#include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/slot_dsp_widget.h"
 
 using fixture::Host;
@@ -194,6 +195,25 @@ class SlotEditorTest : public QObject {
     const std::int64_t next = c.device->getNextCH(c.device->inputs[0], c.device->type);
     QCOMPARE(editor->workingCopy().inIndex, next);
     QCOMPARE(editor->workingCopy().outIndex, next);
+  }
+
+  // The editor's strip of the band map highlights the edited filter and follows its sliders.
+  void bandStripFollowsTheEditedFilter() {
+    SlotCase c("210", 3);
+    auto* editor = c.open();
+    BandMapWidget* strip = editor->bandStrip();
+    QVERIFY(strip != nullptr && strip->isVisible());
+    QCOMPARE(strip->highlighted(), std::optional<std::int64_t>(4));
+    const auto filterFour = [&] {
+      for (const BandMapFilter& filter : strip->map().filters) {
+        if (filter.number == 4) return filter;
+      }
+      return BandMapFilter{};
+    };
+    QCOMPARE(filterFour().inChannels, std::string("E40-E42"));
+    c.host.drag("inSlider", 20);
+    QCOMPARE(filterFour().inChannels, std::string("E32-E34"));
+    QCOMPARE(filterFour().in, (MhzSpan{558, 582}));
   }
 
   void aBandIsNeverShifted() {

@@ -107,3 +107,11 @@ BandMap BandMap::build(const OrvDeviceDsp& configuration, const Plan& plan) {
   map.overlapGroups = groupsOf(configuration.slotOverlaps(plan));
   return map;
 }
+
+BandMap BandMap::buildWith(const OrvDeviceDsp& configuration, const Plan& plan, const Slot& edited) {
+  OrvDeviceDsp preview = configuration;
+  for (Slot& slot : preview.slots) {
+    if (slot.id == edited.id) slot = edited;
+  }
+  return build(preview, plan);
+}

@@ -12,6 +12,7 @@
 
 class OrvDeviceDsp;
 class Plan;
+struct Slot;
 
 struct MhzSpan {
   double low = 0;
@@ -56,4 +57,6 @@ struct BandMap {
   std::optional<MhzSpan> lteForbidden;
 
   static BandMap build(const OrvDeviceDsp& configuration, const Plan& plan);
+  // The map with `edited` in place of the slot of the same id (an editor's working copy).
+  static BandMap buildWith(const OrvDeviceDsp& configuration, const Plan& plan, const Slot& edited);
 };

@@ -37,6 +37,11 @@ void BandMapWidget::setMap(BandMap map) {
   update();
 }
 
+void BandMapWidget::setHighlighted(std::optional<std::int64_t> number) {
+  highlighted_ = number;
+  update();
+}
+
 QSize BandMapWidget::sizeHint() const { return {640, minimumSizeHint().height()}; }
 
 QSize BandMapWidget::minimumSizeHint() const { return {320, 2 * kMargin + kAxisHeight + 2 * kLaneHeight + kGap}; }
@@ -175,9 +180,15 @@ void BandMapWidget::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   for (const BandMapFilter& filter : map_.filters) {
     const bool marked = overlaps(filter.number) || !filter.broken.empty();
+    const bool faded = highlighted_ && *highlighted_ != filter.number;
+    painter.setOpacity(faded ? 0.3 : 1.0);
     for (const Lane lane : {Lane::input, Lane::output}) {
       const QRect bar = barRect(filter.number, lane);
       painter.fillRect(bar, marked ? warning : accent);
+      if (highlighted_ == filter.number) {
+        painter.setPen(QPen(ink, 2));
+        painter.drawRect(bar.adjusted(-2, -2, 1, 1));
+      }
       // Not by colour alone: overlapping or broken filters are hatched and outlined.
       if (marked) {
         painter.fillRect(bar, QBrush(Qt::black, Qt::FDiagPattern));
@@ -199,6 +210,7 @@ void BandMapWidget::paintEvent(QPaintEvent*) {
 }
 
 void BandMapWidget::mousePressEvent(QMouseEvent* event) {
+  if (highlighted_) return QWidget::mousePressEvent(event);  // a strip: nothing to open
   if (const BandMapFilter* filter = filterAt(event->position().toPoint())) {
     Q_EMIT filterClicked(filter->number);
     return;

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 #include "models/band_map.h"
 
@@ -19,6 +20,9 @@ class BandMapWidget : public QWidget {
   explicit BandMapWidget(QWidget* parent = nullptr);
 
   void setMap(BandMap map);
+  // One filter drawn over the others, which fade (the slot editor's strip).
+  void setHighlighted(std::optional<std::int64_t> number);
+  std::optional<std::int64_t> highlighted() const { return highlighted_; }
   const BandMap& map() const { return map_; }
   // Where a filter's bar is drawn (empty when it is not).
   QRect barRect(std::int64_t number, Lane lane) const;
@@ -41,4 +45,5 @@ class BandMapWidget : public QWidget {
   QString summary(const BandMapFilter& filter) const;
 
   BandMap map_;
+  std::optional<std::int64_t> highlighted_;
 };

@@ -8,6 +8,8 @@
 #include <exception>
 
 #include "i18n/strings.h"
+#include "models/band_map.h"
+#include "widgets/dsp_widgets/band_map_widget.h"
 #include "utils/debug_console.h"
 #include "widgets/material_icons.h"
 
@@ -345,6 +347,10 @@ SlotDetailScreen::SlotDetailScreen(const Slot& slot, std::shared_ptr<OrvDeviceDs
     empty->setFixedHeight(8);
     column()->insertWidget(column()->count() - 1, empty);
   }
+  strip_ = new BandMapWidget(column()->parentWidget());
+  strip_->setObjectName("bandStrip");
+  strip_->setHighlighted(_slot.id + 1);
+  column()->insertWidget(0, strip_);
   addButtons();
   refresh();
 }
@@ -438,6 +444,7 @@ void SlotDetailScreen::refresh() {
   const bool isDab = nameIn == "DAB";
 
   enableSwitch_->setOn(_slot.enable);
+  if (strip_) strip_->setMap(BandMap::buildWith(*device_, plan_, _slot));
   for (QFrame* card : {inputCard_, bandCard_, channelCard_, adjustCard_})
     if (card) card->setVisible(_settingVisible);
 

@@ -14,6 +14,7 @@
 #include "utils/channel_plans.h"
 #include "widgets/dsp_widgets/dsp_ui.h"
 
+class BandMapWidget;
 class QComboBox;
 class QLabel;
 
@@ -59,6 +60,7 @@ class SlotDetailScreen : public DspUi::DspEditorPage {
                    std::vector<LookUpTableElement> table, QWidget* parent = nullptr);
 
   const Slot& workingCopy() const { return _slot; }
+  BandMapWidget* bandStrip() const { return strip_; }
   std::int64_t lteLimit() const { return lteLimit_; }
 
  protected:
@@ -96,6 +98,7 @@ class SlotDetailScreen : public DspUi::DspEditorPage {
   QLabel* outChannelText_;
   DspUi::ValueSlider* outSlider_;
   QFrame* adjustCard_ = nullptr;
+  BandMapWidget* strip_ = nullptr;  // the band map with this filter highlighted
   QLabel* bwAdjText_ = nullptr;
   DspUi::ValueSlider* bwAdjSlider_ = nullptr;
   QLabel* freqAdjText_ = nullptr;
