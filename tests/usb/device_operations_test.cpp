@@ -78,9 +78,11 @@ class DeviceOperations : public ::testing::Test {
     setLogSink({});
   }
 
-  // Puts the amplifier back after a removal.
+  // Puts the amplifier back after a removal, once the removal has really happened
+  // (it completes asynchronously; plugging before it would be a no-op).
   void replug() {
     amplifier().clearFaults();
+    ASSERT_TRUE(waitForEnumeration(false));
     amplifier().plug();
     ASSERT_TRUE(waitForEnumeration(true));
   }
