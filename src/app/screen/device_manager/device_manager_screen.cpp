@@ -933,9 +933,10 @@ void DeviceManagerScreenV2::reactToNfcState(const NfcState& state) {
             _showAlert(q(t().generalerror + "\n" + t().pleasereboot));
           },
           [&](const NfcState_UnKwnownError&) {
+            // Emitted only when the frame's release bytes read 0: a bad read, not an unknown cause.
             closeProgress();
             goToIdle();
-            _showAlert(q(t().errorunknown));
+            _showAlert(q(t().hwfwnotok));
           },
           [&](const NfcState_WrongDevice& s) {
             logInfo("Required: " + s.requiredName + " Read: " + s.foundName + " (" + std::to_string(s.foundId) + ")",
