@@ -1,8 +1,12 @@
-// Start-up of the USB flavour.
+// Start-up of the USB flavour, or the installation report of a file without
+// a window (--report). Exit status of --report as orvusb-cli: 0 done, 1 the
+// file was refused or the report not written, 2 usage error.
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLocale>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app.h"
@@ -11,11 +15,32 @@
 #include "platform/app_version.h"
 #include "platform/no_reader_nfc_tag_service.h"
 #include "platform/usb_worker.h"
+#include "report/report_command.h"
+#include "screen/device_manager/headless_device_manager.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
 #include "utils/usb_utils.h"
 
+namespace {
+
+bool asksForReport(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0) return true;
+  }
+  return false;
+}
+
+int fail(int status, const QString& message) {
+  std::fprintf(stderr, "orvusb: %s\n", message.toLocal8Bit().constData());
+  return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // A report needs no display: it is drawn offscreen, also where none exists.
+  const bool reportOnly = asksForReport(argc, argv);
+  if (reportOnly && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   QApplication::setApplicationName("orvusb");
   QApplication::setApplicationVersion(applicationVersion());
@@ -29,10 +54,42 @@ int main(int argc, char** argv) {
                                 "dsp-collaudo-extravalues or collaudo-graphics.",
                                 "ROUTE");
   parser.addOption(open);
+  const QCommandLineOption report("report",
+                                  "Writes the installation report of the configuration file FILE to the PDF named by "
+                                  "--out, without a window; --model names the unit's model ID (orvusb-cli list).",
+                                  "FILE");
+  const QCommandLineOption model("model", "With --report: the model ID the file was saved for.", "ID");
+  const QCommandLineOption out("out", "With --report: the PDF to write.", "OUT.pdf");
+  const QCommandLineOption site("site", "With --report: the installation site.", "TEXT");
+  const QCommandLineOption customer("customer", "With --report: the customer.", "TEXT");
+  const QCommandLineOption installer("installer", "With --report: the installer.", "TEXT");
+  const QCommandLineOption notes("notes", "With --report: notes on the installation.", "TEXT");
+  parser.addOptions({report, model, out, site, customer, installer, notes});
   parser.process(application);
 
   LocaleSettings::useDeviceLocale(QLocale::system().name().toStdString());
   FlavorDefaults = OrvUsbDefaults();
+
+  if (reportOnly) {
+    // Standard output stays free for scripts; the log goes with the errors.
+    setLogSink([](const std::string& line) { std::fputs(line.c_str(), stderr); });
+    bool numeric = false;
+    const qlonglong id = parser.value(model).toLongLong(&numeric);
+    if (!parser.isSet(model) || !numeric) return fail(2, "--report needs --model ID (orvusb-cli list shows the IDs)");
+    if (parser.value(out).isEmpty()) return fail(2, "--report needs --out OUT.pdf");
+    ReportRequest request{parser.value(report).toStdString(), id, parser.value(out).toStdString(),
+                          {parser.value(site).toStdString(), parser.value(customer).toStdString(),
+                           parser.value(installer).toStdString(), parser.value(notes).toStdString()}};
+    try {
+      makeReportFromFile(request);
+    } catch (const HeadlessError& error) {
+      return fail(1, QString::fromStdString(error.what()));
+    } catch (const std::exception& error) {
+      return fail(1, QString("unexpected failure: ") + error.what());
+    }
+    std::fprintf(stderr, "orvusb: %s\n", fill(t().report_saved, {request.out}).c_str());
+    return 0;
+  }
   logSuccess(t().hello("main ORV USB"), "main ORV USB");
 
   // The USB library and the first device list, before the first screen.

@@ -27,6 +27,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/pdf_writer.h"
 #include "screen/device_manager/bloc_device_manager.h"
+#include "screen/device_manager/headless_device_manager.h"
 #include "screen/devices_browser/bloc_devices_browser.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
@@ -39,189 +40,13 @@ namespace {
 constexpr std::string_view kTag = "cli_commands";
 
 using Bytes = std::vector<std::uint8_t>;
-
-// ---- the device manager, driven as the screen drives it --------------------
-
-// The file dialogs answer with the path given on the command line.
-class PresetFileDialogs : public FileDialogs {
- public:
-  std::optional<std::string> path;
-  std::optional<std::string> saveFile(const std::string&, const std::string&) override { return path; }
-  std::optional<std::string> openFile(const std::string&) override { return path; }
-  std::optional<std::string> chooseDirectory(const std::string&) override { return std::nullopt; }
-};
-
-class NoPdfWriter : public PdfWriter {
- public:
-  bool writeSingleLinePage(const std::string&, const std::string&) override { return false; }
-};
-
-// One DeviceManagerBloc; run() hands it one event and gives back the states
-// that event produced.
-class DeviceManagerSession {
- public:
-  DeviceManagerSession() : bloc_(dialogs_, pdfWriter_) {
-    bloc_.listen([this](const DeviceManagerState& state) { states_.push_back(state); });
-  }
-  ~DeviceManagerSession() { bloc_.close(); }
-
-  std::vector<DeviceManagerState> run(DeviceManagerEvent event, std::optional<std::string> path = std::nullopt) {
-    dialogs_.path = std::move(path);
-    states_.clear();
-    bloc_.add(std::move(event));
-    return states_;
-  }
-
- private:
-  PresetFileDialogs dialogs_;
-  NoPdfWriter pdfWriter_;
-  DeviceManagerBloc bloc_;
-  std::vector<DeviceManagerState> states_;
-};
-
-template <class State>
-const State* find(const std::vector<DeviceManagerState>& states) {
-  for (const DeviceManagerState& state : states) {
-    if (const State* found = std::get_if<State>(&state)) return found;
-  }
-  return nullptr;
-}
-
-// ---- the model named by --model ---------------------------------------------
-
-struct Model {
-  std::shared_ptr<const OrvDevice> entry;         // the catalogue's entry
-  OrvDeviceCategory category;                     // its USB category
-  std::shared_ptr<OrvDeviceDsp> description;      // the description's model
-  cfg_version layout;                             // its memory layout
-  std::shared_ptr<const Channel_Plans> plans;
-
-  UnitModel unit() const { return UnitModel{entry->name, entry->deviceId, description, layout, plans}; }
-};
-
-std::string idText(std::int64_t id) { return std::to_string(id); }
+using Model = CatalogueModel;
 
 std::string usbIdText(std::int64_t productId) {
   char text[16];
   std::snprintf(text, sizeof text, "%04x:%04x", static_cast<unsigned>(kOrvUsbVendorId),
                 static_cast<unsigned>(productId & 0xFFFF));
   return text;
-}
-
-OrvDeviceCategoryList loadCatalogue() {
-  try {
-    return OrvDeviceCategoryList::getFromJsonAsset(FlavorDefaults.assetDevicesList);
-  } catch (const std::exception& error) {
-    throw CliError(std::string("the device catalogue cannot be read (") + error.what() +
-                   "): reinstall ORV USB's data files");
-  }
-}
-
-std::vector<const OrvDeviceCategory*> usbCategories(const OrvDeviceCategoryList& catalogue) {
-  std::vector<const OrvDeviceCategory*> found;
-  for (const OrvDeviceCategory& category : catalogue.categories) {
-    if (DevicesBrowserBloc::isUsbCategory(category)) found.push_back(&category);
-  }
-  return found;
-}
-
-Model findModel(std::int64_t id) {
-  const OrvDeviceCategoryList catalogue = loadCatalogue();
-  Model model;
-  std::string known;
-  for (const OrvDeviceCategory* category : usbCategories(catalogue)) {
-    for (const auto& entry : category->devices) {
-      if (entry->type != OrvDeviceType::DSPUSB) continue;
-      known += (known.empty() ? "" : ", ") + idText(entry->deviceId) + " (" + entry->name + ")";
-      if (entry->deviceId == id && !model.entry) {
-        model.entry = entry;
-        model.category = *category;
-      }
-    }
-  }
-  if (!model.entry) {
-    throw CliError("unknown model ID " + idText(id) + ": the USB models are " + (known.empty() ? "none" : known) +
-                   "; 'orvusb-cli list' shows them");
-  }
-
-  const std::string path = "assets/configs/devs/" + idText(id) + ".json";
-  try {
-    model.description = OrvDevice::getFromJsonAsset(path);
-  } catch (const std::exception& error) {
-    throw CliError("the description of " + model.entry->name + " cannot be used (" + error.what() +
-                   "): reinstall ORV USB's data files");
-  }
-  if (!model.description) {
-    throw CliError("the description of " + model.entry->name + " (" +
-                   OrvDevice::insertDevicesFolder(path, FlavorDefaults.devicesFolder) +
-                   ") cannot be read: reinstall ORV USB's data files");
-  }
-  try {
-    model.layout = CFG_versions::getFromJsonAsset().getVersionFromName(model.description->cfgversion);
-  } catch (const std::exception& error) {
-    throw CliError(std::string("the memory layouts cannot be read (") + error.what() +
-                   "): reinstall ORV USB's data files");
-  }
-  if (model.layout.name != model.description->cfgversion || model.layout.end < 0) {
-    throw CliError("the layout " + model.description->cfgversion + " of " + model.entry->name +
-                   " is not in the layout table: reinstall ORV USB's data files");
-  }
-  try {
-    model.plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
-  } catch (const std::exception& error) {
-    throw CliError(std::string("the channel plans cannot be read (") + error.what() +
-                   "): reinstall ORV USB's data files");
-  }
-  return model;
-}
-
-// ---- files ------------------------------------------------------------------
-
-Bytes readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CliError("cannot open " + path + ": " + std::strerror(errno) + "; check the file name");
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw CliError("cannot read " + path + ": check the file");
-  return bytes;
-}
-
-// The file as the application loads it: checked against the model, releases
-// zeroed, decoded in the plan the file names.
-DeviceManagerStateLoaded decodeConfigFile(DeviceManagerSession& session, const Model& model,
-                                          const std::string& path) {
-  readWholeFile(path);  // a missing or unreadable file says so in the terminal's terms
-  std::vector<DeviceManagerState> states = session.run(LoadDeviceFileConfig{model.description}, path);
-  const auto* loaded = find<DeviceManagerStateConfigLoaded>(states);
-  if (!loaded) {
-    const auto* error = find<DeviceManagerStateDecodeError>(states);
-    throw CliError(error ? error->message : path + " cannot be loaded: run without --quiet to see why");
-  }
-  DeviceManagerArgs args;
-  args.title = model.entry->name;
-  args.device = model.entry;
-  states = session.run(LoadDevice{model.entry->deviceId, loaded->buffer, args});
-  if (const auto* decoded = find<DeviceManagerStateLoaded>(states); decoded && decoded->device) return *decoded;
-  if (const auto* error = find<DeviceManagerStateDecodeError>(states)) {
-    throw CliError(path + " is not a configuration of " + model.entry->name + " (" + error->message +
-                   "): give a configuration file saved for this model");
-  }
-  if (const auto* wrong = find<DeviceManagerStateWrongDevice>(states)) {
-    throw CliError(path + " comes from firmware release " + std::to_string(wrong->fwRead) + ", which " +
-                   model.entry->name + " does not accept");
-  }
-  throw CliError(path + " could not be decoded for " + model.entry->name + ": run without --quiet to see why");
-}
-
-// The application's SAVE of a loaded model: checked, releases zeroed, encoded
-// in the model's plan, written atomically.
-void saveConfigFile(DeviceManagerSession& session, const Model& model, std::shared_ptr<OrvDeviceDsp> device,
-                    const std::string& out) {
-  const std::vector<DeviceManagerState> states = session.run(MakeDeviceFileConfig{std::move(device)}, out);
-  const auto* saved = find<DeviceManagerStateConfigSaved>(states);
-  if (saved && saved->ok) return;
-  if (saved) throw CliError(saved->message);
-  throw CliError("the configuration of " + model.entry->name +
-                 " could not be encoded; nothing was saved (run without --quiet to see why)");
 }
 
 // ---- USB ----------------------------------------------------------------------
@@ -370,7 +195,7 @@ void runPlans(std::ostream& out) {
 }
 
 void runRead(const CliOptions& options, std::ostream& note) {
-  const Model model = findModel(*options.model);
+  const Model model = findUsbModel(*options.model);
   attachOrFail(model);
   UsbUnitLink link(static_cast<int>(model.entry->deviceId));
   ReadOperation operation(model.unit());
@@ -380,21 +205,21 @@ void runRead(const CliOptions& options, std::ostream& note) {
   DeviceManagerSession session;
   const std::vector<DeviceManagerState> states =
       session.run(LoadDeviceUSB{model.entry->deviceId, operation.unitImage()});
-  const auto* loaded = find<DeviceManagerStateLoaded>(states);
+  const auto* loaded = findState<DeviceManagerStateLoaded>(states);
   if (!loaded || !loaded->device) {
-    const auto* error = find<DeviceManagerStateDecodeError>(states);
+    const auto* error = findState<DeviceManagerStateDecodeError>(states);
     throw CliError("the configuration read from " + model.entry->name + " cannot be decoded" +
                    (error ? " (" + error->message + ")" : std::string()) + "; nothing was saved");
   }
-  saveConfigFile(session, model, loaded->device, *options.out);
+  saveConfigurationFile(session, model, loaded->device, *options.out);
   note << "orvusb-cli: configuration of " << model.entry->name << " saved to " << *options.out << '\n';
 }
 
 void runWrite(const CliOptions& options, std::ostream& note) {
-  const Model model = findModel(*options.model);
+  const Model model = findUsbModel(*options.model);
   const std::string& path = *options.input;
   DeviceManagerSession session;
-  const DeviceManagerStateLoaded loaded = decodeConfigFile(session, model, path);
+  const DeviceManagerStateLoaded loaded = loadConfigurationFile(session, model, path);
   loaded.device->setChannelPlans(model.plans);
   if (const std::optional<std::string> warning = loaded.device->overlapWarning()) {
     // A script cannot answer a question: the write goes on, the warning stays on standard error.
@@ -411,14 +236,14 @@ void runWrite(const CliOptions& options, std::ostream& note) {
 }
 
 void runDecode(const CliOptions& options, std::ostream& out) {
-  const Model model = findModel(*options.model);
+  const Model model = findUsbModel(*options.model);
   DeviceManagerSession session;
-  const DeviceManagerStateLoaded loaded = decodeConfigFile(session, model, *options.input);
+  const DeviceManagerStateLoaded loaded = loadConfigurationFile(session, model, *options.input);
   out << loaded.device->toJson().dump(2) << '\n';
 }
 
 void runEncode(const CliOptions& options, std::ostream& note) {
-  const Model model = findModel(*options.model);
+  const Model model = findUsbModel(*options.model);
   const std::string& path = *options.input;
   const Bytes bytes = readWholeFile(path);
   nlohmann::json json;
@@ -435,15 +260,15 @@ void runEncode(const CliOptions& options, std::ostream& note) {
                    "; fix that key and run again");
   }
   if (device->deviceId != model.entry->deviceId) {
-    throw CliError(path + " is a configuration of device ID " + idText(device->deviceId) + ", not of " +
-                   model.entry->name + " (" + idText(model.entry->deviceId) + "): check --model");
+    throw CliError(path + " is a configuration of device ID " + std::to_string(device->deviceId) + ", not of " +
+                   model.entry->name + " (" + std::to_string(model.entry->deviceId) + "): check --model");
   }
   if (device->cfgversion != model.description->cfgversion) {
     throw CliError(path + " uses layout \"" + device->cfgversion + "\", but " + model.entry->name + " uses \"" +
                    model.description->cfgversion + "\": fix \"cfgversion\"");
   }
   DeviceManagerSession session;
-  saveConfigFile(session, model, device, *options.out);
+  saveConfigurationFile(session, model, device, *options.out);
   note << "orvusb-cli: configuration of " << model.entry->name << " saved to " << *options.out << '\n';
 }
 

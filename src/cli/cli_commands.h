@@ -8,12 +8,10 @@
 #include <string>
 
 #include "cli_args.h"
+#include "screen/device_manager/headless_device_manager.h"
 
 // A device or data error (exit status 1). The message says what to do.
-class CliError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using CliError = HeadlessError;
 
 // Runs one parsed command (not help). The result goes to `out`; a short note
 // of what was done goes to `note` unless quiet. Throws CliError.

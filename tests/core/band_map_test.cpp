@@ -22,21 +22,10 @@ void PrintTo(const BandMapFilter& f, std::ostream* out) {
 
 namespace {
 
-OrvDeviceDsp model(int id) {
-  OrvDeviceDsp device =
-      OrvDeviceDsp::fromJson(readJson(assetsDir() / "configs/devs/orv" / (std::to_string(id) + ".json")));
-  for (Slot& slot : device.slots) slot.enable = false;
-  return device;
-}
+OrvDeviceDsp model(int id) { return shippedModelWithoutFilters(id); }
 
 Slot& filter(OrvDeviceDsp& device, std::size_t index, std::int64_t in, std::int64_t out, std::int64_t width = 0) {
-  Slot& slot = device.slots.at(index);
-  slot.enable = true;
-  slot.inNum = 1;
-  slot.inIndex = in;
-  slot.outIndex = out;
-  slot.bandIndex = width;
-  return slot;
+  return enableFilter(device, index, in, out, width);
 }
 
 struct Case {

@@ -130,13 +130,13 @@ class DeviceManagerBlocTest : public ::testing::Test {
 
 TEST_F(DeviceManagerBlocTest, StatesCompareByKindExceptWrongDeviceAndSavedOutcome) {
   EXPECT_EQ(DeviceManagerState(DeviceManagerStateError{-1}), DeviceManagerState(DeviceManagerStateError{5}));
-  EXPECT_EQ(DeviceManagerState(DeviceManagerStateConfigLoaded{{1}}), DeviceManagerState(DeviceManagerStateConfigLoaded{{2}}));
+  EXPECT_EQ(DeviceManagerState(DeviceManagerStateConfigLoaded{{1}, {}}), DeviceManagerState(DeviceManagerStateConfigLoaded{{2}, {}}));
   EXPECT_EQ(DeviceManagerState(DeviceManagerStateWrongDevice{20, 19, "a"}),
             DeviceManagerState(DeviceManagerStateWrongDevice{20, 19, "b"}));
   EXPECT_NE(DeviceManagerState(DeviceManagerStateWrongDevice{20, 19, "a"}),
             DeviceManagerState(DeviceManagerStateWrongDevice{20, 21, "a"}));
-  EXPECT_NE(DeviceManagerState(DeviceManagerStateConfigSaved{true, "x"}),
-            DeviceManagerState(DeviceManagerStateConfigSaved{false, "x"}));
+  EXPECT_NE(DeviceManagerState(DeviceManagerStateConfigSaved{true, "x", {}}),
+            DeviceManagerState(DeviceManagerStateConfigSaved{false, "x", {}}));
   EXPECT_NE(DeviceManagerState(DeviceManagerStateIdle{}), DeviceManagerState(DeviceManagerStateLoading{}));
 
   auto dsp = std::make_shared<OrvDeviceDsp>();

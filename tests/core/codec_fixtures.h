@@ -177,4 +177,24 @@ class LogCapture {
   std::vector<std::string> lines_;
 };
 
+// A shipped model's description with every filter off.
+inline OrvDeviceDsp shippedModelWithoutFilters(int id) {
+  OrvDeviceDsp device =
+      OrvDeviceDsp::fromJson(readJson(assetsDir() / "configs/devs/orv" / (std::to_string(id) + ".json")));
+  for (Slot& slot : device.slots) slot.enable = false;
+  return device;
+}
+
+// Filter `index` on, from input 1, channels in … in + width to out … out + width.
+inline Slot& enableFilter(OrvDeviceDsp& device, std::size_t index, std::int64_t in, std::int64_t out,
+                          std::int64_t width = 0) {
+  Slot& slot = device.slots.at(index);
+  slot.enable = true;
+  slot.inNum = 1;
+  slot.inIndex = in;
+  slot.outIndex = out;
+  slot.bandIndex = width;
+  return slot;
+}
+
 }  // namespace codec_fixtures

@@ -1,8 +1,10 @@
 #include "models/band_map.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
+#include "i18n/strings.h"
 #include "models/orv_device_dsp.h"
 #include "utils/channel_plans.h"
 
@@ -58,7 +60,24 @@ std::vector<std::vector<std::int64_t>> groupsOf(const std::vector<OrvDeviceDsp::
   return result;
 }
 
+std::string mhzText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  std::string digits = text;
+  while (digits.back() == '0') digits.pop_back();
+  if (digits.back() == '.') digits.pop_back();
+  return digits;
+}
+
 }  // namespace
+
+std::string spanText(const MhzSpan& span) {
+  std::string text = mhzText(span.low);
+  text += '-';
+  text += mhzText(span.high);
+  text += " MHz";
+  return text;
+}
 
 BandMap BandMap::build(const OrvDeviceDsp& configuration, const Plan& plan) {
   BandMap map;
@@ -114,4 +133,28 @@ BandMap BandMap::buildWith(const OrvDeviceDsp& configuration, const Plan& plan, 
     if (slot.id == edited.id) slot = edited;
   }
   return build(preview, plan);
+}
+
+std::vector<std::string> BandMap::warningsOf(const BandMapFilter& filter) const {
+  std::vector<std::string> lines;
+  for (const auto& group : overlapGroups) {
+    if (std::find(group.begin(), group.end(), filter.number) == group.end()) continue;
+    for (const std::int64_t other : group) {
+      if (other != filter.number) lines.push_back(fill(t().overlap_mark, {std::to_string(other), filter.outChannels}));
+    }
+  }
+  for (const BandRule rule : filter.broken) {
+    switch (rule) {
+      case BandRule::outsidePlan:
+        lines.push_back(fill(t().plan_lacks_mark, {t().slot + " " + std::to_string(filter.number)}));
+        break;
+      case BandRule::overDab:
+        lines.push_back(t().band_over_dab);
+        break;
+      case BandRule::pastLteLimit:
+        lines.push_back(t().band_past_lte);
+        break;
+    }
+  }
+  return lines;
 }

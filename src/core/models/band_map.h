@@ -20,6 +20,9 @@ struct MhzSpan {
   bool operator==(const MhzSpan&) const = default;
 };
 
+// "622-646 MHz"; fractions of a MHz to two places ("174.5-181.75 MHz").
+std::string spanText(const MhzSpan& span);
+
 enum class BandSegmentKind { vhf, dab, uhf };
 
 struct BandSegment {
@@ -55,6 +58,10 @@ struct BandMap {
   std::vector<std::vector<std::int64_t>> overlapGroups;
   // Above the strictest LTE limit set on the inputs; none when no LTE filter is on.
   std::optional<MhzSpan> lteForbidden;
+
+  // What is wrong with a filter, one sentence each in the current language:
+  // every filter it meets on the output, then every rule it breaks.
+  std::vector<std::string> warningsOf(const BandMapFilter& filter) const;
 
   static BandMap build(const OrvDeviceDsp& configuration, const Plan& plan);
   // The map with `edited` in place of the slot of the same id (an editor's working copy).

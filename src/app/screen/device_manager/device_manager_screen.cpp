@@ -22,6 +22,7 @@
 #include "platform/qt_pdf_writer.h"
 #include "platform/qt_url_launcher.h"
 #include "platform/usb_worker.h"
+#include "report/report_command.h"
 #include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "utils/debug_console.h"
 #include "utils/drawer_menu_generator.h"
@@ -31,6 +32,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/toast.h"
 #include "widgets/utils_widgets/password_req_widget.h"
+#include "widgets/utils_widgets/report_details_dialog.h"
 
 namespace {
 
@@ -250,6 +252,7 @@ void DeviceManagerScreenV2::buildBottomBar() {
   add(q(t().load), "file_upload", "bottomLoad", [this] { load(); });
   add(q(t().save), "file_download", "bottomSave", [this] { save(); });
   if (values.showPdfButton) add("PDF", "picture_as_pdf", "bottomPdf", [this] { pdf(); });
+  add(q(t().report), "assignment", "bottomReport", [this] { report(); });
   if (entry_.type != OrvDeviceType::DSPBRDG) add(q(t().passcode), "lock", "bottomPsw", [this] { lock(); });
   add("RESET", "cancel_presentation", "bottomReset", [this] { reset(); });
   if (!values.useNfcActionButton) {
@@ -664,6 +667,32 @@ void DeviceManagerScreenV2::pdf() {
   }
   if (!model_) return;
   deviceManagerBloc_.add(MakeDevicePdfConfig{model_, folder});
+}
+
+void DeviceManagerScreenV2::report() {
+  if (!model_ || !channelPlans_) return;
+  auto* dialog = new ReportDetailsDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    const ReportDetails details = dialog->details();
+    ReportDetailsDialog::remember(details);
+    // The folder is asked once the details dialog has gone.
+    QTimer::singleShot(0, this, [this, details] {
+      std::optional<std::string> folder;
+      try {
+        folder = fileDialogs().chooseDirectory(t().report_folder);
+      } catch (const std::exception& error) {
+        logError(std::string("report folder: ") + error.what(), kTag);
+        return;
+      }
+      if (!folder || folder->empty() || !model_ || !channelPlans_) return;
+      const ReportWritten written =
+          writeReportToFolder(*folder, *model_, channelPlans_->getPlan(model_->extras.plans.value), details);
+      if (written.ok) toast(q(written.message), true);
+      else _showAlert(q(written.message));
+    });
+  });
+  dialog->open();
 }
 
 void DeviceManagerScreenV2::manual() {

@@ -92,6 +92,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void save();
   void load();
   void pdf();
+  // Asks for the installation details and a folder, and writes the installation report there.
+  void report();
   void manual();
   void nfcRead();
   void nfcWrite();

@@ -1,21 +1,18 @@
 #pragma once
-// The band map drawn: a frequency axis with the plan's segments (VHF and UHF
-// on two stretches of their own, DAB marked), a lane for the filters' inputs
-// and one for their outputs, a bar per filter labelled with its number and
-// channels, a line from input to output where it converts, overlapping
-// filters in red and hatched, the range the LTE setting forbids shaded.
-// Hovering a bar shows the filter's summary; clicking it asks for its editor.
+// The band map on screen (drawn by BandMapPainter). Hovering a bar shows the
+// filter's summary; clicking it asks for its editor.
 
 #include <QWidget>
 #include <cstdint>
 #include <optional>
 
 #include "models/band_map.h"
+#include "widgets/dsp_widgets/band_map_painter.h"
 
 class BandMapWidget : public QWidget {
   Q_OBJECT
  public:
-  enum class Lane { input, output };
+  using Lane = BandMapPainter::Lane;
 
   explicit BandMapWidget(QWidget* parent = nullptr);
 
@@ -38,10 +35,8 @@ class BandMapWidget : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  double xOf(double mhz) const;
-  QRect laneRect(Lane lane) const;
+  BandMapPainter painter() const;
   const BandMapFilter* filterAt(const QPoint& point) const;
-  bool overlaps(std::int64_t number) const;
   QString summary(const BandMapFilter& filter) const;
 
   BandMap map_;

@@ -21,14 +21,6 @@ QLabel* valueLabel(const QString& text, QWidget* parent, int pixelSize = 14) {
 }
 }  // namespace
 
-QString InfoDspWidget::releaseText(std::int64_t release) {
-  if (release == 0) return "?";
-  const QString digits = QString::number(release < 0 ? -release : release);
-  // The first two decimal digits; a single digit reads as a tenth (5 -> "0.5").
-  if (digits.size() == 1) return "0." + digits;
-  return QString(digits[0]) + "." + digits[1];
-}
-
 InfoDspWidget::InfoDspWidget(const Info& info, const CustomDefaults& customization, QWidget* parent)
     : DspUi::TappableCard(parent) {
   setObjectName("infoPanel");
@@ -48,8 +40,8 @@ InfoDspWidget::InfoDspWidget(const Info& info, const CustomDefaults& customizati
     hint->setMinimumHeight(60);
     static_cast<QBoxLayout*>(rows->layout())->addWidget(hint);
   } else {
-    rows->addRow("hw", "HW:", valueLabel(releaseText(info.hw), rows));
-    rows->addRow("fw", "FW:", valueLabel(releaseText(info.fw), rows));
+    rows->addRow("hw", "HW:", valueLabel(qs(releaseText(info.hw)), rows));
+    rows->addRow("fw", "FW:", valueLabel(qs(releaseText(info.fw)), rows));
     rows->addRow("serial", qs(t().serial) + ":",
                  valueLabel(info.serial == 0 ? QString("?") : QString::number(info.serial), rows));
     if (info.barcode.find('?') == std::string::npos)

@@ -10,7 +10,4 @@ class InfoDspWidget : public DspUi::TappableCard {
   Q_OBJECT
  public:
   InfoDspWidget(const Info& info, const CustomDefaults& customization, QWidget* parent = nullptr);
-
-  // "1.2" for 12, "1.0" for 105, "?" for 0.
-  static QString releaseText(std::int64_t release);
 };

@@ -24,6 +24,10 @@ struct Info {
   bool operator==(const Info&) const = default;
 };
 
+// How a release is shown: its first two decimal digits as "1.2"; a single
+// digit reads as a tenth ("0.5"); 0 (nothing read yet) is "?".
+std::string releaseText(std::int64_t release);
+
 // Masks "psw_gbl" and "psw_usr" of an info object in place (any JSON object
 // that has them), so a description or a device can be logged.
 void maskInfoPasswords(nlohmann::json& info);

@@ -7,6 +7,7 @@
 
 #include "i18n/strings.h"
 #include "models/dsp_sub_models/dsp_extras.h"
+#include "models/dsp_sub_models/dsp_info.h"
 #include "models/dsp_sub_models/dsp_input.h"
 #include "models/dsp_sub_models/dsp_output.h"
 #include "utils/data_error.h"
@@ -87,4 +88,11 @@ std::string Output::Attenuation::GetHeader() const {
       break;
   }
   return t().ampli + ": ";
+}
+
+std::string releaseText(std::int64_t release) {
+  if (release == 0) return "?";
+  const std::string digits = std::to_string(release < 0 ? -release : release);
+  if (digits.size() == 1) return text({"0.", digits});
+  return text({digits.substr(0, 1), ".", digits.substr(1, 1)});
 }

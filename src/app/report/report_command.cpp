@@ -1,0 +1,50 @@
+#include "report/report_command.h"
+
+#include <ctime>
+
+#include "i18n/strings.h"
+#include "platform/app_version.h"
+#include "report/report_pdf.h"
+#include "screen/device_manager/headless_device_manager.h"
+#include "models/orv_device_dsp.h"
+#include "utils/channel_plans.h"
+#include "utils/debug_console.h"
+
+namespace {
+constexpr char kTag[] = "report";
+}  // namespace
+
+std::tm localNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+ReportWritten writeReportToFolder(const std::string& folder, const OrvDeviceDsp& configuration, const Plan& plan,
+                                  const ReportDetails& details) {
+  const std::tm now = localNow();
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += reportFileName(configuration.name, configuration.info.serial, now);
+  const InstallationReport report =
+      InstallationReport::build(configuration, plan, details, now, applicationVersion().toStdString());
+  if (const std::optional<std::string> failure = writeReportPdf(path, report)) {
+    logError("report not written to " + path + ": " + *failure, kTag);
+    return {false, path, fill(t().report_fail, {path, *failure})};
+  }
+  logSuccess("Report saved to " + path, kTag);
+  return {true, path, fill(t().report_saved, {path})};
+}
+
+void makeReportFromFile(const ReportRequest& request) {
+  const CatalogueModel model = findUsbModel(request.model);
+  DeviceManagerSession session;
+  const DeviceManagerStateLoaded loaded = loadConfigurationFile(session, model, request.configuration);
+  const Plan plan = model.plans->getPlan(loaded.device->extras.plans.value);
+  const InstallationReport report = InstallationReport::build(*loaded.device, plan, request.details, localNow(),
+                                                              applicationVersion().toStdString());
+  if (const std::optional<std::string> failure = writeReportPdf(request.out, report)) {
+    throw HeadlessError(fill(t().report_fail, {request.out, *failure}));
+  }
+}

@@ -1,0 +1,227 @@
+#include "report/installation_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "i18n/strings.h"
+#include "models/orv_device_dsp.h"
+#include "utils/channel_plans.h"
+
+namespace {
+
+// Appending keeps GCC 12's -Wrestrict false positive on `"x" + std::string` away.
+std::string join(std::initializer_list<std::string_view> parts) {
+  std::string joined;
+  for (std::string_view part : parts) joined += part;
+  return joined;
+}
+
+template <class List>
+std::string entry(const List& list, std::int64_t index) {
+  if (index < 0 || index >= static_cast<std::int64_t>(list.size())) return "?";
+  return list[static_cast<std::size_t>(index)];
+}
+
+std::string onOff(bool on) { return on ? "ON" : "OFF"; }
+
+// A value text that may refuse a value outside its description; "?" then, as on screen.
+template <class Setting>
+std::string visual(const Setting& setting) {
+  try {
+    return setting.GetVisualValue();
+  } catch (const std::exception&) {
+    return "?";
+  }
+}
+
+std::string dateTimeText(const std::tm& when) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", when.tm_year + 1900, when.tm_mon + 1, when.tm_mday,
+                when.tm_hour, when.tm_min);
+  return text;
+}
+
+std::string inputAttenuationLabel(InputAttenuationType type) {
+  if (type == InputAttenuationType::ATTEN) return "ATTEN";
+  if (type == InputAttenuationType::LEVEL) return "LEVEL";
+  return "AMPLI";
+}
+
+// One input on one line: "DC: ON, ATTEN: -10dB, DAB: OFF, THRES: 60dBuV, LTE: 5G".
+std::string inputLine(const OrvDeviceDsp& configuration, const Input& in) {
+  std::vector<std::string> parts;
+  if (in.dc.support && in.dc.userChange) parts.push_back(join({"DC: ", onOff(in.dc.value)}));
+  if (in.att.support && in.att.userChange) {
+    parts.push_back(in.att.type == InputAttenuationType::ONOFF
+                        ? join({inputAttenuationLabel(in.att.type), ": ", onOff(in.att.value != in.att.max)})
+                        : join({inputAttenuationLabel(in.att.type), ": ", visual(in.att)}));
+  }
+  if (in.switchdab) parts.push_back(join({"DAB: ", onOff(in.switchdab->value)}));
+  if (in.thres.support && in.thres.userChange) parts.push_back(join({t().thres, ": ", in.thres.GetVisualValue()}));
+  if (in.lte.support && in.lte.userChange) {
+    parts.push_back(join({"LTE: ", entry(configuration.extras.lte.availables, in.lte.value)}));
+  }
+  std::string line;
+  for (const std::string& part : parts) line += (line.empty() ? "" : ", ") + part;
+  return line.empty() ? "-" : line;
+}
+
+ReportSection unitSection(const OrvDeviceDsp& configuration, const std::tm& when) {
+  const Info& info = configuration.info;
+  ReportSection section{t().report_unit, {}};
+  section.fields.push_back({t().report_model, configuration.name});
+  section.fields.push_back({t().serial, info.serial == 0 ? "?" : std::to_string(info.serial)});
+  if (info.barcode.find_first_not_of(' ') != std::string::npos && info.barcode.find('?') == std::string::npos) {
+    section.fields.push_back({t().barcode, info.barcode});
+  }
+  section.fields.push_back({"HW", releaseText(info.hw)});
+  section.fields.push_back({"FW", releaseText(info.fw)});
+  // Whether a password is set, never what it is.
+  section.fields.push_back({t().report_lock, info.psw_usr != 0 ? t().report_locked : t().report_unlocked});
+  section.fields.push_back({t().report_date, dateTimeText(when)});
+  return section;
+}
+
+ReportSection installationSection(const ReportDetails& details) {
+  ReportSection section{t().report_installation, {}};
+  section.fields.push_back({t().report_site, details.site});
+  section.fields.push_back({t().report_customer, details.customer});
+  section.fields.push_back({t().report_installer, details.installer});
+  section.fields.push_back({t().report_notes, details.notes});
+  return section;
+}
+
+ReportSection inputsSection(const OrvDeviceDsp& configuration) {
+  ReportSection section{t().inputs, {}};
+  for (const Input& in : configuration.inputs) {
+    if (in.support) section.fields.push_back({in.name, inputLine(configuration, in)});
+  }
+  return section;
+}
+
+ReportSection outputSection(const OrvDeviceDsp& configuration) {
+  ReportSection section{t().output, {}};
+  for (const Output& out : configuration.outputs) {
+    if (out.att.support && out.att.userChange) {
+      // The list's heading, "ATTEN: ", without its colon.
+      std::string header = out.att.GetHeader();
+      while (!header.empty() && (header.back() == ' ' || header.back() == ':')) header.pop_back();
+      section.fields.push_back({header, out.att.type == OutputAttenuationType::ONOFF ? onOff(out.att.value != out.att.max)
+                                                                                      : visual(out.att)});
+    }
+    if (out.slope.support && out.slope.userChange) section.fields.push_back({t().slope, out.slope.GetVisualValue()});
+    if (out.attvhf.support && out.attvhf.userChange) {
+      section.fields.push_back({t().vhfatt, join({"-", std::to_string(out.attvhf.value), "dB"})});
+    }
+  }
+  return section;
+}
+
+ReportSection extrasSection(const OrvDeviceDsp& configuration) {
+  const Extras& ex = configuration.extras;
+  ReportSection section{t().extras, {}};
+  if (ex.plans.support && ex.plans.userChange) section.fields.push_back({t().plan, entry(ex.plans.availables, ex.plans.value)});
+  if (ex.remoteDC.support && ex.remoteDC.userChange) section.fields.push_back({t().remotesupp, visual(ex.remoteDC)});
+  if (ex.lte.support && ex.lte.userChange) {
+    const std::int64_t from = ex.lte.takefrom;
+    const std::int64_t choice =
+        from >= 0 && from < static_cast<std::int64_t>(configuration.inputs.size())
+            ? configuration.inputs[static_cast<std::size_t>(from)].lte.value
+            : -1;
+    section.fields.push_back({"LTE", entry(ex.lte.availables, choice)});
+  }
+  if (ex.threshold.support && ex.threshold.userChange) {
+    section.fields.push_back({t().thres, join({std::to_string(ex.threshold.value), "dBuV"})});
+  }
+  if (ex.fastagc.support && ex.fastagc.userChange) section.fields.push_back({t().fastagc, onOff(ex.fastagc.value)});
+  if (ex.monitor.support && ex.monitor.userChange) section.fields.push_back({"MONITOR", onOff(ex.monitor.value)});
+  if (ex.fir.support && ex.fir.userChange) section.fields.push_back({t().filtershape, entry(ex.fir.availables, ex.fir.value)});
+  return section;
+}
+
+std::string channelsCell(const std::string& channels, const MhzSpan& span) {
+  return join({channels, " (", spanText(span), ")"});
+}
+
+std::string widthCell(const OrvDeviceDsp& configuration, const Slot& slot, const BandMapFilter& filter) {
+  char mhz[32];
+  std::snprintf(mhz, sizeof mhz, "%g MHz", filter.out.high - filter.out.low);
+  std::string cell = mhz;
+  if (slot.flags) {
+    try {
+      cell += join({", ", Slot::getShiftValueString(slot.flags->bwshift.min, slot.flags->bwshift.max,
+                                                    slot.flags->bwshift.value)});
+    } catch (const std::exception&) {
+      cell += ", ?";
+    }
+  } else if (slot.bandIndex >= 0 && slot.bandIndex < static_cast<std::int64_t>(configuration.slotAvailableBands.size())) {
+    cell += join({" (", std::to_string(configuration.slotAvailableBands[static_cast<std::size_t>(slot.bandIndex)]), " ",
+                  t().mux, ")"});
+  }
+  return cell;
+}
+
+ReportFilterRow filterRow(const OrvDeviceDsp& configuration, const BandMap& map, const BandMapFilter& filter) {
+  const auto found = std::find_if(configuration.slots.begin(), configuration.slots.end(),
+                                  [&](const Slot& slot) { return slot.id + 1 == filter.number; });
+  const Slot& slot = *found;
+  ReportFilterRow row;
+  row.cells.push_back(std::to_string(filter.number));
+  row.cells.push_back(filter.input >= 0 && filter.input < static_cast<std::int64_t>(configuration.inputs.size())
+                          ? configuration.inputs[static_cast<std::size_t>(filter.input)].name
+                          : "?");
+  row.cells.push_back(channelsCell(filter.inChannels, filter.in));
+  row.cells.push_back(channelsCell(filter.outChannels, filter.out));
+  row.cells.push_back(widthCell(configuration, slot, filter));
+  if (slot.flags) {
+    const Slot::Flags& flags = *slot.flags;
+    row.cells.push_back(
+        Slot::getShiftValue(flags.levshift.min, flags.levshift.max, flags.levshift.zero, flags.levshift.value, 1, "dB"));
+    row.cells.push_back(
+        Slot::getShiftValue(flags.fshift.min, flags.fshift.max, flags.fshift.zero, flags.fshift.value, 125, "KHz"));
+  } else {
+    row.cells.push_back("-");
+    row.cells.push_back("-");
+  }
+  const std::vector<std::string> warnings = map.warningsOf(filter);
+  std::string warning;
+  for (const std::string& line : warnings) warning += (warning.empty() ? "" : "; ") + line;
+  row.cells.push_back(warning);
+  row.flagged = !warnings.empty();
+  return row;
+}
+
+}  // namespace
+
+InstallationReport InstallationReport::build(const OrvDeviceDsp& configuration, const Plan& plan,
+                                             const ReportDetails& details, const std::tm& when,
+                                             const std::string& toolVersion) {
+  InstallationReport report;
+  report.title = join({t().report_title, " - ", configuration.name});
+  report.created = dateTimeText(when);
+  report.sections = {unitSection(configuration, when), installationSection(details), inputsSection(configuration),
+                     outputSection(configuration), extrasSection(configuration)};
+  report.filtersTitle = t().slots;
+  report.mapTitle = t().band_map;
+  report.filterColumns = {t().slot,          t().input,           t().report_col_in,    t().report_col_out,
+                          t().report_col_width, t().report_col_level, t().report_col_shift, t().report_col_warning};
+  report.map = BandMap::build(configuration, plan);
+  for (const BandMapFilter& filter : report.map.filters) {
+    report.filters.push_back(filterRow(configuration, report.map, filter));
+  }
+  report.noFilters = t().report_no_filters;
+  report.footer = fill(t().report_made_with, {toolVersion});
+  return report;
+}
+
+std::string reportFileName(const std::string& deviceName, std::int64_t serial, const std::tm& date) {
+  std::string name;
+  for (const char c : deviceName) {
+    if (c != '/') name += c;
+  }
+  if (serial != 0) name += join({"_", std::to_string(serial)});
+  char day[64];
+  std::snprintf(day, sizeof day, "_%04d%02d%02d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+  return join({name, day, ".pdf"});
+}

@@ -1,0 +1,161 @@
+#include "screen/device_manager/headless_device_manager.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "global_var.h"
+#include "models/orv_device_list.h"
+#include "platform/file_dialogs.h"
+#include "platform/pdf_writer.h"
+#include "screen/devices_browser/bloc_devices_browser.h"
+
+namespace {
+
+// The file dialogs answer with the path given on the command line.
+class PresetFileDialogs : public FileDialogs {
+ public:
+  std::optional<std::string> path;
+  std::optional<std::string> saveFile(const std::string&, const std::string&) override { return path; }
+  std::optional<std::string> openFile(const std::string&) override { return path; }
+  std::optional<std::string> chooseDirectory(const std::string&) override { return std::nullopt; }
+};
+
+class NoPdfWriter : public PdfWriter {
+ public:
+  bool writeSingleLinePage(const std::string&, const std::string&) override { return false; }
+};
+
+}  // namespace
+
+struct DeviceManagerSession::Ports {
+  PresetFileDialogs dialogs;
+  NoPdfWriter pdfWriter;
+};
+
+DeviceManagerSession::DeviceManagerSession()
+    : ports_(std::make_unique<Ports>()), bloc_(std::make_unique<DeviceManagerBloc>(ports_->dialogs, ports_->pdfWriter)) {
+  bloc_->listen([this](const DeviceManagerState& state) { states_.push_back(state); });
+}
+
+DeviceManagerSession::~DeviceManagerSession() { bloc_->close(); }
+
+std::vector<DeviceManagerState> DeviceManagerSession::run(DeviceManagerEvent event, std::optional<std::string> path) {
+  ports_->dialogs.path = std::move(path);
+  states_.clear();
+  bloc_->add(std::move(event));
+  return states_;
+}
+
+UnitModel CatalogueModel::unit() const { return UnitModel{entry->name, entry->deviceId, description, layout, plans}; }
+
+OrvDeviceCategoryList loadCatalogue() {
+  try {
+    return OrvDeviceCategoryList::getFromJsonAsset(FlavorDefaults.assetDevicesList);
+  } catch (const std::exception& error) {
+    throw HeadlessError(std::string("the device catalogue cannot be read (") + error.what() +
+                   "): reinstall ORV USB's data files");
+  }
+}
+
+std::vector<const OrvDeviceCategory*> usbCategories(const OrvDeviceCategoryList& catalogue) {
+  std::vector<const OrvDeviceCategory*> found;
+  for (const OrvDeviceCategory& category : catalogue.categories) {
+    if (DevicesBrowserBloc::isUsbCategory(category)) found.push_back(&category);
+  }
+  return found;
+}
+
+CatalogueModel findUsbModel(std::int64_t id) {
+  const OrvDeviceCategoryList catalogue = loadCatalogue();
+  CatalogueModel model;
+  std::string known;
+  for (const OrvDeviceCategory* category : usbCategories(catalogue)) {
+    for (const auto& entry : category->devices) {
+      if (entry->type != OrvDeviceType::DSPUSB) continue;
+      known += (known.empty() ? "" : ", ") + std::to_string(entry->deviceId) + " (" + entry->name + ")";
+      if (entry->deviceId == id && !model.entry) {
+        model.entry = entry;
+        model.category = *category;
+      }
+    }
+  }
+  if (!model.entry) {
+    throw HeadlessError("unknown model ID " + std::to_string(id) + ": the USB models are " + (known.empty() ? "none" : known) +
+                   "; 'orvusb-cli list' shows them");
+  }
+
+  const std::string path = "assets/configs/devs/" + std::to_string(id) + ".json";
+  try {
+    model.description = OrvDevice::getFromJsonAsset(path);
+  } catch (const std::exception& error) {
+    throw HeadlessError("the description of " + model.entry->name + " cannot be used (" + error.what() +
+                   "): reinstall ORV USB's data files");
+  }
+  if (!model.description) {
+    throw HeadlessError("the description of " + model.entry->name + " (" +
+                   OrvDevice::insertDevicesFolder(path, FlavorDefaults.devicesFolder) +
+                   ") cannot be read: reinstall ORV USB's data files");
+  }
+  try {
+    model.layout = CFG_versions::getFromJsonAsset().getVersionFromName(model.description->cfgversion);
+  } catch (const std::exception& error) {
+    throw HeadlessError(std::string("the memory layouts cannot be read (") + error.what() +
+                   "): reinstall ORV USB's data files");
+  }
+  if (model.layout.name != model.description->cfgversion || model.layout.end < 0) {
+    throw HeadlessError("the layout " + model.description->cfgversion + " of " + model.entry->name +
+                   " is not in the layout table: reinstall ORV USB's data files");
+  }
+  try {
+    model.plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
+  } catch (const std::exception& error) {
+    throw HeadlessError(std::string("the channel plans cannot be read (") + error.what() +
+                   "): reinstall ORV USB's data files");
+  }
+  return model;
+}
+
+std::vector<std::uint8_t> readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw HeadlessError("cannot open " + path + ": " + std::strerror(errno) + "; check the file name");
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw HeadlessError("cannot read " + path + ": check the file");
+  return bytes;
+}
+
+DeviceManagerStateLoaded loadConfigurationFile(DeviceManagerSession& session, const CatalogueModel& model,
+                                               const std::string& path) {
+  readWholeFile(path);  // a missing or unreadable file says so in the terminal's terms
+  std::vector<DeviceManagerState> states = session.run(LoadDeviceFileConfig{model.description}, path);
+  const auto* loaded = findState<DeviceManagerStateConfigLoaded>(states);
+  if (!loaded) {
+    const auto* error = findState<DeviceManagerStateDecodeError>(states);
+    throw HeadlessError(error ? error->message : path + " cannot be loaded: the log says why");
+  }
+  DeviceManagerArgs args;
+  args.title = model.entry->name;
+  args.device = model.entry;
+  states = session.run(LoadDevice{model.entry->deviceId, loaded->buffer, args});
+  if (const auto* decoded = findState<DeviceManagerStateLoaded>(states); decoded && decoded->device) return *decoded;
+  if (const auto* error = findState<DeviceManagerStateDecodeError>(states)) {
+    throw HeadlessError(path + " is not a configuration of " + model.entry->name + " (" + error->message +
+                        "): give a configuration file saved for this model");
+  }
+  if (const auto* wrong = findState<DeviceManagerStateWrongDevice>(states)) {
+    throw HeadlessError(path + " comes from firmware release " + std::to_string(wrong->fwRead) + ", which " +
+                        model.entry->name + " does not accept");
+  }
+  throw HeadlessError(path + " could not be decoded for " + model.entry->name + ": the log says why");
+}
+
+void saveConfigurationFile(DeviceManagerSession& session, const CatalogueModel& model,
+                           std::shared_ptr<OrvDeviceDsp> device, const std::string& out) {
+  const std::vector<DeviceManagerState> states = session.run(MakeDeviceFileConfig{std::move(device)}, out);
+  const auto* saved = findState<DeviceManagerStateConfigSaved>(states);
+  if (saved && saved->ok) return;
+  if (saved) throw HeadlessError(saved->message);
+  throw HeadlessError("the configuration of " + model.entry->name +
+                      " could not be encoded; nothing was saved; the log says why");
+}
