@@ -12,6 +12,8 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 }  // namespace
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QToolButton>
 #include <QTest>
@@ -37,6 +39,8 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "utils/route_generator.h"
 #include "widgets/expandable_fab.h"
 #include "password_entry.h"
+#include "report/report_command.h"
+#include "widgets/utils_widgets/report_details_dialog.h"
 #include "widgets/utils_widgets/password_req_widget.h"
 
 namespace fs = std::filesystem;
@@ -146,6 +150,7 @@ class DeviceManagerScreenTest : public QObject {
 
  private slots:
   void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);  // the remembered report details stay out of the user's settings
     FlavorDefaults = DummyDefaults();
     layout_ = CFG_versions::getFromJsonAsset().getVersionFromName(description().cfgversion);
     plans_ = Channel_Plans::getFromJsonAsset();
@@ -187,7 +192,7 @@ class DeviceManagerScreenTest : public QObject {
     DeviceManagerScreenV2* screen = openNfcDevice();
     QStringList labels;
     for (QAbstractButton* button : screen->bottomButtons()) labels << button->text();
-    QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "PDF", "PSW", "RESET"}));
+    QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "PDF", "REPORT", "PSW", "RESET"}));
     QVERIFY(screen->floatingButtonShown());
     QVERIFY(screen->floatingButton()->isVisible());
     QVERIFY(screen->linkIndicator() == nullptr);  // only USB entries have one
@@ -400,6 +405,46 @@ class DeviceManagerScreenTest : public QObject {
     auto* snack = screen->findChild<QLabel*>("snackBar");
     QVERIFY(snack != nullptr);
     QCOMPARE(snack->text(), QString("Pdf Saved"));
+  }
+
+  void reportAsksForTheDetailsThenAFolderAndRemembersThem() {
+    ReportDetailsDialog::remember({"Old site", "Old customer", "Old installer", "Old notes"});
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    QVERIFY(screen->model() != nullptr);
+    const auto details = [screen] { return shownDialog<ReportDetailsDialog>(screen, "reportDetailsDialog"); };
+
+    // Cancelled: no folder is asked.
+    QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);
+    QTRY_VERIFY(details() != nullptr);
+    QCOMPARE(details()->siteField()->text(), QString("Old site"));
+    QCOMPARE(details()->installerField()->text(), QString("Old installer"));
+    QTest::mouseClick(details()->findChild<QAbstractButton*>("reportCancel"), Qt::LeftButton);
+    QTRY_VERIFY(details() == nullptr);
+    QTest::qWait(20);
+    QVERIFY(dialogs_->calls().empty());
+
+    dialogs_->answerDirectory(dir_.string());
+    QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);
+    QTRY_VERIFY(details() != nullptr);
+    details()->siteField()->setText("Roof 7");
+    QTest::mouseClick(details()->findChild<QAbstractButton*>("reportOk"), Qt::LeftButton);
+    const fs::path written = dir_ / reportFileName("DSP 5E NFC", 0, localNow());
+    QTRY_VERIFY(fs::exists(written));
+    QCOMPARE(dialogs_->calls().at(0).kind, std::string("directory"));
+    QTRY_COMPARE(toastText(), QString::fromStdString("Report saved to " + written.string()));
+    QCOMPARE(ReportDetailsDialog::remembered().site, std::string("Roof 7"));
+    QCOMPARE(ReportDetailsDialog::remembered().notes, std::string("Old notes"));
+
+    // A folder that cannot take it: the reason and what to do, and no file.
+    const fs::path missing = dir_ / "gone";
+    dialogs_->answerDirectory(missing.string());
+    QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);
+    QTRY_VERIFY(details() != nullptr);
+    QCOMPARE(details()->siteField()->text(), QString("Roof 7"));
+    QTest::mouseClick(details()->findChild<QAbstractButton*>("reportOk"), Qt::LeftButton);
+    QTRY_VERIFY(alertText(screen).contains("REPORT again"));
+    QVERIFY(alertText(screen).startsWith(QString::fromStdString(missing.string())));
+    QVERIFY(!fs::exists(missing));
   }
 
   void manualOpensTheLinkOrSaysThereIsNone() {

@@ -213,7 +213,7 @@ class DeviceManagerUsbTest : public QObject {
     QVERIFY(screen != nullptr);
     QStringList labels;
     for (QAbstractButton* button : v2(screen)->bottomButtons()) labels << button->text();
-    QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "PSW", "RESET", "READ", "WRITE"}));
+    QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "REPORT", "PSW", "RESET", "READ", "WRITE"}));
     QVERIFY(v2(screen)->model() != nullptr);  // the description's defaults are loaded
     QVERIFY(!v2(screen)->floatingButtonShown());
     QVERIFY(v2(screen)->floatingButton() == nullptr);
