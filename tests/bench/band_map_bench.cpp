@@ -1,6 +1,8 @@
-// Building and painting a full band map (32 filters, some converting, some
-// overlapping, an LTE limit) into an 800-pixel-wide image, offscreen. Run the
-// Release build; the median of the repetitions is the figure (aim: paint < 2 ms).
+// A full configuration (32 filters, some converting, some overlapping, an LTE
+// limit): building its band map, painting it into an 800-pixel-wide image
+// offscreen (aim: < 2 ms), and writing its installation report as a PDF file
+// (aim: < 300 ms). Run the Release build; the median of the repetitions is
+// the figure.
 
 // Core headers first: the model's members must not meet Qt's macros.
 #include "models/band_map.h"
@@ -48,6 +50,8 @@ FullMap fullMap() {
 #include <QApplication>
 #include <QImage>
 
+#include "report/installation_report.h"
+#include "report/report_pdf.h"
 #include "widgets/dsp_widgets/band_map_widget.h"
 
 namespace {
@@ -70,6 +74,20 @@ void BM_PaintBandMap(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintBandMap)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteReport(benchmark::State& state) {
+  FullMap full = fullMap();
+  full.device.info.serial = 1234;
+  const ReportDetails details{"Via Roma 12, Torino", "Condominio Aurora", "M. Rossi", std::string(600, 'n')};
+  const std::string path = (std::filesystem::temp_directory_path() / "orvusb-report-bench.pdf").string();
+  std::tm when{};
+  for (auto _ : state) {
+    const InstallationReport report = InstallationReport::build(full.device, full.plan, details, when, "bench");
+    if (writeReportPdf(path, report)) state.SkipWithError("report not written");
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_WriteReport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,71 @@
+// Takes the screenshots the README shows and a reviewer looks at: the device
+// manager with its band map and a filter's editor with its strip, at a given
+// window size and language, from the model's default configuration.
+//
+//   orvusb-screenshots OUT_DIR WIDTHxHEIGHT LANGUAGE(en|fr|it) [MODEL_ID]
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <cstdio>
+
+#include "app.h"
+#include "global_var.h"
+#include "i18n/strings.h"
+#include "navigator.h"
+#include "platform/no_reader_nfc_tag_service.h"
+#include "route_arguments.h"
+#include "screen/device_manager/device_manager_screen.h"
+#include "screen/device_manager/managers/dsp_device_manager_new.h"
+#include "utils/nfc_helper.h"
+#include "utils/route_generator.h"
+#include "widgets/dsp_widgets/band_map_widget.h"
+
+namespace {
+
+bool save(QWidget* window, const QString& path) {
+  QTest::qWait(300);  // layouts and first paints settle
+  const bool saved = window->grab().save(path);
+  std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+  return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: orvusb-screenshots OUT_DIR WIDTHxHEIGHT LANGUAGE [MODEL_ID]\n");
+    return 2;
+  }
+  const QString out = argv[1];
+  const QStringList size = QString(argv[2]).split('x');
+  const QString language = argv[3];
+  const int model = argc > 4 ? QString(argv[4]).toInt() : 210;
+  if (size.size() != 2) return 2;
+  QDir().mkpath(out);
+
+  LocaleSettings::useDeviceLocale(language.toStdString());
+  FlavorDefaults = OrvUsbDefaults();
+  NfcHelper::setService(std::make_shared<NoReaderNfcTagService>());
+  App app(FlavorDefaults);
+  app.resize(size[0].toInt(), size[1].toInt());
+  app.show();
+  if (!QTest::qWaitForWindowExposed(&app)) return 1;
+
+  RouteArguments arguments;
+  arguments.customValues = FlavorDefaults;
+  arguments.device = std::make_shared<OrvDevice>("DSP 5E USB", model, OrvDeviceType::DSPUSB);
+  auto* screen = qobject_cast<DeviceManagerScreen*>(app.navigator()->pushNamed(Routes::deviceManager, arguments));
+  if (screen == nullptr || screen->screen()->settingsList() == nullptr) return 1;
+  const QString prefix = out + "/" + language + "-" + argv[2] + "-";
+  bool ok = save(&app, prefix + "device-manager.png");
+
+  // The editor of the first filter on the map, with its strip.
+  BandMapWidget* map = screen->screen()->settingsList()->bandMap();
+  if (map != nullptr && !map->map().filters.empty()) {
+    Q_EMIT map->filterClicked(map->map().filters.back().number);
+    ok = save(&app, prefix + "filter-editor.png") && ok;
+  }
+  return ok ? 0 : 1;
+}
