@@ -1,7 +1,8 @@
 #include "cli_args.h"
 
 #include <charconv>
-#include <map>
+#include <algorithm>
+#include <utility>
 #include <string_view>
 
 namespace {
@@ -12,18 +13,71 @@ struct CommandInfo {
   bool needsOut;
   bool needsInput;     // one FILE or JSON operand
   bool takesPassword;  // --password-stdin
+  const char* synopsis;  // after the command's name
+  const char* summary;   // one line, for the short help
+  const char* help;      // the paragraph of the full help
 };
 
-const std::map<std::string, CommandInfo, std::less<>>& commands() {
-  static const std::map<std::string, CommandInfo, std::less<>> table = {
-      {"list", {CliCommand::list, false, false, false, false}},
-      {"read", {CliCommand::read, true, true, false, true}},
-      {"write", {CliCommand::write, true, false, true, true}},
-      {"decode", {CliCommand::decode, true, false, true, false}},
-      {"encode", {CliCommand::encode, true, true, true, false}},
-      {"plans", {CliCommand::plans, false, false, false, false}},
+// In the order the help lists them.
+const std::vector<std::pair<std::string_view, CommandInfo>>& commands() {
+  static const std::vector<std::pair<std::string_view, CommandInfo>> table = {
+      {"list",
+       {CliCommand::list, false, false, false, false, "", "USB models and which are attached",
+        R"(The catalogue's USB models, one a line: name, device ID (the USB
+product ID), USB ID (vendor:product in hex), "attached" or "detached".)"}},
+      {"read",
+       {CliCommand::read, true, true, false, true, " --model ID --out FILE [--password-stdin]",
+        "save the device's configuration to FILE",
+        R"(Reads the device's configuration memory over USB and saves it as a
+configuration file, the same bytes the application's SAVE writes
+(hardware and firmware release bytes set to 0).)"}},
+      {"write",
+       {CliCommand::write, true, false, true, true, " --model ID FILE [--password-stdin]",
+        "write the configuration FILE to the device",
+        R"(Writes the configuration file FILE to the device. FILE is checked first
+(model, size, every value within the model's ranges, every filter inside
+its channel plan). The device is read; when it is locked, its password
+is asked (see Passwords). The device keeps its identity (releases,
+serial number, bar code, passwords). The device is read back after the
+write: a write it does not confirm or does not hold is a failure.
+Overlapping filters are a warning on standard error.)"}},
+      {"decode",
+       {CliCommand::decode, true, false, true, false, " --model ID FILE", "print a configuration file as JSON",
+        R"(Prints the configuration held in FILE as the model's JSON form, decoded
+in the channel plan the file names.)"}},
+      {"encode",
+       {CliCommand::encode, true, true, true, false, " --model ID JSON --out FILE",
+        "build a configuration file from JSON",
+        R"(Builds the configuration file of the model from a JSON configuration of
+that model (the form decode prints, or a device description) and saves
+it, encoded in the configuration's own channel plan; values outside the
+model's ranges and filters outside the plan are refused.)"}},
+      {"plans",
+       {CliCommand::plans, false, false, false, false, "", "channel plans and their channel tables",
+        "The channel plans, each with its channel table (index, channel, MHz)."}},
   };
   return table;
+}
+
+const CommandInfo* findCommand(std::string_view name) {
+  for (const auto& [commandName, info] : commands()) {
+    if (commandName == name) return &info;
+  }
+  return nullptr;
+}
+
+// Each line of `text` indented by `indent`.
+std::string indented(std::string_view text, std::string_view indent) {
+  std::string result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    result += indent;
+    result += text.substr(start, end - start);
+    result += '\n';
+    start = end + 1;
+  }
+  return result;
 }
 
 std::int64_t parseModel(std::string_view text) {
@@ -40,10 +94,11 @@ std::int64_t parseModel(std::string_view text) {
 
 CliOptions parseCliArgs(const std::vector<std::string>& args) {
   CliOptions options;
-  std::optional<CommandInfo> info;
+  const CommandInfo* info = nullptr;
   std::string commandName;
   std::vector<std::string> operands;
   bool helpAsked = false;
+  bool versionAsked = false;
 
   // Takes the value of "--name VALUE" or "--name=VALUE".
   auto valueOf = [&](std::size_t& i, std::string_view name, std::string_view arg) -> std::string {
@@ -60,13 +115,12 @@ CliOptions parseCliArgs(const std::vector<std::string>& args) {
     const std::string_view arg = args[i];
     if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
       if (!info) {
-        const auto found = commands().find(arg);
-        if (found == commands().end()) {
+        info = findCommand(arg);
+        if (info == nullptr) {
           throw UsageError("unknown command '" + std::string(arg) +
                            "'; the commands are list, read, write, decode, encode and plans");
         }
         commandName = std::string(arg);
-        info = found->second;
       } else {
         operands.emplace_back(arg);
       }
@@ -79,6 +133,8 @@ CliOptions parseCliArgs(const std::vector<std::string>& args) {
     } else if (arg == "--help") {
       helpAsked = true;
       options.fullHelp = true;
+    } else if (arg == "--version") {
+      versionAsked = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--password-stdin") {
@@ -101,6 +157,11 @@ CliOptions parseCliArgs(const std::vector<std::string>& args) {
 
   if (helpAsked) {
     options.command = CliCommand::help;
+    if (info != nullptr) options.helpFor = commandName;
+    return options;
+  }
+  if (versionAsked) {
+    options.command = CliCommand::version;
     return options;
   }
   if (!info) throw UsageError("no command given");
@@ -128,57 +189,43 @@ CliOptions parseCliArgs(const std::vector<std::string>& args) {
 }
 
 std::string cliShortHelp() {
-  return R"(usage: orvusb-cli [--quiet] COMMAND [OPTIONS]
-  list                                  USB models and which are attached
-  read   --model ID --out FILE          save the device's configuration to FILE
-  write  --model ID FILE                write the configuration FILE to the device
-  decode --model ID FILE                print a configuration file as JSON
-  encode --model ID JSON --out FILE     build a configuration file from JSON
-  plans                                 channel plans and their channel tables
-'orvusb-cli --help' tells more.
-)";
+  std::string text = "usage: orvusb-cli [--quiet] COMMAND [OPTIONS]\n";
+  for (const auto& [name, info] : commands()) {
+    // The options in brackets are for the longer helps.
+    std::string synopsis = info.synopsis;
+    synopsis = synopsis.substr(0, synopsis.find(" ["));
+    std::string line = "  " + std::string(name) + synopsis;
+    line.resize(std::max<std::size_t>(line.size() + 2, 40), ' ');
+    text += line + info.summary + "\n";
+  }
+  return text + "'orvusb-cli --help' tells more; 'orvusb-cli COMMAND --help' about one command.\n";
+}
+
+std::string cliCommandHelp(std::string_view command) {
+  const CommandInfo* info = findCommand(command);
+  if (info == nullptr) return cliShortHelp();
+  return "usage: orvusb-cli [--quiet] " + std::string(command) + info->synopsis + "\n\n" + indented(info->help, "  ") +
+         "\n'orvusb-cli --help' tells about options, passwords, output and exit status.\n";
 }
 
 std::string cliFullHelp() {
-  return R"(orvusb-cli: the command-line companion of ORV USB.
+  std::string text = R"(orvusb-cli: the command-line companion of ORV USB.
 Reads, writes and converts the configuration of the DSP amplifiers attached
 by USB, for scripts and production lines.
 
 usage: orvusb-cli [--quiet] COMMAND [OPTIONS]
 
 Commands:
-  list
-      The catalogue's USB models, one a line: name, device ID (the USB
-      product ID), USB ID (vendor:product in hex), "attached" or "detached".
-  read --model ID --out FILE [--password-stdin]
-      Reads the device's configuration memory over USB and saves it as a
-      configuration file, the same bytes the application's SAVE writes
-      (hardware and firmware release bytes set to 0).
-  write --model ID FILE [--password-stdin]
-      Writes the configuration file FILE to the device. FILE is checked first
-      (model, size, every value within the model's ranges, every filter inside
-      its channel plan). The device is read; when it is locked, its password
-      is asked (see Passwords). The device keeps its identity (releases,
-      serial number, bar code, passwords). The device is read back after the
-      write: a write it does not confirm or does not hold is a failure.
-      Overlapping filters are a warning on standard error.
-  decode --model ID FILE
-      Prints the configuration held in FILE as the model's JSON form, decoded
-      in the channel plan the file names.
-  encode --model ID JSON --out FILE
-      Builds the configuration file of the model from a JSON configuration of
-      that model (the form decode prints, or a device description) and saves
-      it, encoded in the configuration's own channel plan; values outside the
-      model's ranges and filters outside the plan are refused.
-  plans
-      The channel plans, each with its channel table (index, channel, MHz).
-
+)";
+  for (const auto& [name, info] : commands()) text += "  " + std::string(name) + info.synopsis + "\n" + indented(info.help, "      ");
+  return text + R"(
 Options:
   --model ID        the device ID of the model, e.g. 210 ('list' shows them)
   --out FILE        where to save; the file is replaced only when complete
   --password-stdin  read the password of a locked device from standard input
   -q, --quiet       no log on standard error (errors are still reported)
-  -h                short help;  --help  this help
+  -h                short help;  --help  this help;  COMMAND --help  that command
+  --version         the version
 
 Passwords:
   A device locked with a user password is read or written only with its user
@@ -200,8 +247,9 @@ Exit status:
   2  a usage error: unknown command or option, missing operand
 
 USB permission:
-  On Linux the seat user needs the udev rule packaging/linux/70-orvusb.rules:
-    sudo cp packaging/linux/70-orvusb.rules /etc/udev/rules.d/
+  On Linux the seat user needs the udev rule 70-orvusb.rules, which the
+  package installs. From a build tree (BUILD is its folder):
+    sudo cp BUILD/packaging/70-orvusb.rules /etc/udev/rules.d/
     sudo udevadm control --reload && sudo udevadm trigger
   then unplug and plug the device again.
 

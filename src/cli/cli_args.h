@@ -7,13 +7,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-enum class CliCommand { help, list, read, write, decode, encode, plans };
+enum class CliCommand { help, version, list, read, write, decode, encode, plans };
 
 struct CliOptions {
   CliCommand command = CliCommand::help;
   bool fullHelp = false;        // --help (the short one is -h)
+  std::string helpFor;          // COMMAND --help: that command's help only
   bool quiet = false;           // no log on standard error
   bool passwordFromStdin = false;
   std::optional<std::int64_t> model;  // --model ID
@@ -31,3 +33,4 @@ CliOptions parseCliArgs(const std::vector<std::string>& args);
 
 std::string cliShortHelp();
 std::string cliFullHelp();
+std::string cliCommandHelp(std::string_view command);

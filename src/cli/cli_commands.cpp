@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,13 +17,10 @@
 #include <vector>
 
 #include "global_var.h"
-#include "models/decode_error.h"
 #include "models/orv_device.h"
 #include "models/orv_device_dsp.h"
 #include "models/orv_device_list.h"
 #include "operations/device_operations.h"
-#include "platform/file_dialogs.h"
-#include "platform/pdf_writer.h"
 #include "screen/device_manager/bloc_device_manager.h"
 #include "screen/device_manager/headless_device_manager.h"
 #include "screen/devices_browser/bloc_devices_browser.h"
@@ -277,6 +272,7 @@ void runEncode(const CliOptions& options, std::ostream& note) {
 void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& note) {
   switch (options.command) {
     case CliCommand::help:
+    case CliCommand::version:
       return;
     case CliCommand::list:
       return runList(out);

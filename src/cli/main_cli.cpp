@@ -27,7 +27,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.command == CliCommand::help) {
-    std::cout << (options.fullHelp ? cliFullHelp() : cliShortHelp());
+    std::cout << (!options.helpFor.empty() ? cliCommandHelp(options.helpFor)
+                  : options.fullHelp         ? cliFullHelp()
+                                             : cliShortHelp());
+    return 0;
+  }
+  if (options.command == CliCommand::version) {
+    std::cout << "orvusb-cli " << ORV_VERSION << '\n';
     return 0;
   }
   if (options.quiet) setLogSink([](const std::string&) {});

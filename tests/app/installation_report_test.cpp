@@ -8,6 +8,7 @@
 #include "report/installation_report.h"
 #include "screen/device_manager/headless_device_manager.h"
 #include "utils/channel_plans.h"
+#include "filter_fixture.h"
 
 namespace {
 constexpr int kModel = 210;  // "DSP 5E USB", versione3
@@ -16,17 +17,9 @@ constexpr int kModel = 210;  // "DSP 5E USB", versione3
 OrvDeviceDsp fixtureUnit() {
   OrvDeviceDsp unit = *OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(kModel) + ".json");
   for (Slot& slot : unit.slots) slot.enable = false;
-  const auto set = [&](std::size_t index, std::int64_t in, std::int64_t out, std::int64_t width) {
-    Slot& slot = unit.slots.at(index);
-    slot.enable = true;
-    slot.inNum = 1;
-    slot.inIndex = in;
-    slot.outIndex = out;
-    slot.bandIndex = width;
-  };
-  set(0, 3, 3, 0);    // E08
-  set(2, 20, 30, 0);  // E32 -> E42
-  set(3, 28, 30, 2);  // E40-E42 -> E42-E44
+  enableFilter(unit, 0, 3, 3);       // E08
+  enableFilter(unit, 2, 20, 30);     // E32 -> E42
+  enableFilter(unit, 3, 28, 30, 2);  // E40-E42 -> E42-E44
   unit.info.serial = 4321;
   unit.info.barcode = "ORV-0042";
   unit.info.psw_usr = 731;

@@ -2,6 +2,7 @@
 // write run as children of this process, which holds one emulated amplifier
 // ("DSP 5E USB", 210) that they see through the umockdev preload.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -185,12 +186,24 @@ TEST_F(CliTest, ShortAndFullHelpGoToStandardOutput) {
   EXPECT_NE(brief.out.find("usage: orvusb-cli"), std::string::npos);
   EXPECT_EQ(brief.out.find("Exit status"), std::string::npos);
 
-  const CliRun full = runCli({"write", "--help"});
+  const CliRun full = runCli({"--help"});
   EXPECT_EQ(full.status, 0);
   for (const char* topic : {"Exit status", "--password-stdin", "70-orvusb.rules", "decode --model ID FILE"}) {
     EXPECT_NE(full.out.find(topic), std::string::npos) << topic;
   }
   EXPECT_TRUE(full.err.empty());
+
+  // One command's help is that command's only.
+  const CliRun write = runCli({"write", "--help"});
+  EXPECT_EQ(write.status, 0);
+  EXPECT_NE(write.out.find("write --model ID FILE [--password-stdin]"), std::string::npos) << write.out;
+  EXPECT_NE(write.out.find("read back after the"), std::string::npos) << write.out;
+  EXPECT_EQ(write.out.find("decode"), std::string::npos) << write.out;
+
+  const CliRun version = runCli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("orvusb-cli ", 0), 0u) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
 }
 
 // ---- offline commands ---------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "codec_fixtures.h"
+#include "filter_fixture.h"
 #include "models/band_map.h"
 
 namespace {
@@ -25,7 +26,7 @@ namespace {
 OrvDeviceDsp model(int id) { return shippedModelWithoutFilters(id); }
 
 Slot& filter(OrvDeviceDsp& device, std::size_t index, std::int64_t in, std::int64_t out, std::int64_t width = 0) {
-  return enableFilter(device, index, in, out, width);
+  return ::enableFilter(device, index, in, out, width);
 }
 
 struct Case {

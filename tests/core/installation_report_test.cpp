@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "codec_fixtures.h"
+#include "filter_fixture.h"
 #include "i18n/strings.h"
 #include "report/installation_report.h"
 
