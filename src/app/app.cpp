@@ -4,12 +4,14 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
 #include <QTranslator>
 
 #include "app_theme.h"
+#include "platform/asset_images.h"
 #include "i18n/strings.h"
 #include "navigator.h"
 #include "route_arguments.h"
@@ -71,6 +73,10 @@ void App::applyTheme() {
   font.setPixelSize(14);
   QApplication::setFont(font);
   qApp->setStyleSheet(AppTheme::styleSheet(customValues_));
+  // The installed icon theme's rendering, or the data folder's drawing.
+  QIcon icon = QIcon::fromTheme("orvusb");
+  if (icon.isNull()) icon = QIcon(assetPixmap("assets/images/orvusb.svg"));
+  QApplication::setWindowIcon(icon);
 }
 
 void App::applyLocale() {

@@ -30,6 +30,16 @@ bool asksForReport(int argc, char** argv) {
   return false;
 }
 
+// --version and --help print and exit: no window, and no display needed.
+bool asksOnlyForText(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* option : {"--version", "-v", "--help", "-h", "--help-all"}) {
+      if (std::strcmp(argv[i], option) == 0) return true;
+    }
+  }
+  return false;
+}
+
 int fail(int status, const QString& message) {
   std::fprintf(stderr, "orvusb: %s\n", message.toLocal8Bit().constData());
   return status;
@@ -40,7 +50,9 @@ int fail(int status, const QString& message) {
 int main(int argc, char** argv) {
   // A report needs no display: it is drawn offscreen, also where none exists.
   const bool reportOnly = asksForReport(argc, argv);
-  if (reportOnly && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if ((reportOnly || asksOnlyForText(argc, argv)) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName("orvusb");
   QApplication::setApplicationVersion(applicationVersion());

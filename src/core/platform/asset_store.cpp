@@ -20,6 +20,11 @@ bool holdsAssets(const fs::path& folder) {
   return fs::is_directory(folder / "assets" / "configs", ignored);
 }
 
+bool insideFolder(const fs::path& file, const fs::path& folder) {
+  const fs::path relative = file.lexically_normal().lexically_relative(folder.lexically_normal());
+  return !relative.empty() && *relative.begin() != "..";
+}
+
 }  // namespace
 
 FileAssetStore::FileAssetStore(std::string rootFolder) : root_(std::move(rootFolder)) {}
@@ -38,14 +43,13 @@ std::string FileAssetStore::loadString(const std::string& path) {
 std::string FileAssetStore::findRootFolder() {
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const fs::path installed = exe.parent_path().parent_path() / "share" / "orvusb";
-    if (holdsAssets(installed)) return installed.string();
-  }
-  const fs::path source = fs::path(ORV_SOURCE_ASSETS).parent_path();
-  if (holdsAssets(source)) return source.string();
-  if (holdsAssets(fs::current_path(error))) return fs::current_path(error).string();
-  return source.string();
+  const fs::path installed =
+      error ? fs::path(ORV_INSTALLED_ROOT) : exe.parent_path().parent_path() / "share" / "orvusb";
+  if (holdsAssets(installed)) return installed.string();
+  // A program of this build tree reads the checkout's data; an installed one
+  // never does, so it cannot pick up whatever a checkout holds.
+  if (!error && insideFolder(exe, ORV_BUILD_DIR)) return fs::path(ORV_SOURCE_ASSETS).parent_path().string();
+  return installed.string();
 }
 
 AssetStore& assetStore() {

@@ -13,14 +13,16 @@ class AssetStore {
 };
 
 // Reads from the folder that holds "assets/": next to an installed binary
-// (<bin>/../share/orvusb) or, in a build tree, the source folder.
+// (<bin>/../share/orvusb) or, for a program of the build tree only, the
+// source folder.
 class FileAssetStore : public AssetStore {
  public:
   explicit FileAssetStore(std::string rootFolder);
   std::string loadString(const std::string& path) override;
   const std::string& rootFolder() const { return root_; }
 
-  // The first candidate folder that contains "assets/configs".
+  // <bin>/../share/orvusb when it holds "assets/configs"; the source folder
+  // for a program inside the build tree; the installed folder otherwise.
   static std::string findRootFolder();
 
  private:
