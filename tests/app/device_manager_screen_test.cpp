@@ -12,6 +12,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 }  // namespace
 
 #include <QAbstractButton>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QLabel>
@@ -34,6 +35,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "platform/qt_url_launcher.h"
 #include "scripted_nfc_peer.h"
 #include "screen/device_manager/device_manager_screen.h"
+#include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
 #include "utils/route_generator.h"
@@ -193,6 +195,10 @@ class DeviceManagerScreenTest : public QObject {
     QStringList labels;
     for (QAbstractButton* button : screen->bottomButtons()) labels << button->text();
     QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "PDF", "REPORT", "PSW", "RESET"}));
+    // Shortcuts, said in the tooltips.
+    QCOMPARE(screen->bottomButton("LOAD")->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(screen->bottomButton("REPORT")->shortcut(), QKeySequence(QKeySequence::Print));
+    QCOMPARE(screen->bottomButton("SAVE")->toolTip(), QString("SAVE (Ctrl+S)"));
     QVERIFY(screen->floatingButtonShown());
     QVERIFY(screen->floatingButton()->isVisible());
     QVERIFY(screen->linkIndicator() == nullptr);  // only USB entries have one
@@ -224,6 +230,43 @@ class DeviceManagerScreenTest : public QObject {
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
     QTRY_VERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
     QVERIFY(!screen->nfcBuffer().empty());
+  }
+
+  // READ, RESET and LOAD keep the settings list's panels and show the new values in them.
+  void readResetAndLoadUpdateThePanelsInPlace() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    DeviceDspManager* list = screen->settingsList();
+    const QList<QWidget*> panels = list->elementWidgets();
+    const auto filterTitle = [list] { return list->findChild<QWidget*>("slotPanel4")->findChild<QLabel*>("slotTitle")->text(); };
+    const QString defaultTitle = filterTitle();
+
+    const auto before = screen->model();
+    screen->nfcRead();
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(peer_->present());
+    QTRY_VERIFY(screen->model() != before);
+    QTRY_VERIFY(filterTitle() != defaultTitle);
+    const QString readTitle = filterTitle();
+    QCOMPARE(list->elementWidgets(), panels);
+    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+
+    const fs::path file = dir_ / "in_place.txt";
+    dialogs_->answerSave(file.string());
+    screen->save();
+    QTRY_VERIFY(fs::exists(file));
+
+    QTest::mouseClick(screen->bottomButton("RESET"), Qt::LeftButton);
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr);
+    QTest::mouseClick(shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
+                      Qt::LeftButton);
+    QTRY_COMPARE(filterTitle(), defaultTitle);
+    QCOMPARE(list->elementWidgets(), panels);
+
+    dialogs_->answerOpen(file.string());
+    screen->load();
+    QTRY_COMPARE(filterTitle(), readTitle);
+    QCOMPARE(list->elementWidgets(), panels);
+    QCOMPARE(screen->settingsList(), list);
   }
 
   void lockedNfcDeviceAcceptsTheGlobalPasswordOnly() {

@@ -223,7 +223,8 @@ class SlotEditorTest : public QObject {
     auto* out = c.slider("outSlider");
     QVERIFY(!out->isEnabled());
     QCOMPARE(out->position(), double(c.slot(3).inIndex));
-    QCOMPARE(c.host.text("inChannelText"), QString("CH: E40<->E42"));
+    QCOMPARE(c.host.text("inChannelText"), QString("Input channel: E40-E42 (622-646 MHz)"));
+    QCOMPARE(c.host.text("outChannelText"), QString("Output channel: E42-E44 (638-662 MHz)"));
     c.host.drag("inSlider", 40);
     const auto* editor = qobject_cast<SlotDetailScreen*>(c.host.top());
     QCOMPARE(editor->workingCopy().inIndex, 40);
@@ -331,8 +332,8 @@ class SlotEditorTest : public QObject {
     QCOMPARE(c.panel->findChild<QLabel*>("slotTitle2")->text(), QString("174.0<->240.0MHz"));
     QCOMPARE(c.panel->findChild<QLabel*>("slotSubtitle")->text(), QString("BW: 66.0MHz"));
     c.open();
-    QCOMPARE(c.host.text("inChannelText"), QString("CH: DAB"));
-    QCOMPARE(c.host.text("outChannelText"), QString("CH: DAB"));
+    QCOMPARE(c.host.text("inChannelText"), QString("Input channel: DAB (174-240 MHz)"));
+    QCOMPARE(c.host.text("outChannelText"), QString("Output channel: DAB (174-240 MHz)"));
     QVERIFY(!c.slider("outSlider")->isEnabled());
     QCOMPARE(c.slider("outSlider")->position(), 8.0);
     QVERIFY(!c.slider("bandSlider")->isEnabled());
@@ -365,9 +366,9 @@ class SlotEditorTest : public QObject {
     SlotCase several("210", 2);
     several.open();
     QVERIFY(several.host.onTop<QWidget>("bandCard") != nullptr);
-    QCOMPARE(several.host.text("bandText"), QString("BW: 1 Mux"));
+    QCOMPARE(several.host.text("bandText"), QString("Band width: 1 Mux, 8.0 MHz"));
     several.host.drag("bandSlider", 2);
-    QCOMPARE(several.host.text("bandText"), QString("BW: 3 Mux"));
+    QCOMPARE(several.host.text("bandText"), QString("Band width: 3 Mux, 24.0 MHz"));
     QCOMPARE(several.slider("bandSlider")->divisions(), 3);
     // 210 is on USB without shift flags: an empty line instead of the adjustments.
     QVERIFY(several.host.onTop<QWidget>("adjustCard") == nullptr);

@@ -20,6 +20,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QKeySequence>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -208,12 +209,14 @@ class DeviceManagerUsbTest : public QObject {
     QTest::qWait(20);  // pages go with deleteLater
   }
 
-  void usbFlavourShowsSixButtonsAndNoFloatingButton() {
+  void usbFlavourShowsSevenButtonsAndNoFloatingButton() {
     DeviceManagerScreen* screen = openManager();
     QVERIFY(screen != nullptr);
     QStringList labels;
     for (QAbstractButton* button : v2(screen)->bottomButtons()) labels << button->text();
     QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "REPORT", "PSW", "RESET", "READ", "WRITE"}));
+    QCOMPARE(v2(screen)->bottomButton("READ")->toolTip(), QString("READ (Ctrl+R)"));
+    QCOMPARE(v2(screen)->bottomButton("WRITE")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
     QVERIFY(v2(screen)->model() != nullptr);  // the description's defaults are loaded
     QVERIFY(!v2(screen)->floatingButtonShown());
     QVERIFY(v2(screen)->floatingButton() == nullptr);

@@ -24,12 +24,6 @@ MhzSpan channelSpan(const Plan& plan, std::int64_t index) {
   return {centre - step / 2, centre + step / 2};
 }
 
-// The span of channels first … first + width; a channel past the plan's ends
-// lies where the band's spacing puts it.
-MhzSpan bandSpan(const Plan& plan, std::int64_t first, std::int64_t width, double shift) {
-  return {channelSpan(plan, first).low + shift, channelSpan(plan, first + width).high + shift};
-}
-
 std::string channelsText(const std::vector<LookUpTableElement>& table, std::int64_t first, std::int64_t width) {
   const auto name = [&](std::int64_t index) -> std::string {
     if (index >= 0 && index < static_cast<std::int64_t>(table.size())) return table[static_cast<std::size_t>(index)].name;
@@ -71,6 +65,11 @@ std::string mhzText(double value) {
 
 }  // namespace
 
+// A channel past the plan's ends lies where the band's spacing puts it.
+MhzSpan channelsSpan(const Plan& plan, std::int64_t first, std::int64_t width, double shift) {
+  return {channelSpan(plan, first).low + shift, channelSpan(plan, first + width).high + shift};
+}
+
 std::string spanText(const MhzSpan& span) {
   std::string text = mhzText(span.low);
   text += '-';
@@ -106,8 +105,8 @@ BandMap BandMap::build(const OrvDeviceDsp& configuration, const Plan& plan) {
     const std::int64_t width = std::max<std::int64_t>(slot.bandIndex, 0);
     const double shift =
         slot.flags ? static_cast<double>(slot.flags->fshift.value - slot.flags->fshift.zero) * kShiftStepMhz : 0.0;
-    filter.in = bandSpan(plan, slot.inIndex, width, shift);
-    filter.out = bandSpan(plan, slot.outIndex, width, shift);
+    filter.in = channelsSpan(plan, slot.inIndex, width, shift);
+    filter.out = channelsSpan(plan, slot.outIndex, width, shift);
     filter.inChannels = channelsText(table, slot.inIndex, width);
     filter.outChannels = channelsText(table, slot.outIndex, width);
     filter.converts = slot.inIndex != slot.outIndex;

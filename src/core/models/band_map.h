@@ -23,6 +23,10 @@ struct MhzSpan {
 // "622-646 MHz"; fractions of a MHz to two places ("174.5-181.75 MHz").
 std::string spanText(const MhzSpan& span);
 
+// The edges of channels first … first + width of a plan in MHz (the DAB
+// entry is the DAB band), moved by `shift` MHz.
+MhzSpan channelsSpan(const Plan& plan, std::int64_t first, std::int64_t width, double shift = 0);
+
 enum class BandSegmentKind { vhf, dab, uhf };
 
 struct BandSegment {

@@ -205,7 +205,7 @@ InstallationReport InstallationReport::build(const OrvDeviceDsp& configuration, 
   report.filtersTitle = t().slots;
   report.mapTitle = t().band_map;
   report.filterColumns = {t().slot,          t().input,           t().report_col_in,    t().report_col_out,
-                          t().report_col_width, t().report_col_level, t().report_col_shift, t().report_col_warning};
+                          t().band_width, t().report_col_level, t().report_col_shift, t().report_col_warning};
   report.map = BandMap::build(configuration, plan);
   for (const BandMapFilter& filter : report.map.filters) {
     report.filters.push_back(filterRow(configuration, report.map, filter));

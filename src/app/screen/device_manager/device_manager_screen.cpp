@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -236,10 +237,16 @@ void DeviceManagerScreenV2::buildBottomBar() {
   column->addLayout(row, 1);
 
   const QColor colour = toQColor(values.colorPrimary);
-  auto add = [&](const QString& label, const QString& icon, const QString& objectName, std::function<void()> action) {
+  auto add = [&](const QString& label, const QString& icon, const QString& objectName, std::function<void()> action,
+                 const QKeySequence& shortcut = {}) {
     auto* button = new QToolButton(bottomBar_);
     button->setObjectName(objectName);
     button->setText(label);
+    // A shortcut of its own, said in the tooltip.
+    if (!shortcut.isEmpty()) {
+      button->setShortcut(shortcut);
+      button->setToolTip(label + " (" + shortcut.toString(QKeySequence::NativeText) + ")");
+    }
     button->setProperty("iconName", icon);
     button->setIcon(MaterialIcons::icon(icon, colour, kBottomIconSize));
     button->setIconSize({kBottomIconSize, kBottomIconSize});
@@ -249,15 +256,16 @@ void DeviceManagerScreenV2::buildBottomBar() {
     connect(button, &QToolButton::clicked, this, std::move(action));
     row->addWidget(button, 1);
   };
-  add(q(t().load), "file_upload", "bottomLoad", [this] { load(); });
-  add(q(t().save), "file_download", "bottomSave", [this] { save(); });
+  add(q(t().load), "file_upload", "bottomLoad", [this] { load(); }, QKeySequence::Open);
+  add(q(t().save), "file_download", "bottomSave", [this] { save(); }, QKeySequence::Save);
   if (values.showPdfButton) add("PDF", "picture_as_pdf", "bottomPdf", [this] { pdf(); });
-  add(q(t().report), "assignment", "bottomReport", [this] { report(); });
+  add(q(t().report), "assignment", "bottomReport", [this] { report(); }, QKeySequence::Print);
   if (entry_.type != OrvDeviceType::DSPBRDG) add(q(t().passcode), "lock", "bottomPsw", [this] { lock(); });
   add("RESET", "cancel_presentation", "bottomReset", [this] { reset(); });
   if (!values.useNfcActionButton) {
-    add(q(t().read), usb ? "book" : "tap_and_play", "bottomRead", [this] { read(); });
-    add(q(t().write), usb ? "edit" : "settings_input_antenna", "bottomWrite", [this] { write(); });
+    add(q(t().read), usb ? "book" : "tap_and_play", "bottomRead", [this] { read(); }, QKeySequence(Qt::CTRL | Qt::Key_R));
+    add(q(t().write), usb ? "edit" : "settings_input_antenna", "bottomWrite", [this] { write(); },
+        QKeySequence(Qt::CTRL | Qt::Key_W));
   }
   setBottomBar(bottomBar_);
 }

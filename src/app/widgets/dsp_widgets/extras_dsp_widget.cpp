@@ -144,16 +144,16 @@ ExtrasDspWidget::ExtrasDspWidget(Extras* extras, std::shared_ptr<OrvDeviceDsp> d
 
 bool ExtrasDspWidget::dabRowVisible() const { return device_->newLib.support; }
 
+void ExtrasDspWidget::rebind(Extras* extras, std::shared_ptr<OrvDeviceDsp> device) {
+  extras_ = extras;
+  device_ = std::move(device);
+  build();
+}
+
 void ExtrasDspWidget::build() {
   const Extras& ex = *extras_;
   const bool dabVisible = dabRowVisible();
   const bool dabOn = dabVisible && extrasDabState(*device_);
-  logInfo("_ExtrasDspWidgetState.BUILD <" + ex.name + "> remote=" + remoteText(ex.remoteDC).toStdString() +
-              " fastagc=" + (ex.fastagc.value ? "true" : "false") + " monitor=" + (ex.monitor.value ? "true" : "false") +
-              " plan=" + entry(ex.plans.availables, ex.plans.value) +
-              " lte=" + entry(ex.lte.availables, lteOfTakeFrom(*device_)) +
-              " fir=" + entry(ex.fir.availables, ex.fir.value) + " thres=" + std::to_string(ex.threshold.value),
-          kTag);
   if (content_) {
     layout()->removeWidget(content_);
     content_->deleteLater();

@@ -40,6 +40,8 @@ class ExtrasDspWidget : public DspUi::TappableCard {
   void _showSetupDialog();
   bool dabRowVisible() const;
   bool dabState() const { return extrasDabState(*device_); }
+  // Shows the same row of another (or the reloaded) configuration.
+  void rebind(Extras* extras, std::shared_ptr<OrvDeviceDsp> device);
 
  private:
   void build();

@@ -22,16 +22,32 @@ QLabel* valueLabel(const QString& text, QWidget* parent, int pixelSize = 14) {
 }  // namespace
 
 InfoDspWidget::InfoDspWidget(const Info& info, const CustomDefaults& customization, QWidget* parent)
-    : DspUi::TappableCard(parent) {
+    : DspUi::TappableCard(parent), info_(info), customization_(customization) {
   setObjectName("infoPanel");
-  logInfo("name=" + info.name + " hw=" + std::to_string(info.hw) + " fw=" + std::to_string(info.fw) +
-              " serial=" + std::to_string(info.serial),
-          kTag);
-  auto* row = new QHBoxLayout(this);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  build();
+  connect(this, &DspUi::TappableCard::tapped, this, [] { logInfo("tap on info: no editor", kTag); });
+}
+
+void InfoDspWidget::rebind(const Info& info) {
+  info_ = info;
+  build();
+}
+
+void InfoDspWidget::build() {
+  const Info& info = info_;
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+  }
+  content_ = new QWidget(this);
+  layout()->addWidget(content_);
+  auto* row = new QHBoxLayout(content_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  row->addWidget(DspUi::makeNameBlock(qs(info.name), customization, this));
-  auto* rows = new DspUi::RowsColumn(this);
+  row->addWidget(DspUi::makeNameBlock(qs(info.name), customization_, content_));
+  auto* rows = new DspUi::RowsColumn(content_);
   rows->setObjectName("rows");
   if (info.hw == 0 && info.fw == 0) {
     auto* hint = valueLabel(qs(t().readtogetinfo), rows);
@@ -48,5 +64,4 @@ InfoDspWidget::InfoDspWidget(const Info& info, const CustomDefaults& customizati
       rows->addRow("barcode", qs(t().barcode) + ":", valueLabel(qs(info.barcode), rows, 12));
   }
   row->addWidget(rows, 1);
-  connect(this, &DspUi::TappableCard::tapped, this, [] { logInfo("tap on info: no editor", kTag); });
 }

@@ -10,4 +10,13 @@ class InfoDspWidget : public DspUi::TappableCard {
   Q_OBJECT
  public:
   InfoDspWidget(const Info& info, const CustomDefaults& customization, QWidget* parent = nullptr);
+  // Shows another identity in the same panel.
+  void rebind(const Info& info);
+
+ private:
+  void build();
+
+  Info info_;
+  CustomDefaults customization_;
+  QWidget* content_ = nullptr;
 };

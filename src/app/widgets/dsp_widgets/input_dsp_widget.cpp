@@ -82,13 +82,17 @@ InputDspWidget::InputDspWidget(Input* input, std::shared_ptr<OrvDeviceDsp> devic
   });
 }
 
+void InputDspWidget::rebind(Input* input, std::shared_ptr<OrvDeviceDsp> device, Plan plan,
+                            std::vector<LookUpTableElement> table) {
+  input_ = input;
+  device_ = std::move(device);
+  plan_ = std::move(plan);
+  table_ = std::move(table);
+  build();
+}
+
 void InputDspWidget::build() {
   const Input& in = *input_;
-  logInfo("_InputDspWidgetState.BUILD input #" + std::to_string(in.id) + " " + in.name + " " + toString(in.type) +
-              " att=" + std::to_string(in.att.value) + " " + toString(in.att.type) +
-              " thres=" + std::to_string(in.thres.value) + " lte=" + std::to_string(in.lte.value) + " " +
-              lteText(*device_, in.lte.value) + " dc=" + (in.dc.value ? "true" : "false"),
-          kTag);
   if (content_) {
     layout()->removeWidget(content_);
     content_->deleteLater();

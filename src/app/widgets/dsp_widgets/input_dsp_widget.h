@@ -26,6 +26,8 @@ class InputDspWidget : public DspUi::TappableCard {
 
   void _showSetupDialog();
   Input* input() const { return input_; }
+  // Shows the same row of another (or the reloaded) configuration.
+  void rebind(Input* input, std::shared_ptr<OrvDeviceDsp> device, Plan plan, std::vector<LookUpTableElement> table);
 
  private:
   void build();

@@ -35,16 +35,17 @@ OutputDspWidget::OutputDspWidget(Output* output, std::shared_ptr<OrvDeviceDsp> d
   });
 }
 
+void OutputDspWidget::rebind(Output* output, std::shared_ptr<OrvDeviceDsp> device) {
+  output_ = output;
+  device_ = std::move(device);
+  build();
+}
+
 void OutputDspWidget::build() {
   const Output& out = *output_;
   const Extras::Plans& plans = device_->extras.plans;
   const bool planKnown = plans.value >= 0 && plans.value < static_cast<std::int64_t>(plans.availables.size());
   const std::string planName = planKnown ? plans.availables[static_cast<std::size_t>(plans.value)] : "?";
-  logInfo("_OutputDspWidgetState.BUILD output #" + std::to_string(out.id) + " " + out.name +
-              " att=" + std::to_string(out.att.value) + " " + out.att.GetVisualValue() +
-              " slope=" + std::to_string(out.slope.value) + " " + out.slope.GetVisualValue() + " plan=" + planName +
-              " #" + std::to_string(plans.value) + " attvhf=" + std::to_string(out.attvhf.value),
-          kTag);
   if (content_) {
     layout()->removeWidget(content_);
     content_->deleteLater();

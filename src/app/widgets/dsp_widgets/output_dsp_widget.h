@@ -17,6 +17,8 @@ class OutputDspWidget : public DspUi::TappableCard {
                   QWidget* parent = nullptr);
 
   void _showSetupDialog();
+  // Shows the same row of another (or the reloaded) configuration.
+  void rebind(Output* output, std::shared_ptr<OrvDeviceDsp> device);
 
  private:
   void build();

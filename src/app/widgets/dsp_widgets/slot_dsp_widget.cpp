@@ -19,8 +19,6 @@ using DspUi::qs;
 namespace {
 constexpr char kTag[] = "SlotDspWidget";
 
-std::string numberText(double value) { return DspUi::formatMHz(value).toStdString(); }
-
 // The "BW ..." texts index lists with model values; a value outside them is a
 // fault of the description data and shows as "?" instead of ending the screen.
 QString shiftString(const Slot::Item& item) {
@@ -87,6 +85,15 @@ SlotDspWidget::SlotDspWidget(Slot* slot, std::shared_ptr<OrvDeviceDsp> device, P
   });
 }
 
+void SlotDspWidget::rebind(Slot* slot, std::shared_ptr<OrvDeviceDsp> device, Plan plan,
+                           std::vector<LookUpTableElement> table) {
+  slot_ = slot;
+  device_ = std::move(device);
+  plan_ = std::move(plan);
+  table_ = std::move(table);
+  build();
+}
+
 void SlotDspWidget::build() {
   const Slot& slot = *slot_;
   const SlotFacts facts{plan_, table_};
@@ -94,10 +101,6 @@ void SlotDspWidget::build() {
   const double outFreq = facts.frequency(slot.outIndex);
   const double bandwidth = facts.bandwidth(slot);
   const double spacing = facts.spacing(slot);
-  logInfo("_SlotDspWidgetState.BUILD slot <" + std::to_string(slot.id) + "> in=" + numberText(inFreq) +
-              "MHz out=" + numberText(outFreq) + "MHz bw=" + numberText(bandwidth) + "MHz spacing=" +
-              numberText(spacing),
-          kTag);
 
   if (content_) {
     layout()->removeWidget(content_);
@@ -365,12 +368,11 @@ InputType SlotDetailScreen::slotInputType() const {
   return input ? input->type : InputType::UNDEFINED;
 }
 
-QString SlotDetailScreen::channelText(std::int64_t index) const {
+QString SlotDetailScreen::channelText(const std::string& label, std::int64_t index) const {
   const SlotFacts facts{plan_, table_};
-  const std::string name = facts.channelName(index);
-  if (_slot.bandIndex > 0) return qs("CH: " + name + "<->" + facts.channelName(index + _slot.bandIndex));
-  if (name == "DAB") return qs("CH: " + name);
-  return qs("CH: " + name + " (") + formatMHz(facts.frequency(index)) + "MHz)";
+  std::string channels = facts.channelName(index);
+  if (_slot.bandIndex > 0) channels += "-" + facts.channelName(index + _slot.bandIndex);
+  return qs(label + ": " + channels + " (" + spanText(channelsSpan(plan_, index, std::max<std::int64_t>(_slot.bandIndex, 0))) + ")");
 }
 
 void SlotDetailScreen::onEnable(bool on) {
@@ -456,8 +458,9 @@ void SlotDetailScreen::refresh() {
   if (bandSlider_) {
     const auto& bands = device_->slotAvailableBands;
     const bool known = band >= 0 && band < static_cast<std::int64_t>(bands.size());
-    bandText_->setText("BW: " + (known ? QString::number(bands[static_cast<std::size_t>(band)]) : QString("?")) +
-                       " " + qs(t().mux));
+    bandText_->setText(qs(t().band_width) + ": " +
+                       (known ? QString::number(bands[static_cast<std::size_t>(band)]) : QString("?")) + " " +
+                       qs(t().mux) + ", " + formatMHz(facts.bandwidth(_slot)) + " MHz");
     // A band stays off DAB, inside the plan and at or below the LTE limit: it is
     // moved to fit as it widens (a DAB filter is one entry wide).
     const bool usable = band > 0 || !isDab;
@@ -477,11 +480,11 @@ void SlotDetailScreen::refresh() {
   const double inShown = (static_cast<double>(_slot.inIndex) < low || static_cast<double>(_slot.inIndex) > high)
                              ? low
                              : static_cast<double>(_slot.inIndex);
-  inChannelText_->setText(channelText(_slot.inIndex));
+  inChannelText_->setText(channelText(t().input_channel, _slot.inIndex));
   inSlider_->configure(low, inMax, static_cast<std::int64_t>(inMax - low), inShown);
 
   // Output channel: a band is never shifted and DAB stays on DAB.
-  outChannelText_->setText(channelText(_slot.outIndex));
+  outChannelText_->setText(channelText(t().output_channel, _slot.outIndex));
   const double outLow = static_cast<double>(plan_.vhf.lower);
   const double outHigh = static_cast<double>(plan_.uhf.upper - band);
   const std::int64_t outSteps = plan_.uhf.upper - plan_.vhf.lower;

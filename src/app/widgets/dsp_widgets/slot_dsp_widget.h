@@ -38,6 +38,8 @@ class SlotDspWidget : public DspUi::TappableCard {
 
   void _showSetupDialog();
   Slot* slot() const { return slot_; }
+  // Shows the same row of another (or the reloaded) configuration.
+  void rebind(Slot* slot, std::shared_ptr<OrvDeviceDsp> device, Plan plan, std::vector<LookUpTableElement> table);
 
  private:
   void build();
@@ -75,7 +77,7 @@ class SlotDetailScreen : public DspUi::DspEditorPage {
   void onOutputChannelMoved(double position);
   const Input* inputAt(std::int64_t position) const;
   InputType slotInputType() const;
-  QString channelText(std::int64_t index) const;
+  QString channelText(const std::string& label, std::int64_t index) const;
 
   Slot _slot;
   std::shared_ptr<OrvDeviceDsp> device_;

@@ -40,18 +40,6 @@ QLabel* makeHeading(const QString& text, QWidget* parent) {
   return heading;
 }
 
-// The item as the log shows it; the info block with its passwords masked.
-std::string itemText(const DspSettingsRow& row) {
-  return std::visit(
-      [](auto* item) -> std::string {
-        using Item = std::remove_pointer_t<decltype(item)>;
-        if constexpr (std::is_same_v<Item, Info>)
-          return item->toLogJson().dump();
-        else
-          return item->toJson().dump();
-      },
-      row.item);
-}
 }  // namespace
 
 DeviceDspManager::DeviceDspManager(std::shared_ptr<OrvDeviceDsp> device, std::shared_ptr<const Channel_Plans> plans,
@@ -138,16 +126,76 @@ bool DeviceDspManager::isHiddenDabSlot(const Slot& slot, std::int64_t id) const 
   return slot.inIndex == dab && slot.outIndex == dab;
 }
 
+std::vector<DeviceDspManager::RowShape> DeviceDspManager::shapeOf(const std::vector<DspSettingsRow>& rows) const {
+  std::vector<RowShape> shape;
+  shape.reserve(rows.size());
+  for (const DspSettingsRow& row : rows) {
+    const Slot* const* slot = std::get_if<Slot*>(&row.item);
+    const bool hidden = slot != nullptr && _device->newLib.support && isHiddenDabSlot(**slot, row.id.value_or((*slot)->id));
+    shape.push_back({row.group, row.item.index(), row.id, hidden});
+  }
+  return shape;
+}
+
 void DeviceDspManager::build() {
   rebuildPending_ = false;
   ++buildCount_;
-  logInfo("DeviceDspManager.BUILD", kTag);
-  logInfo("Plans #: " + std::to_string(_plans ? _plans->plans.size() : 0), kTag);
-  logInfo("Cfg versions #: " + std::to_string(_cfgversions ? _cfgversions->versions.size() : 0), kTag);
-  logInfo("customization: " + _customization.appTitle + " (" + _customization.appFlavor + ")", kTag);
-  if (!_device->inputs.empty())
-    logInfo(std::string("Device init state: in0dc=") + (_device->inputs.front().dc.value ? "true" : "false"), kTag);
 
+  std::vector<DspSettingsRow> rows;
+  Plan plan;
+  std::vector<LookUpTableElement> table;
+  try {
+    _device->setChannelPlans(_plans);
+    if (_plans && !_plans->plans.empty()) {
+      plan = _plans->getPlan(_device->extras.plans.value);
+      table = plan.buildLookUpTable();
+    }
+    rows = _device->getSettings();
+    if (!table.empty()) bandMap_->setMap(BandMap::build(*_device, plan));
+  } catch (const std::exception& error) {
+    logError(std::string("DeviceDspManager.BUILD: ") + error.what(), kTag);
+  }
+
+  // The same rows as shown: the panels stay and show the new values.
+  std::vector<RowShape> shape = shapeOf(rows);
+  const bool sameRows = !elements_.empty() && shape == shape_;
+  logInfo("DeviceDspManager.BUILD: " + std::to_string(rows.size()) + " rows, " +
+              (sameRows ? "panels updated in place" : "panels built") + ", plan " + plan.name,
+          kTag);
+  if (sameRows) {
+    updatePanels(rows, plan, table);
+    return;
+  }
+  shape_ = std::move(shape);
+  buildPanels(rows, plan, table);
+}
+
+void DeviceDspManager::updatePanels(const std::vector<DspSettingsRow>& rows, const Plan& plan,
+                                    const std::vector<LookUpTableElement>& table) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    QWidget* panel = elements_[i].widget;
+    std::visit(
+        [&](auto* item) {
+          using Item = std::remove_pointer_t<decltype(item)>;
+          if constexpr (std::is_same_v<Item, Info>) {
+            if (auto* info = qobject_cast<InfoDspWidget*>(panel)) info->rebind(*item);
+          } else if constexpr (std::is_same_v<Item, Input>) {
+            if (auto* input = qobject_cast<InputDspWidget*>(panel)) input->rebind(item, _device, plan, table);
+          } else if constexpr (std::is_same_v<Item, Output>) {
+            if (auto* output = qobject_cast<OutputDspWidget*>(panel)) output->rebind(item, _device);
+          } else if constexpr (std::is_same_v<Item, Extras>) {
+            if (auto* extras = qobject_cast<ExtrasDspWidget*>(panel)) extras->rebind(item, _device);
+          } else {
+            if (auto* slot = qobject_cast<SlotDspWidget*>(panel)) slot->rebind(item, _device, plan, table);
+          }
+        },
+        rows[i].item);
+  }
+  updatePinnedHeading();
+}
+
+void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, const Plan& plan,
+                                   const std::vector<LookUpTableElement>& table) {
   QScrollBar* bar = scroll_->verticalScrollBar();
   const int keptScroll = bar->value();
 
@@ -166,21 +214,6 @@ void DeviceDspManager::build() {
   elements_.clear();
   while (QLayoutItem* rest = list_->takeAt(0)) delete rest;
 
-  std::vector<DspSettingsRow> rows;
-  Plan plan;
-  std::vector<LookUpTableElement> table;
-  try {
-    _device->setChannelPlans(_plans);
-    if (_plans && !_plans->plans.empty()) {
-      plan = _plans->getPlan(_device->extras.plans.value);
-      table = plan.buildLookUpTable();
-    }
-    rows = _device->getSettings();
-    if (!table.empty()) bandMap_->setMap(BandMap::build(*_device, plan));
-  } catch (const std::exception& error) {
-    logError(std::string("DeviceDspManager.BUILD: ") + error.what(), kTag);
-  }
-
   QPointer<DeviceDspManager> self(this);
   const std::function<void()> refresh = [self] {
     if (self) self->refreshSlotsList();
@@ -194,7 +227,6 @@ void DeviceDspManager::build() {
       headings_.push_back(heading);
       list_->addWidget(heading);
     }
-    logSuccess("DeviceDspManager.BUILD <itemBuilder>: " + itemText(row), kTag);
     QWidget* panel = std::visit(
         [&](auto* item) -> QWidget* {
           using Item = std::remove_pointer_t<decltype(item)>;
@@ -207,10 +239,7 @@ void DeviceDspManager::build() {
           } else if constexpr (std::is_same_v<Item, Extras>) {
             return new ExtrasDspWidget(item, _device, _customization, content_);
           } else {
-            if (_device->newLib.support) {
-              logNewLib("Managing Slot visibility", kTag);
-              if (isHiddenDabSlot(*item, row.id.value_or(item->id))) return new SlotDabWidget(content_);
-            }
+            if (shape_[i].hiddenDab) return new SlotDabWidget(content_);
             return new SlotDspWidget(item, _device, plan, table, refresh, _customization, content_);
           }
         },

@@ -1,7 +1,8 @@
 #pragma once
 // The settings list of a loaded DSP configuration: every record of the model
-// as a panel, grouped under headings (Info, Inputs, Output, Extras, Filters),
-// rebuilt from the model on every build, under a band card that maps the
+// as a panel, grouped under headings (Info, Inputs, Output, Extras, Filters);
+// a build updates the panels in place, and makes new ones only when the rows
+// change (another model, a slot shown or hidden), under a band card that maps the
 // filters (it can be folded away; clicking a filter opens its editor). The heading of the group at the top
 // stays pinned while scrolling; the scroll position survives rebuilds.
 //
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "global_var.h"
+#include "models/dsp_settings_row.h"
 #include "models/orv_device_dsp.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
@@ -63,6 +65,20 @@ class DeviceDspManager : public QWidget {
     QString group;
     QWidget* widget;
   };
+  // What decides whether the shown panels can take a configuration: the rows'
+  // groups, kinds and ids, and which DAB slots hide behind the DAB switch.
+  struct RowShape {
+    std::string group;
+    std::size_t kind = 0;
+    std::optional<std::int64_t> id;
+    bool hiddenDab = false;
+    bool operator==(const RowShape&) const = default;
+  };
+  std::vector<RowShape> shapeOf(const std::vector<DspSettingsRow>& rows) const;
+  void updatePanels(const std::vector<DspSettingsRow>& rows, const Plan& plan,
+                    const std::vector<LookUpTableElement>& table);
+  void buildPanels(const std::vector<DspSettingsRow>& rows, const Plan& plan,
+                   const std::vector<LookUpTableElement>& table);
   bool isHiddenDabSlot(const Slot& slot, std::int64_t id) const;
   void openFilterEditor(std::int64_t number);
   void updatePinnedHeading();
@@ -79,6 +95,7 @@ class DeviceDspManager : public QWidget {
   BandMapWidget* bandMap_;
   std::vector<Element> elements_;
   std::vector<QLabel*> headings_;
+  std::vector<RowShape> shape_;
   bool rebuildPending_ = false;
   // The scroll position to come back to once the rebuilt list is tall enough.
   std::optional<int> pendingScroll_;
