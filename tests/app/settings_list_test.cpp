@@ -94,6 +94,20 @@ class SettingsListTest : public QObject {
     QVERIFY(!map->isVisible());
   }
 
+  // Screen readers get each value by its row's name, with its value.
+  void panelValuesCarryAccessibleNamesAndValues() {
+    ListCase c("210");
+    InputDspWidget* vhf = c.panels<InputDspWidget>().front();
+    auto* att = vhf->findChild<QWidget*>("attValue");
+    QVERIFY(att != nullptr);
+    QCOMPARE(att->accessibleName(), QString("ATTEN"));
+    QCOMPARE(att->accessibleDescription(), QString("-0dB"));
+    auto* dc = vhf->findChild<QWidget*>("dcValue");
+    QVERIFY(dc != nullptr);
+    QCOMPARE(dc->accessibleName(), QString("DC"));
+    QCOMPARE(dc->accessibleDescription(), QString("OFF"));
+  }
+
   void groupsInOrder() {
     ListCase c("210");
     QCOMPARE(c.list->headingTexts(),

@@ -104,6 +104,7 @@ QLabel* makeToggleSymbol(bool on, const QColor& colour, QWidget* parent) {
   label->setProperty("on", on);
   MaterialIcons::setLabelIcon(label, on ? "toggle_on" : "toggle_off", on ? colour : QColor(0x9E, 0x9E, 0x9E), 36);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setAccessibleDescription(on ? "ON" : "OFF");
   return label;
 }
 
@@ -126,6 +127,8 @@ QWidget* RowsColumn::addRow(const QString& name, const QString& label, QWidget* 
   labelWidget->setFont(font);
   value->setParent(row);
   value->setObjectName(name + "Value");
+  // Screen readers name the value by its row's label.
+  value->setAccessibleName(QString(label).remove(':').trimmed());
   layout->addWidget(labelWidget, 2);
   if (qobject_cast<QLabel*>(value) != nullptr) {
     // Texts and toggle symbols start where the value column starts.
@@ -154,6 +157,7 @@ PercentBar::PercentBar(double fraction, const QString& text, const QString& icon
   setMinimumHeight(24);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setToolTip(text_);
+  setAccessibleDescription(text_);
 }
 
 void PercentBar::paintEvent(QPaintEvent*) {
