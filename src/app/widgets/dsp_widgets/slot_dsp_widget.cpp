@@ -78,6 +78,7 @@ SlotDspWidget::SlotDspWidget(Slot* slot, std::shared_ptr<OrvDeviceDsp> device, P
   setObjectName(QString("slotPanel%1").arg(slot_->id));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  createContent();
   build();
   connect(this, &DspUi::TappableCard::tapped, this, [this] {
     logInfo("tap on slot " + std::to_string(slot_->id), kTag);
@@ -94,6 +95,53 @@ void SlotDspWidget::rebind(Slot* slot, std::shared_ptr<OrvDeviceDsp> device, Pla
   build();
 }
 
+void SlotDspWidget::createContent() {
+  auto* row = new QHBoxLayout();
+  static_cast<QBoxLayout*>(layout())->addLayout(row);
+  row->setContentsMargins(8, 8, 12, 8);
+  row->setSpacing(12);
+
+  // Left: the input's name on light blue, or "--" on grey.
+  block_ = new QFrame(this);
+  block_->setObjectName("inputBlock");
+  block_->setFixedSize(100, 50);
+  block_->setAttribute(Qt::WA_StyledBackground, true);
+  auto* blockLayout = new QVBoxLayout(block_);
+  blockLayout->setContentsMargins(4, 0, 4, 0);
+  inputName_ = makeLabel("inputName", 16, block_, true);
+  inputName_->setAlignment(Qt::AlignCenter);
+  inputName_->setStyleSheet(QString("color: %1; background: transparent;")
+                                .arg(DspUi::argb(_customDefaults.colorText).name()));
+  blockLayout->addWidget(inputName_);
+  row->addWidget(block_);
+
+  // Middle: two title lines and the subtitle.
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(1);
+  title_ = makeLabel("slotTitle", 15, this, true);
+  title2_ = makeLabel("slotTitle2", 13, this);
+  subtitle_ = makeLabel("slotSubtitle", 13, this);
+  subtitle_->setStyleSheet("color: #616161;");
+  texts->addWidget(title_);
+  texts->addWidget(title2_);
+  texts->addWidget(subtitle_);
+  row->addLayout(texts, 1);
+
+  // Right: "#n", or a warning triangle when the slot overlaps another or its
+  // channels are not in the plan; the triangle says why.
+  disc_ = new QLabel(this);
+  disc_->setObjectName("slotDisc");
+  disc_->setFixedSize(36, 36);
+  disc_->setAlignment(Qt::AlignCenter);
+  QFont font = disc_->font();
+  font.setPixelSize(13);
+  font.setBold(true);
+  disc_->setFont(font);
+  row->addWidget(disc_);
+}
+
+// The widgets stay; only texts change, and style sheets only when a colour
+// does (re-styling is what costs when a whole list is shown again).
 void SlotDspWidget::build() {
   const Slot& slot = *slot_;
   const SlotFacts facts{plan_, table_};
@@ -102,105 +150,63 @@ void SlotDspWidget::build() {
   const double bandwidth = facts.bandwidth(slot);
   const double spacing = facts.spacing(slot);
 
-  if (content_) {
-    layout()->removeWidget(content_);
-    content_->deleteLater();
-  }
-  content_ = new QWidget(this);
-  layout()->addWidget(content_);
-  auto* row = new QHBoxLayout(content_);
-  row->setContentsMargins(8, 8, 12, 8);
-  row->setSpacing(12);
-
   const bool enabled = slot.enable;
-  setTint(enabled ? QColor() : DspUi::kGreyTint);
-  setProperty("greyed", !enabled);
-
-  // Left: the input's name on light blue, or "--" on grey.
-  auto* block = new QFrame(content_);
-  block->setObjectName("inputBlock");
-  block->setFixedSize(100, 50);
-  block->setAttribute(Qt::WA_StyledBackground, true);
-  block->setStyleSheet(QString("QFrame#inputBlock { background: %1; border-radius: 4px; }")
-                           .arg((enabled ? DspUi::kLightBlue : DspUi::kGrey).name()));
-  auto* blockLayout = new QVBoxLayout(block);
-  blockLayout->setContentsMargins(4, 0, 4, 0);
-  QLabel* inputName = makeLabel("inputName", 16, block, true);
-  inputName->setAlignment(Qt::AlignCenter);
-  inputName->setStyleSheet(QString("color: %1; background: transparent;")
-                               .arg(DspUi::argb(_customDefaults.colorText).name()));
+  if (shownEnabled_ != enabled) {
+    shownEnabled_ = enabled;
+    setTint(enabled ? QColor() : DspUi::kGreyTint);
+    setProperty("greyed", !enabled);
+    block_->setStyleSheet(QString("QFrame#inputBlock { background: %1; border-radius: 4px; }")
+                              .arg((enabled ? DspUi::kLightBlue : DspUi::kGrey).name()));
+  }
   const bool knownInput = slot.inNum >= 0 && slot.inNum < static_cast<std::int64_t>(device_->inputs.size());
-  inputName->setText(enabled ? (knownInput ? qs(device_->inputs[static_cast<std::size_t>(slot.inNum)].name) : "?")
-                             : QStringLiteral("--"));
-  blockLayout->addWidget(inputName);
-  row->addWidget(block);
+  inputName_->setText(enabled ? (knownInput ? qs(device_->inputs[static_cast<std::size_t>(slot.inNum)].name) : "?")
+                              : QStringLiteral("--"));
 
-  // Middle: two title lines and the subtitle.
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(1);
-  QLabel* title = makeLabel("slotTitle", 15, content_, true);
-  QLabel* title2 = makeLabel("slotTitle2", 13, content_);
-  QLabel* subtitle = makeLabel("slotSubtitle", 13, content_);
-  subtitle->setStyleSheet("color: #616161;");
   const std::string nameIn = facts.channelName(slot.inIndex);
+  title2_->setVisible(enabled);
   if (!enabled) {
-    title->setText(qs(t().notassigned));
-    title2->hide();
-    subtitle->setText(qs(t().taptoassign));
+    title_->setText(qs(t().notassigned));
+    subtitle_->setText(qs(t().taptoassign));
   } else {
     const std::int64_t b = slot.bandIndex;
     if (b > 0) {
-      title->setText(qs(nameIn + "<->" + facts.channelName(slot.inIndex + b) + " --> " +
-                        facts.channelName(slot.outIndex) + "<->" + facts.channelName(slot.outIndex + b)));
-      title2->setText(formatMHz(inFreq + spacing) + "MHz -> " + formatMHz(outFreq + spacing) + "MHz");
+      title_->setText(qs(nameIn + "<->" + facts.channelName(slot.inIndex + b) + " --> " +
+                         facts.channelName(slot.outIndex) + "<->" + facts.channelName(slot.outIndex + b)));
+      title2_->setText(formatMHz(inFreq + spacing) + "MHz -> " + formatMHz(outFreq + spacing) + "MHz");
     } else {
-      title->setText(qs(nameIn + " -> " + facts.channelName(slot.outIndex)));
+      title_->setText(qs(nameIn + " -> " + facts.channelName(slot.outIndex)));
       if (nameIn == "DAB" && plan_.dab.values.size() >= 2)
-        title2->setText(formatMHz(plan_.dab.values[0]) + "<->" + formatMHz(plan_.dab.values[1]) + "MHz");
+        title2_->setText(formatMHz(plan_.dab.values[0]) + "<->" + formatMHz(plan_.dab.values[1]) + "MHz");
       else
-        title2->setText(formatMHz(inFreq) + "MHz -> " + formatMHz(outFreq) + "MHz");
+        title2_->setText(formatMHz(inFreq) + "MHz -> " + formatMHz(outFreq) + "MHz");
     }
     if (device_->cfgversion == "versione5" && slot.flags) {
-      subtitle->setText("BW: " + shiftString(slot.flags->bwshift));
+      subtitle_->setText("BW: " + shiftString(slot.flags->bwshift));
     } else if (nameIn == "DAB") {
-      subtitle->setText("BW: " + formatMHz(bandwidth) + "MHz");
+      subtitle_->setText("BW: " + formatMHz(bandwidth) + "MHz");
     } else {
       const bool known = b >= 0 && b < static_cast<std::int64_t>(device_->slotAvailableBands.size());
       const QString mux = known ? QString::number(device_->slotAvailableBands[static_cast<std::size_t>(b)]) : "?";
-      subtitle->setText("BW: " + formatMHz(bandwidth) + "MHz (" + mux + " " + qs(t().mux) + ")");
+      subtitle_->setText("BW: " + formatMHz(bandwidth) + "MHz (" + mux + " " + qs(t().mux) + ")");
     }
   }
-  texts->addWidget(title);
-  texts->addWidget(title2);
-  texts->addWidget(subtitle);
-  row->addLayout(texts, 1);
 
-  // Right: "#n", or a warning triangle when the slot overlaps another or its
-  // channels are not in the plan; the triangle says why.
-  auto* disc = new QLabel(content_);
-  disc->setObjectName("slotDisc");
-  disc->setFixedSize(36, 36);
-  disc->setAlignment(Qt::AlignCenter);
   const QString warning = enabled ? warningText(slot) : QString();
   const QColor discColour =
       !enabled ? DspUi::kGrey : (!warning.isEmpty() ? QColor(0xF4, 0x43, 0x36) : DspUi::kLightBlue);
-  disc->setProperty("discColour", discColour.name());
-  disc->setStyleSheet(QString("QLabel#slotDisc { background: %1; border-radius: 18px; color: black; }")
-                          .arg(discColour.name()));
-  disc->setToolTip(warning);
-  disc->setAccessibleDescription(warning);
-  if (!warning.isEmpty()) {
-    disc->setPixmap(MaterialIcons::pixmap("warning", Qt::white, 22, devicePixelRatioF()));
-    disc->setProperty("warning", true);
-  } else {
-    QFont font = disc->font();
-    font.setPixelSize(13);
-    font.setBold(true);
-    disc->setFont(font);
-    disc->setText("#" + QString::number(slot.id + 1));
-    disc->setProperty("warning", false);
+  if (disc_->property("discColour").toString() != discColour.name()) {
+    disc_->setProperty("discColour", discColour.name());
+    disc_->setStyleSheet(QString("QLabel#slotDisc { background: %1; border-radius: 18px; color: black; }")
+                             .arg(discColour.name()));
   }
-  row->addWidget(disc);
+  disc_->setToolTip(warning);
+  disc_->setAccessibleDescription(warning);
+  disc_->setProperty("warning", !warning.isEmpty());
+  if (!warning.isEmpty()) {
+    disc_->setPixmap(MaterialIcons::pixmap("warning", Qt::white, 22, devicePixelRatioF()));
+  } else {
+    disc_->setText("#" + QString::number(slot.id + 1));
+  }
 }
 
 QString SlotDspWidget::warningText(const Slot& slot) const {
@@ -370,9 +376,18 @@ InputType SlotDetailScreen::slotInputType() const {
 
 QString SlotDetailScreen::channelText(const std::string& label, std::int64_t index) const {
   const SlotFacts facts{plan_, table_};
-  std::string channels = facts.channelName(index);
-  if (_slot.bandIndex > 0) channels += "-" + facts.channelName(index + _slot.bandIndex);
-  return qs(label + ": " + channels + " (" + spanText(channelsSpan(plan_, index, std::max<std::int64_t>(_slot.bandIndex, 0))) + ")");
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on `"-" + std::string`.
+  std::string text = label;
+  text += ": ";
+  text += facts.channelName(index);
+  if (_slot.bandIndex > 0) {
+    text += '-';
+    text += facts.channelName(index + _slot.bandIndex);
+  }
+  text += " (";
+  text += spanText(channelsSpan(plan_, index, std::max<std::int64_t>(_slot.bandIndex, 0)));
+  text += ')';
+  return qs(text);
 }
 
 void SlotDetailScreen::onEnable(bool on) {

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 class BandMapWidget;
 class QComboBox;
+class QFrame;
 class QLabel;
 
 // Texts and numbers of a slot that the panel and the editor show.
@@ -42,6 +44,8 @@ class SlotDspWidget : public DspUi::TappableCard {
   void rebind(Slot* slot, std::shared_ptr<OrvDeviceDsp> device, Plan plan, std::vector<LookUpTableElement> table);
 
  private:
+  void createContent();
+  // Shows the slot's values in the widgets createContent() made.
   void build();
   // Why the slot's mark is a warning (overlaps, channels not in the plan); empty when it is not.
   QString warningText(const Slot& slot) const;
@@ -52,7 +56,13 @@ class SlotDspWidget : public DspUi::TappableCard {
   std::vector<LookUpTableElement> table_;
   std::function<void()> refresh_;
   CustomDefaults _customDefaults;
-  QWidget* content_ = nullptr;
+  QFrame* block_ = nullptr;
+  QLabel* inputName_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* title2_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+  QLabel* disc_ = nullptr;
+  std::optional<bool> shownEnabled_;  // the state the colours were last set for
 };
 
 class SlotDetailScreen : public DspUi::DspEditorPage {
