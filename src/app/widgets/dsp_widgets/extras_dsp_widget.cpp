@@ -154,6 +154,10 @@ void ExtrasDspWidget::build() {
   const Extras& ex = *extras_;
   const bool dabVisible = dabRowVisible();
   const bool dabOn = dabVisible && extrasDabState(*device_);
+  // The same values as shown: the panel stays as it is.
+  const std::string shown = ex.toJson().dump() + std::to_string(lteOfTakeFrom(*device_)) + (dabVisible ? "v" : "-") + (dabOn ? "1" : "0");
+  if (content_ && shown == shown_) return;
+  shown_ = shown;
   if (content_) {
     layout()->removeWidget(content_);
     content_->deleteLater();

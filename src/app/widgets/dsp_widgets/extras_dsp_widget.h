@@ -50,6 +50,7 @@ class ExtrasDspWidget : public DspUi::TappableCard {
   Extras* extras_;
   std::shared_ptr<OrvDeviceDsp> device_;
   CustomDefaults customization_;
+  std::string shown_;  // what the panel shows, to skip rebuilding the same
   QWidget* content_ = nullptr;
 };
 

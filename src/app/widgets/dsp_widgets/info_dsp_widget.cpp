@@ -37,6 +37,10 @@ void InfoDspWidget::rebind(const Info& info) {
 
 void InfoDspWidget::build() {
   const Info& info = info_;
+  // The same values as shown: the panel stays as it is.
+  const std::string shown = info.toLogJson().dump();
+  if (content_ && shown == shown_) return;
+  shown_ = shown;
   if (content_) {
     layout()->removeWidget(content_);
     content_->deleteLater();

@@ -93,6 +93,10 @@ void InputDspWidget::rebind(Input* input, std::shared_ptr<OrvDeviceDsp> device, 
 
 void InputDspWidget::build() {
   const Input& in = *input_;
+  // The same values as shown: the panel stays as it is.
+  const std::string shown = in.toJson().dump();
+  if (content_ && shown == shown_) return;
+  shown_ = shown;
   if (content_) {
     layout()->removeWidget(content_);
     content_->deleteLater();

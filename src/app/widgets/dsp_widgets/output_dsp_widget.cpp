@@ -46,6 +46,10 @@ void OutputDspWidget::build() {
   const Extras::Plans& plans = device_->extras.plans;
   const bool planKnown = plans.value >= 0 && plans.value < static_cast<std::int64_t>(plans.availables.size());
   const std::string planName = planKnown ? plans.availables[static_cast<std::size_t>(plans.value)] : "?";
+  // The same values as shown: the panel stays as it is.
+  const std::string shown = out.toJson().dump() + planName + (plans.support && plans.userChange ? "+" : "-");
+  if (content_ && shown == shown_) return;
+  shown_ = shown;
   if (content_) {
     layout()->removeWidget(content_);
     content_->deleteLater();

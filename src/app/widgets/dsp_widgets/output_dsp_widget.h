@@ -26,6 +26,7 @@ class OutputDspWidget : public DspUi::TappableCard {
   Output* output_;
   std::shared_ptr<OrvDeviceDsp> device_;
   CustomDefaults customization_;
+  std::string shown_;  // what the panel shows, to skip rebuilding the same
   QWidget* content_ = nullptr;
 };
 
