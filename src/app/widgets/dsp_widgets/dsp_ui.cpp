@@ -298,6 +298,21 @@ void TappableCard::setTint(const QColor& tint) {
   setStyleSheet(AppTheme::cardStyle("DspUi--TappableCard", background));
 }
 
+QHBoxLayout* TappableCard::freshContent(const std::string& shown) {
+  if (content_ != nullptr && shown == shown_) return nullptr;
+  shown_ = shown;
+  if (content_ != nullptr) {
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+  }
+  content_ = new QWidget(this);
+  layout()->addWidget(content_);
+  auto* row = new QHBoxLayout(content_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  return row;
+}
+
 void TappableCard::mouseReleaseEvent(QMouseEvent* event) {
   QFrame::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();

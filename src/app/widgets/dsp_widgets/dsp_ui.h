@@ -19,6 +19,7 @@
 #include "global_var.h"
 #include "widgets/page_scaffold.h"
 
+class QHBoxLayout;
 class QVBoxLayout;
 class QScrollArea;
 class QPushButton;
@@ -145,6 +146,14 @@ class TappableCard : public QFrame {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // A fresh content row (in the card's own layout) for a panel about to show
+  // `shown`, its values as text; nullptr when it already shows exactly that.
+  QHBoxLayout* freshContent(const std::string& shown);
+  QWidget* content() const { return content_; }
+
+ private:
+  QWidget* content_ = nullptr;
+  std::string shown_;
 };
 
 // Steps of an attenuation slider: (max - min) / step, nothing when step is 0

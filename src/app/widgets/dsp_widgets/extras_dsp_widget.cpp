@@ -154,21 +154,12 @@ void ExtrasDspWidget::build() {
   const Extras& ex = *extras_;
   const bool dabVisible = dabRowVisible();
   const bool dabOn = dabVisible && extrasDabState(*device_);
-  // The same values as shown: the panel stays as it is.
+  // Unchanged values leave the panel as it is.
   const std::string shown = ex.toJson().dump() + std::to_string(lteOfTakeFrom(*device_)) + (dabVisible ? "v" : "-") + (dabOn ? "1" : "0");
-  if (content_ && shown == shown_) return;
-  shown_ = shown;
-  if (content_) {
-    layout()->removeWidget(content_);
-    content_->deleteLater();
-  }
-  content_ = new QWidget(this);
-  layout()->addWidget(content_);
-  auto* row = new QHBoxLayout(content_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(DspUi::makeNameBlock(qs(ex.name), customization_, content_));
-  auto* rows = new DspUi::RowsColumn(content_);
+  QHBoxLayout* row = freshContent(shown);
+  if (row == nullptr) return;
+  row->addWidget(DspUi::makeNameBlock(qs(ex.name), customization_, content()));
+  auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   const QColor primary = DspUi::argb(customization_.colorPrimary);
   auto valueLabel = [rows](const QString& text) {

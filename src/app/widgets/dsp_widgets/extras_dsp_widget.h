@@ -50,8 +50,6 @@ class ExtrasDspWidget : public DspUi::TappableCard {
   Extras* extras_;
   std::shared_ptr<OrvDeviceDsp> device_;
   CustomDefaults customization_;
-  std::string shown_;  // what the panel shows, to skip rebuilding the same
-  QWidget* content_ = nullptr;
 };
 
 class ExtrasDetailScreen : public DspUi::DspEditorPage {

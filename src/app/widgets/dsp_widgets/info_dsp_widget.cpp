@@ -37,21 +37,12 @@ void InfoDspWidget::rebind(const Info& info) {
 
 void InfoDspWidget::build() {
   const Info& info = info_;
-  // The same values as shown: the panel stays as it is.
+  // Unchanged values leave the panel as it is.
   const std::string shown = info.toLogJson().dump();
-  if (content_ && shown == shown_) return;
-  shown_ = shown;
-  if (content_) {
-    layout()->removeWidget(content_);
-    content_->deleteLater();
-  }
-  content_ = new QWidget(this);
-  layout()->addWidget(content_);
-  auto* row = new QHBoxLayout(content_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(DspUi::makeNameBlock(qs(info.name), customization_, content_));
-  auto* rows = new DspUi::RowsColumn(content_);
+  QHBoxLayout* row = freshContent(shown);
+  if (row == nullptr) return;
+  row->addWidget(DspUi::makeNameBlock(qs(info.name), customization_, content()));
+  auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   if (info.hw == 0 && info.fw == 0) {
     auto* hint = valueLabel(qs(t().readtogetinfo), rows);

@@ -18,6 +18,4 @@ class InfoDspWidget : public DspUi::TappableCard {
 
   Info info_;
   CustomDefaults customization_;
-  std::string shown_;  // what the panel shows, to skip rebuilding the same
-  QWidget* content_ = nullptr;
 };

@@ -93,21 +93,12 @@ void InputDspWidget::rebind(Input* input, std::shared_ptr<OrvDeviceDsp> device, 
 
 void InputDspWidget::build() {
   const Input& in = *input_;
-  // The same values as shown: the panel stays as it is.
+  // Unchanged values leave the panel as it is.
   const std::string shown = in.toJson().dump();
-  if (content_ && shown == shown_) return;
-  shown_ = shown;
-  if (content_) {
-    layout()->removeWidget(content_);
-    content_->deleteLater();
-  }
-  content_ = new QWidget(this);
-  layout()->addWidget(content_);
-  auto* row = new QHBoxLayout(content_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(DspUi::makeNameBlock(qs(in.name), customization_, content_));
-  auto* rows = new DspUi::RowsColumn(content_);
+  QHBoxLayout* row = freshContent(shown);
+  if (row == nullptr) return;
+  row->addWidget(DspUi::makeNameBlock(qs(in.name), customization_, content()));
+  auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   const QColor primary = DspUi::argb(customization_.colorPrimary);
 

@@ -38,8 +38,6 @@ class InputDspWidget : public DspUi::TappableCard {
   std::vector<LookUpTableElement> table_;
   std::function<void()> refresh_;
   CustomDefaults customization_;
-  std::string shown_;  // what the panel shows, to skip rebuilding the same
-  QWidget* content_ = nullptr;
 };
 
 class InputDetailScreen : public DspUi::DspEditorPage {

@@ -46,22 +46,13 @@ void OutputDspWidget::build() {
   const Extras::Plans& plans = device_->extras.plans;
   const bool planKnown = plans.value >= 0 && plans.value < static_cast<std::int64_t>(plans.availables.size());
   const std::string planName = planKnown ? plans.availables[static_cast<std::size_t>(plans.value)] : "?";
-  // The same values as shown: the panel stays as it is.
+  // Unchanged values leave the panel as it is.
   const std::string shown = out.toJson().dump() + planName + (plans.support && plans.userChange ? "+" : "-");
-  if (content_ && shown == shown_) return;
-  shown_ = shown;
-  if (content_) {
-    layout()->removeWidget(content_);
-    content_->deleteLater();
-  }
-  content_ = new QWidget(this);
-  layout()->addWidget(content_);
-  auto* row = new QHBoxLayout(content_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
+  QHBoxLayout* row = freshContent(shown);
+  if (row == nullptr) return;
   const QString planLine = plans.support && plans.userChange ? "Plan " + qs(planName) : QString();
-  row->addWidget(DspUi::makeNameBlock(qs(out.name), customization_, content_, planLine));
-  auto* rows = new DspUi::RowsColumn(content_);
+  row->addWidget(DspUi::makeNameBlock(qs(out.name), customization_, content(), planLine));
+  auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   const QColor primary = DspUi::argb(customization_.colorPrimary);
   if (out.att.support && out.att.userChange) {

@@ -26,8 +26,6 @@ class OutputDspWidget : public DspUi::TappableCard {
   Output* output_;
   std::shared_ptr<OrvDeviceDsp> device_;
   CustomDefaults customization_;
-  std::string shown_;  // what the panel shows, to skip rebuilding the same
-  QWidget* content_ = nullptr;
 };
 
 class OutputDetailScreen : public DspUi::DspEditorPage {
