@@ -41,7 +41,8 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "utils/route_generator.h"
 #include "widgets/expandable_fab.h"
 #include "password_entry.h"
-#include "report/report_command.h"
+#include "report/installation_report.h"
+#include "utils/local_time.h"
 #include "widgets/utils_widgets/report_details_dialog.h"
 #include "widgets/utils_widgets/password_req_widget.h"
 

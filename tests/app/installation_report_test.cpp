@@ -40,6 +40,7 @@ OrvDeviceDsp fixtureUnit() {
 #include "i18n/strings.h"
 #include "report/report_pdf.h"
 #include "utils/debug_console.h"
+#include "utils/local_time.h"
 
 namespace fs = std::filesystem;
 
@@ -55,13 +56,6 @@ QString run(const QString& program, const QStringList& arguments, int* status = 
 }
 
 QString pdfText(const fs::path& pdf) { return run("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"}); }
-
-std::tm today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
 
 }  // namespace
 
@@ -89,7 +83,7 @@ class InstallationReportTest : public QObject {
   void pdfTextHoldsIdentityFiltersAndSiteButNoPassword() {
     const OrvDeviceDsp unit = fixtureUnit();
     const InstallationReport report = InstallationReport::build(
-        unit, plans_.getPlan(0), {"Roof of Via Roma 12", "Aurora", "M. Rossi", "Mast north"}, today(), "1.0.0");
+        unit, plans_.getPlan(0), {"Roof of Via Roma 12", "Aurora", "M. Rossi", "Mast north"}, localNow(), "1.0.0");
     const fs::path pdf = dir_ / "report.pdf";
     QCOMPARE(writeReportPdf(pdf.string(), report), std::nullopt);
     QCOMPARE(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
@@ -110,7 +104,7 @@ class InstallationReportTest : public QObject {
     notes += QString(400, 'x');
     const InstallationReport report =
         InstallationReport::build(fixtureUnit(), plans_.getPlan(0),
-                                  {std::string(300, 's'), "", "", notes.toStdString()}, today(), "1.0.0");
+                                  {std::string(300, 's'), "", "", notes.toStdString()}, localNow(), "1.0.0");
     const fs::path pdf = dir_ / "long.pdf";
     QCOMPARE(writeReportPdf(pdf.string(), report), std::nullopt);
 
@@ -132,7 +126,7 @@ class InstallationReportTest : public QObject {
   }
 
   void aFolderThatCannotBeWrittenLeavesNothing() {
-    const InstallationReport report = InstallationReport::build(fixtureUnit(), plans_.getPlan(0), {}, today(), "1.0.0");
+    const InstallationReport report = InstallationReport::build(fixtureUnit(), plans_.getPlan(0), {}, localNow(), "1.0.0");
     const fs::path missing = dir_ / "gone" / "report.pdf";
     const std::optional<std::string> failure = writeReportPdf(missing.string(), report);
     QVERIFY(failure.has_value());

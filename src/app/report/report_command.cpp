@@ -9,17 +9,11 @@
 #include "models/orv_device_dsp.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
+#include "utils/local_time.h"
 
 namespace {
 constexpr char kTag[] = "report";
 }  // namespace
-
-std::tm localNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
 
 ReportWritten writeReportToFolder(const std::string& folder, const OrvDeviceDsp& configuration, const Plan& plan,
                                   const ReportDetails& details) {

@@ -5,7 +5,6 @@
 // checks as LOAD.
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "report/installation_report.h"
@@ -35,5 +34,3 @@ struct ReportWritten {
 ReportWritten writeReportToFolder(const std::string& folder, const OrvDeviceDsp& configuration, const Plan& plan,
                                   const ReportDetails& details);
 
-// The local time now, for the report's date.
-std::tm localNow();

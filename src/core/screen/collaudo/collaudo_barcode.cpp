@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include "utils/local_time.h"
+
 CivilDate today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = localNow();
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

@@ -20,6 +20,7 @@
 #include "utils/atomic_file.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
+#include "utils/local_time.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ std::string withoutSlashes(std::string name) {
 }
 
 std::string nameOf(const std::shared_ptr<OrvDeviceDsp>& device) { return device ? device->name : "<none>"; }
-
-std::tm localToday() {
-  const std::time_t now = std::time(nullptr);
-  std::tm date{};
-  localtime_r(&now, &date);
-  return date;
-}
 
 std::string descriptionPath(std::int64_t id) { return "assets/configs/devs/" + std::to_string(id) + ".json"; }
 
@@ -89,7 +83,7 @@ DeviceManagerBloc::DeviceManagerBloc(FileDialogs& fileDialogs, PdfWriter& pdfWri
     : ClosableBloc(DeviceManagerStateIdle{}, "DeviceManagerBloc"),
       fileDialogs_(fileDialogs),
       pdfWriter_(pdfWriter),
-      today_(today ? std::move(today) : Today(localToday)) {}
+      today_(today ? std::move(today) : Today(localNow)) {}
 
 std::string DeviceManagerBloc::defaultConfigFileName(const std::string& deviceName, const std::tm& date) {
   char stamp[16];
