@@ -19,6 +19,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QKeySequence>
 #include <QTest>
@@ -433,7 +434,7 @@ class DeviceManagerUsbTest : public QObject {
     QTRY_VERIFY(left);
   }
 
-  void secondOperationWhileOneRunsStartsNoExchange() {
+  void slowReadCountsItsTransfersAndASecondOperationStartsNoExchange() {
     DeviceManagerScreenV2* screen = v2(openManager());
     amplifier_->resetRecord();
     amplifier_->failAt(4, Fault::noAnswer);  // keeps the first read busy for a second
@@ -443,6 +444,11 @@ class DeviceManagerUsbTest : public QObject {
     QVERIFY(screen->findChild<QWidget*>("busyIndicator")->isVisible());
     QTest::mouseClick(screen->bottomButton("READ"), Qt::LeftButton);
     QTest::mouseClick(screen->bottomButton("WRITE"), Qt::LeftButton);
+    // Still running after 300 ms: the bar counts the transfers done of the read's.
+    auto* bar = screen->findChild<QProgressBar*>("busyIndicator");
+    QTRY_COMPARE(bar->text(), QString("Reading the unit: 3 of 22 transfers"));
+    QCOMPARE(bar->value(), 3);
+    QCOMPARE(bar->maximum(), 22);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
     QTest::qWait(100);
     QCOMPARE(finished.count(), 1);

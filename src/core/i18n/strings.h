@@ -1,5 +1,5 @@
 #pragma once
-// The text catalogue: 180 keys in English, French and Italian. Screens read a
+// The text catalogue: 182 keys in English, French and Italian. Screens read a
 // text as t().password_wrong; t().hello(name) and t().version(release) build
 // theirs; t()[key] finds a text by its key name.
 

@@ -2,8 +2,18 @@
 
 #include "utils/usb_utils.h"
 
+namespace {
+
+UsbProgress phaseProgress(const LinkProgress& progress, LinkPhase phase) {
+  if (!progress) return {};
+  return [&progress, phase](std::size_t done, std::size_t total) { progress(phase, done, total); };
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> UsbUnitLink::readImage() {
-  std::vector<std::uint8_t> bytes = orvUsbDoSomething(productId_, usbCmdReadCfg(), {0x00});
+  std::vector<std::uint8_t> bytes =
+      orvUsbDoSomething(productId_, usbCmdReadCfg(), {0x00}, phaseProgress(progress_, LinkPhase::reading));
   if (bytes.size() < kOrvUsbImageSize) {
     throw UsbError(UsbFailure::incompleteReply, "the read gave " + std::to_string(bytes.size()) + " of " +
                                                     std::to_string(kOrvUsbImageSize) + " bytes");
@@ -13,7 +23,9 @@ std::vector<std::uint8_t> UsbUnitLink::readImage() {
 }
 
 void UsbUnitLink::writeImage(const std::vector<std::uint8_t>& image) {
-  if (orvUsbDoSomething(productId_, usbCmdWriteCfg(), image) != std::vector<std::uint8_t>{1}) {
+  const std::vector<std::uint8_t> answer =
+      orvUsbDoSomething(productId_, usbCmdWriteCfg(), image, phaseProgress(progress_, LinkPhase::writing));
+  if (answer != std::vector<std::uint8_t>{1}) {
     throw UsbError(UsbFailure::notConfirmed, "the write was not confirmed");
   }
 }

@@ -2,8 +2,11 @@
 // The unit at the other end of the link, as the device operations see it: a
 // memory image to read and to write. Failures throw UsbError with their kind.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class UnitLink {
@@ -15,13 +18,20 @@ class UnitLink {
   virtual void writeImage(const std::vector<std::uint8_t>& image) = 0;
 };
 
+// What a running exchange is doing, for a progress display.
+enum class LinkPhase { reading, writing };
+// Heard after each transfer of an exchange: done of the exchange's total.
+using LinkProgress = std::function<void(LinkPhase phase, std::size_t done, std::size_t total)>;
+
 // The USB link to the registered entry with that product ID.
 class UsbUnitLink : public UnitLink {
  public:
-  explicit UsbUnitLink(int productId) : productId_(productId) {}
+  explicit UsbUnitLink(int productId, LinkProgress progress = {})
+      : productId_(productId), progress_(std::move(progress)) {}
   std::vector<std::uint8_t> readImage() override;
   void writeImage(const std::vector<std::uint8_t>& image) override;
 
  private:
   int productId_;
+  LinkProgress progress_;
 };

@@ -271,22 +271,43 @@ std::size_t packetCount(const OrvUsbCmd& command) {
   return (static_cast<std::size_t>(command.size) + kOrvUsbPacketSize - 1) / kOrvUsbPacketSize;
 }
 
-Bytes readExchange(const OpenDevice& device, const Endpoints& endpoints, const OrvUsbCmd& command) {
+// The transfers of one exchange, counted for the caller's progress display.
+class TransferCount {
+ public:
+  TransferCount(const UsbProgress& report, std::size_t total) : report_(report), total_(total) {}
+  void done() {
+    ++done_;
+    if (report_) report_(done_, total_);
+  }
+
+ private:
+  const UsbProgress& report_;
+  std::size_t total_;
+  std::size_t done_ = 0;
+};
+
+Bytes readExchange(const OpenDevice& device, const Endpoints& endpoints, const OrvUsbCmd& command,
+                   const UsbProgress& progress) {
   libusb_device_handle* handle = device.handle();
   const std::size_t packets = packetCount(command);
+  TransferCount count(progress, 2 + 2 * packets);  // the command, each packet and its echo, the final ack
   Bytes result;
   result.reserve(packets * kOrvUsbPacketSize);
   std::string step = "[CMD]";
   try {
     bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size());
+    count.done();
     for (std::size_t round = 0; round < packets; ++round) {
       step = "[ERRORE txrx #" + std::to_string(round) + "]:";
       Bytes packet = bulkIn(handle, endpoints.in);
+      count.done();
       result.insert(result.end(), packet.begin(), packet.end());
       bulkOut(handle, endpoints.out, packet.data(), packet.size());  // the acknowledgement: the same bytes back
+      count.done();
     }
     step = "[FINAL ACK]";
     const Bytes ack = bulkIn(handle, endpoints.in);
+    count.done();
     logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
     checkAck(ack, command);
   } catch (const TransferError& error) {
@@ -318,7 +339,7 @@ std::string imageText(const Bytes& image, std::size_t first, std::size_t count) 
 }
 
 Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const OrvUsbCmd& command,
-                    const Bytes& image) {
+                    const Bytes& image, const UsbProgress& progress) {
   libusb_device_handle* handle = device.handle();
   const std::size_t size = static_cast<std::size_t>(command.size);
   const std::size_t packets = packetCount(command);
@@ -335,11 +356,14 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
                  imageText(buffer, 0, buffer.size()),
              kTag);
 
+  TransferCount count(progress, 3 + 2 * packets);  // the command and its ack, each packet and its ack, the final ack
   std::string step = "[ACK]";
   bool dataSent = false;
   try {
     bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size());
+    count.done();
     const Bytes commandAck = bulkIn(handle, endpoints.in);
+    count.done();
     logInfo("[ACK] received: " + bytesToText(commandAck), kTag);
     checkAck(commandAck, command);
     for (std::size_t round = 0; round < packets; ++round) {
@@ -348,12 +372,15 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
       logInfo("[TX#" + std::to_string(round) + "] " + imageText(buffer, first, kOrvUsbPacketSize), kTag);
       dataSent = true;
       bulkOut(handle, endpoints.out, buffer.data() + first, kOrvUsbPacketSize);
+      count.done();
       const Bytes ack = bulkIn(handle, endpoints.in);
+      count.done();
       logInfo("[RX#" + std::to_string(round) + "] " + bytesToText(ack), kTag);
       checkAck(ack, command);
     }
     step = "[FINAL ACK]";
     const Bytes ack = bulkIn(handle, endpoints.in);
+    count.done();
     logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
     checkAck(ack, command);
     return {1};
@@ -484,7 +511,7 @@ void orvUsbSetSecretOffsets(std::vector<std::size_t> offsets) {
 }
 
 std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& command,
-                                            const std::vector<std::uint8_t>& data) {
+                                            const std::vector<std::uint8_t>& data, const UsbProgress& progress) {
   LinkState& state = link();
   std::lock_guard<std::mutex> exchange(state.exchangeMutex);
 
@@ -528,8 +555,8 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   }
   device->claim(endpoints.interfaceNumber);
 
-  if (command.name == kReadName) return readExchange(*device, endpoints, command);
-  if (command.name == kWriteName) return writeExchange(*device, endpoints, command, data);
+  if (command.name == kReadName) return readExchange(*device, endpoints, command, progress);
+  if (command.name == kWriteName) return writeExchange(*device, endpoints, command, data, progress);
   logError("Command " + command.name + " not handled", kTag);
   return {};
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,9 +109,11 @@ bool orvUsbCheckIfAttached(const OrvDeviceUsb& entry);
 // packet and the final acknowledgement were acknowledged. Empty for an
 // unknown command. `data` is the image to write (the read ignores it).
 // Throws UsbError with its kind on every failure.
-// Synchronous: every transfer may take up to the 1000 ms timeout.
+// Synchronous: every transfer may take up to the 1000 ms timeout. `progress`
+// hears, on the calling thread, each transfer done and the exchange's total.
+using UsbProgress = std::function<void(std::size_t done, std::size_t total)>;
 std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& command,
-                                            const std::vector<std::uint8_t>& data);
+                                            const std::vector<std::uint8_t>& data, const UsbProgress& progress = {});
 // The same for a catalogue entry, whose device ID is the product ID.
 std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUsbCmd& command,
                                             const std::vector<std::uint8_t>& data);

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -30,6 +29,7 @@
 #include "utils/time_span.h"
 #include "utils/usb_utils.h"
 #include "widgets/expandable_fab.h"
+#include "widgets/link_progress_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/toast.h"
 #include "widgets/utils_widgets/password_req_widget.h"
@@ -225,12 +225,7 @@ void DeviceManagerScreenV2::buildBottomBar() {
   auto* column = new QVBoxLayout(bottomBar_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  busy_ = new QProgressBar(bottomBar_);
-  busy_->setObjectName("busyIndicator");
-  busy_->setRange(0, 0);
-  busy_->setTextVisible(false);
-  busy_->setFixedHeight(4);
-  busy_->hide();
+  busy_ = new LinkProgressBar(bottomBar_);
   column->addWidget(busy_);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(8, 4, 8 + (fabVisible_ ? 80 : 0), 4);
@@ -453,13 +448,13 @@ bool DeviceManagerScreenV2::beginLinkOperation() {
     return false;
   }
   linkBusy_ = true;
-  busy_->show();
+  busy_->start();
   return true;
 }
 
 void DeviceManagerScreenV2::endLinkOperation() {
   linkBusy_ = false;
-  busy_->hide();
+  busy_->finish();
   updateLinkIndicator();
   emit linkOperationFinished();
 }
@@ -471,7 +466,11 @@ void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> 
   QPointer<DeviceManagerScreenV2> screen(this);
   const bool posted = usbWorker().post([productId, step = std::move(step), then, &scheduler, screen,
                                         alive = alive_]() mutable {
-    UsbUnitLink link(productId);
+    UsbUnitLink link(productId, [&scheduler, screen, alive](LinkPhase phase, std::size_t done, std::size_t total) {
+      scheduler.post([screen, alive, phase, done, total] {
+        if (*alive && screen) screen->busy_->transfer(phase, done, total);
+      });
+    });
     OperationOutcome outcome;
     try {
       outcome = step(link);

@@ -32,7 +32,7 @@ class ExpandableFab;
 class QAbstractButton;
 class QDialog;
 class QLabel;
-class QProgressBar;
+class LinkProgressBar;
 class QToolButton;
 class DeviceManagerScreenV2;
 
@@ -177,7 +177,7 @@ class DeviceManagerScreenV2 : public PageScaffold {
   DeviceDspManager* settings_ = nullptr;
   ExpandableFab* fab_ = nullptr;
   QWidget* bottomBar_ = nullptr;
-  QProgressBar* busy_ = nullptr;
+  LinkProgressBar* busy_ = nullptr;
   QToolButton* linkIndicator_ = nullptr;
   QToolButton* manualButton_ = nullptr;
   QPointer<QDialog> progress_;
