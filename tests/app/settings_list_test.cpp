@@ -1,9 +1,11 @@
 // The settings list: grouped panels in the order of the model's rows, the
 // pinned heading, hidden DAB slots, rebuilds; and the info panel.
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "app_theme.h"
 #include "dsp_editor_fixture.h"
 #include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "utils/cfg_versions.h"
@@ -54,7 +56,8 @@ bool warns(QWidget* panel) {
   auto* disc = panel->findChild<QLabel*>("slotDisc");
   return disc != nullptr && disc->property("warning").toBool();
 }
-QString discColour(QWidget* panel) { return panel->findChild<QLabel*>("slotDisc")->property("discColour").toString(); }
+// The style sheet colours the mark by this: "off", "filter" or "warning" (red).
+QString discMark(QWidget* panel) { return panel->findChild<QLabel*>("slotDisc")->property("mark").toString(); }
 
 struct InfoCase {
   QWidget host;
@@ -180,13 +183,35 @@ class SettingsListTest : public QObject {
     QVERIFY(qobject_cast<SlotDabWidget*>(fallback.slotElement(31)) != nullptr);
   }
 
+  // Under the application's style sheet a panel takes its look from its
+  // state: a red mark for a warning, grey mark and card for a filter off.
+  void panelsTakeTheirColoursFromTheStyleSheet() {
+    qApp->setStyleSheet(AppTheme::styleSheet(OrvUsbDefaults()));
+    {
+      ListCase c("210", [](OrvDeviceDsp& d) {
+        slotList(d)[1].enable = false;
+        slotList(d)[2].enable = true;
+        slotList(d)[2].outIndex = slotList(d)[0].outIndex;
+      });
+      const auto pixel = [](QWidget* widget, QPoint at) { return widget->grab().toImage().pixelColor(at); };
+      const auto disc = [&c](int id) { return c.slotElement(id)->findChild<QLabel*>("slotDisc"); };
+      QCOMPARE(discMark(c.slotElement(0)), QString("warning"));
+      QCOMPARE(pixel(disc(0), {18, 3}), Colours::red);
+      QCOMPARE(discMark(c.slotElement(1)), QString("off"));
+      QCOMPARE(pixel(disc(1), {18, 3}), Colours::grey400);
+      QWidget* off = c.slotElement(1);
+      QCOMPARE(pixel(off, {off->width() - 5, off->height() / 2}), Colours::grey300);
+    }
+    qApp->setStyleSheet({});
+  }
+
   void overlapMarksInEveryPanelAtOnce() {
     // 210: slot 2 put out on slot 0's channel.
     ListCase c("210", [](OrvDeviceDsp& d) { slotList(d)[2].outIndex = 3; });
     QVERIFY(warns(c.slotElement(0)));
     QVERIFY(warns(c.slotElement(2)));
     QVERIFY(!warns(c.slotElement(1)));
-    QCOMPARE(discColour(c.slotElement(0)), QColor(0xF4, 0x43, 0x36).name());
+    QCOMPARE(discMark(c.slotElement(0)), QString("warning"));
     // Edit slot 2 back onto a free channel: both marks go at once.
     fixture::tap(c.slotElement(2));
     QVERIFY(qobject_cast<SlotDetailScreen*>(c.host.top()) != nullptr);
@@ -194,7 +219,7 @@ class SettingsListTest : public QObject {
     c.host.press("confirmButton");
     QTRY_VERIFY(!warns(c.slotElement(0)));
     QVERIFY(!warns(c.slotElement(2)));
-    QCOMPARE(discColour(c.slotElement(0)), DspUi::kLightBlue.name());
+    QCOMPARE(discMark(c.slotElement(0)), QString("filter"));
     QCOMPARE(c.slotElement(2)->findChild<QLabel*>("slotDisc")->text(), QString("#3"));
     // And back: the mark returns on both.
     fixture::tap(c.slotElement(2));

@@ -1,9 +1,10 @@
-// How the window behaves while a USB READ runs: the real device manager
-// screen for model 210 against the emulated amplifier, a 10 ms timer on the
-// UI thread recording the gaps between its ticks, and READ pressed once with
-// a device that answers and once with one that stops answering in the middle
-// of the exchange (no answer at transfer K of the 22), several times each.
-// Prints the longest gap (the aim is under 50 ms) and how long each READ took.
+// How the window behaves while the device manager works: the real screen for
+// model 210 against the emulated amplifier, a 10 ms timer on the UI thread
+// recording the gaps between its ticks, and READ, WRITE, RESET and LOAD each
+// pressed several times; READ and WRITE also with a device that stops
+// answering (READ at transfer K of its 22, WRITE at its final acknowledgement).
+// Prints, per operation, the median and worst longest gap (aim: 17 ms, one
+// frame at 60 Hz, at the median; 33 ms at worst) and how long it took.
 // Run under umockdev-wrapper (tools/bench-responsiveness).
 //
 //   responsiveness_bench [RUNS [K]]
@@ -14,6 +15,29 @@
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
 #include "utils/usb_utils.h"
+
+namespace {
+
+constexpr int kProductId = 210;  // "DSP 5E USB"
+
+// The amplifier holds a configuration other than the defaults, so READ, RESET
+// and LOAD all change what the settings list shows: eight filters on, the
+// output attenuation at its least.
+std::vector<std::uint8_t> unitImage() {
+  OrvDeviceDsp model = *OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(kProductId) + ".json");
+  const CFG_versions layouts = CFG_versions::getFromJsonAsset();
+  const Channel_Plans plans = Channel_Plans::getFromJsonAsset();
+  for (std::size_t i = 0; i < 8; ++i) {
+    model.slots.at(i).enable = true;
+    model.slots.at(i).inIndex = static_cast<std::int64_t>(24 + 4 * i);
+    model.slots.at(i).outIndex = static_cast<std::int64_t>(24 + 4 * i);
+  }
+  model.outputs.at(0).att.value = model.outputs.at(0).att.min;
+  const cfg_version layout = layouts.getVersionFromName(model.cfgversion);
+  return model.fromDeviceToBuffer(layout, plans.getPlan(model.extras.plans.value));
+}
+
+}  // namespace
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,20 +50,26 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "emulated_amplifier.h"
+#include "fake_dm_ports.h"
+#include "app.h"
 #include "global_var.h"
 #include "navigator.h"
+#include "platform/qt_file_dialogs.h"
 #include "screen/device_manager/device_manager_screen.h"
 #include "utils/debug_console.h"
 
 namespace {
 
-constexpr int kProductId = 210;  // "DSP 5E USB"
 constexpr int kReadTransfers = 22;
+constexpr int kWriteFinalAck = 23;  // transfers count afresh at each open of the device
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,22 +97,22 @@ bool waitForEnumeration() {
   return false;
 }
 
-// The model's default configuration as the amplifier would hold it.
-EmulatedAmplifier::Memory defaultMemory() {
-  OrvDeviceDsp model = *OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(kProductId) + ".json");
-  const CFG_versions layouts = CFG_versions::getFromJsonAsset();
-  const Channel_Plans plans = Channel_Plans::getFromJsonAsset();
-  const cfg_version layout = layouts.getVersionFromName(model.cfgversion);
-  const auto image = model.fromDeviceToBuffer(layout, plans.getPlan(model.extras.plans.value));
+EmulatedAmplifier::Memory asMemory(const std::vector<std::uint8_t>& image) {
   EmulatedAmplifier::Memory memory{};
   std::copy_n(image.begin(), std::min(image.size(), memory.size()), memory.begin());
   return memory;
 }
 
-// What the READ said: the alert it left open (closed here), else the toast.
+QDialog* shownDialog(QWidget* window, const char* name) {
+  for (auto* dialog : window->findChildren<QDialog*>(name)) {
+    if (dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+// What the operation said: the alert it left open (closed here), else the toast.
 QString shownMessage(QWidget* window) {
-  for (auto* alert : window->findChildren<QDialog*>("alertDialog")) {
-    if (!alert->isVisible()) continue;
+  if (QDialog* alert = shownDialog(window, "alertDialog")) {
     const QString text = alert->findChild<QLabel*>("alertText")->text();
     alert->accept();
     return text;
@@ -95,15 +125,23 @@ QString shownMessage(QWidget* window) {
 
 struct Measure {
   bool finished = false;
-  double readMs = 0;
-  double longestGapMs = 0;  // from pressing READ to 300 ms after it ended
+  double tookMs = 0;
+  double longestGapMs = 0;  // from the press to 300 ms after the operation ended
   double idleGapMs = 0;     // the 200 ms before pressing, for comparison
-  int gapsOver50 = 0;
-  QString toast;
+  QString message;
 };
 
-// Presses READ with a 10 ms ticker running and waits until the READ ends.
-Measure pressRead(DeviceManagerScreenV2* screen, QWidget* window) {
+struct Operation {
+  const char* title;
+  std::function<void()> before;  // faults, dialogs' answers: not measured
+  std::function<void()> press;   // what the installer does, measured from here
+  bool overLink;                 // ends with linkOperationFinished, else when press returns
+  QString expected;              // the message's start; empty: not checked
+  std::vector<Measure> runs;
+};
+
+// Presses with a 10 ms ticker running and waits until the operation ends.
+Measure measure(Operation& operation, DeviceManagerScreenV2* screen, QWidget* window) {
   Measure result;
   std::vector<double> idle;
   std::vector<double> busy;
@@ -121,36 +159,53 @@ Measure pressRead(DeviceManagerScreenV2* screen, QWidget* window) {
   Clock::time_point pressedAt;
   const auto connection = QObject::connect(screen, &DeviceManagerScreenV2::linkOperationFinished, [&] {
     result.finished = true;
-    result.readMs = ms(Clock::now() - pressedAt);
+    result.tookMs = ms(Clock::now() - pressedAt);
     done.quit();
   });
+  operation.before();
   ticker.start();
   last = Clock::now();
   spin(200);
   pressed = true;
   pressedAt = Clock::now();
-  screen->bottomButton("READ")->click();
-  if (!result.finished) {
-    QTimer::singleShot(15000, &done, &QEventLoop::quit);  // a READ that never ends is reported, not waited for
+  operation.press();
+  if (!operation.overLink) {
+    result.finished = true;
+    result.tookMs = ms(Clock::now() - pressedAt);
+  } else if (!result.finished) {
+    QTimer::singleShot(15000, &done, &QEventLoop::quit);  // one that never ends is reported, not waited for
     done.exec();
   }
-  spin(300);  // the reloaded settings list and the toast paint after the READ
+  spin(300);  // the updated settings list and the message paint after the operation
   ticker.stop();
   QObject::disconnect(connection);
 
-  result.toast = shownMessage(window);
+  result.message = shownMessage(window);
   result.idleGapMs = idle.empty() ? 0 : *std::max_element(idle.begin(), idle.end());
   result.longestGapMs = busy.empty() ? 0 : *std::max_element(busy.begin(), busy.end());
-  result.gapsOver50 = static_cast<int>(std::count_if(busy.begin(), busy.end(), [](double g) { return g >= 50; }));
   return result;
 }
 
-struct Scenario {
-  const char* title;
-  int faultAt;  // 0: the device answers every transfer
-  const char* expectedToast;
-  std::vector<Measure> runs;
-};
+bool report(const Operation& operation) {
+  std::vector<double> gaps;
+  std::vector<double> took;
+  std::vector<double> idle;
+  int unexpected = 0;
+  for (const Measure& m : operation.runs) {
+    gaps.push_back(m.longestGapMs);
+    took.push_back(m.tookMs);
+    idle.push_back(m.idleGapMs);
+    if (!m.finished || !m.message.startsWith(operation.expected)) {
+      ++unexpected;
+      std::printf("  unexpected outcome: %s, message \"%s\"\n", m.finished ? "finished" : "never ended",
+                  qPrintable(m.message));
+    }
+  }
+  std::printf("%-28s took %7.1f ms   longest gap median %5.1f ms, worst %5.1f ms   (idle %4.1f ms)\n",
+              operation.title, median(took), median(gaps), *std::max_element(gaps.begin(), gaps.end()),
+              median(idle));
+  return unexpected == 0;
+}
 
 }  // namespace
 
@@ -172,15 +227,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the emulated amplifier was not enumerated (run under umockdev-wrapper)\n");
     return 1;
   }
-  amplifier.setMemory(defaultMemory());
+  amplifier.setMemory(asMemory(unitImage()));
   // As the devices browser does when it shows its USB tab.
   OrvDeviceCategory usb{"DSP USB", {std::make_shared<OrvDevice>("DSP 5E USB", kProductId, OrvDeviceType::DSPUSB)}};
   DevicesBrowserBloc::registerUsbCategory(usb);
+  auto dialogs = std::make_shared<FakeDmFileDialogs>();
+  setFileDialogs(dialogs);
 
-  Navigator navigator;
-  navigator.resize(1024, 720);
-  navigator.show();
-  if (!QTest::qWaitForWindowExposed(&navigator)) {
+  // The application's window, theme and style sheet, as an installer has them.
+  App app(FlavorDefaults);
+  app.show();
+  Navigator& navigator = *app.navigator();
+  if (!QTest::qWaitForWindowExposed(&app)) {
     std::fprintf(stderr, "the window was never shown\n");
     return 1;
   }
@@ -195,50 +253,60 @@ int main(int argc, char** argv) {
   DeviceManagerScreenV2* screen = page->screen();
   spin(500);
 
-  std::vector<Scenario> scenarios{
-      {"device answers", 0, "OP FINISHED", {}},
-      {"no answer at transfer K", faultAt,
-       "DSP 5E USB stopped answering. Check the cable, unplug the unit and plug it in again, then READ again.", {}}};
+  // The unit's configuration as a file for LOAD.
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "responsiveness_bench.txt";
+  {
+    QEventLoop read;
+    QObject::connect(screen, &DeviceManagerScreenV2::linkOperationFinished, &read, &QEventLoop::quit);
+    screen->bottomButton("READ")->click();
+    read.exec();
+    shownMessage(&navigator);
+    dialogs->answerSave(file.string());
+    screen->bottomButton("SAVE")->click();
+    spin(300);
+  }
+
+  const auto click = [screen](const char* label) { return [screen, label] { screen->bottomButton(label)->click(); }; };
+  const auto noFault = [&amplifier] { amplifier.clearFaults(); };
+  const QString stopped("DSP 5E USB stopped answering.");
+  enum { read, write, reset, load, readStalled, writeStalled };
+  std::vector<Operation> operations{
+      {"READ", noFault, click("READ"), true, "OP FINISHED", {}},
+      {"WRITE (and verify)", noFault, click("WRITE"), true, "Written and verified", {}},
+      {"RESET", [&] { click("RESET")(); }, [&] { shownDialog(&navigator, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes")->click(); }, false, {}, {}},
+      {"LOAD", [&] { dialogs->answerOpen(file.string()); }, click("LOAD"), false, "Configuration loaded from", {}},
+      {"READ, no answer at K",
+       [&] {
+         amplifier.clearFaults();
+         amplifier.failAt(faultAt, EmulatedAmplifier::Fault::noAnswer);
+       },
+       click("READ"), true, stopped, {}},
+      {"WRITE, no final ack",
+       [&] {
+         amplifier.clearFaults();
+         amplifier.failAt(kWriteFinalAck, EmulatedAmplifier::Fault::noAnswer);
+       },
+       click("WRITE"), true, "DSP 5E USB did not confirm the write.", {}},
+  };
+  // Each step changes what the list shows: defaults, the unit's, the file's, the unit's again.
+  const int cycle[] = {reset, read, write, readStalled, writeStalled, reset, load};
   for (int i = 0; i < runs; ++i) {
-    for (int j = 0; j < 2; ++j) {
-      Scenario& scenario = scenarios[static_cast<std::size_t>((i + j) % 2)];
+    for (int index : cycle) {
+      Operation& operation = operations[static_cast<std::size_t>(index)];
+      operation.runs.push_back(measure(operation, screen, &navigator));
       amplifier.clearFaults();
-      if (scenario.faultAt > 0) amplifier.failAt(scenario.faultAt, EmulatedAmplifier::Fault::noAnswer);
-      scenario.runs.push_back(pressRead(screen, &navigator));
-      amplifier.clearFaults();
+      amplifier.setMemory(asMemory(unitImage()));  // a write stopped midway may have left part of it
       spin(100);
     }
   }
   setLogSink({});
+  setFileDialogs(nullptr);
+  std::filesystem::remove(file);
 
+  std::printf("Model %d, %d runs each (RESET twice per run), K = %d of %d; 10 ms ticker on the UI thread\n",
+              kProductId, runs, faultAt, kReadTransfers);
+  std::printf("aim: longest gap median <= 17 ms, worst <= 33 ms\n");
   bool allAsExpected = true;
-  std::printf("READ of model %d, %d runs each, K = %d of %d transfers; 10 ms ticker on the UI thread\n", kProductId,
-              runs, faultAt, kReadTransfers);
-  for (const Scenario& scenario : scenarios) {
-    std::vector<double> gaps;
-    std::vector<double> reads;
-    std::vector<double> idle;
-    double worst = 0;
-    int over = 0;
-    int unexpected = 0;
-    for (const Measure& m : scenario.runs) {
-      gaps.push_back(m.longestGapMs);
-      reads.push_back(m.readMs);
-      idle.push_back(m.idleGapMs);
-      worst = std::max(worst, m.longestGapMs);
-      over += m.gapsOver50;
-      if (!m.finished || m.toast != scenario.expectedToast) {
-        ++unexpected;
-        std::printf("  unexpected outcome: %s, toast \"%s\"\n", m.finished ? "finished" : "READ never ended",
-                    qPrintable(m.toast));
-      }
-    }
-    allAsExpected = allAsExpected && unexpected == 0;
-    std::printf("%s (toast \"%s\"):\n", scenario.title, scenario.expectedToast);
-    std::printf("  READ took          median %8.1f ms\n", median(reads));
-    std::printf("  longest tick gap   median %8.1f ms, worst %6.1f ms (aim < 50 ms); %d gaps >= 50 ms\n",
-                median(gaps), worst, over);
-    std::printf("  idle longest gap   median %8.1f ms (200 ms before pressing READ)\n", median(idle));
-  }
+  for (const Operation& operation : operations) allAsExpected = report(operation) && allAsExpected;
   return allAsExpected ? 0 : 1;
 }

@@ -117,7 +117,7 @@ class ReportLayout {
       room(paragraph.lineHeight(i));
       const QPointF at(left, y_ - paragraph.layout->lineAt(i).y());
       add([layout = paragraph.layout, i, at](QPainter& painter) {
-        painter.setPen(Qt::black);
+        painter.setPen(Colours::black);
         layout->lineAt(i).draw(&painter, at);
       });
       y_ += paragraph.lineHeight(i);
@@ -132,7 +132,7 @@ class ReportLayout {
     const double left = page_.left();
     const double right = page_.right();
     add([=](QPainter& painter) {
-      painter.setPen(QPen(Qt::gray, 0.8));
+      painter.setPen(QPen(Colours::grey500, 0.8));
       painter.drawLine(QPointF(left, line), QPointF(right, line));
     });
     y_ += 6;
@@ -146,7 +146,7 @@ class ReportLayout {
     room(first.height);
     const double top = y_;
     add([layout = first.layout, at = QPointF(page_.left(), top)](QPainter& painter) {
-      painter.setPen(Qt::black);
+      painter.setPen(Colours::black);
       layout->draw(&painter, at);
     });
     text(value.isEmpty() ? QStringLiteral("-") : value, valueFont, page_.left() + labelWidth_,
@@ -171,12 +171,12 @@ class ReportLayout {
     height += 6;
     room(height);
     const QRectF band(page_.left(), y_, page_.width(), height);
-    const QColor fill = header ? QColor(0xE0, 0xE0, 0xE0) : (flagged ? QColor(0xFD, 0xEC, 0xEA) : QColor());
+    const QColor fill = header ? Colours::grey300 : (flagged ? Colours::paleRed : QColor());
     add([=](QPainter& painter) {
       if (fill.isValid()) painter.fillRect(band, fill);
-      painter.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 0.5));
+      painter.setPen(QPen(Colours::grey400, 0.5));
       painter.drawLine(band.bottomLeft(), band.bottomRight());
-      painter.setPen(Qt::black);
+      painter.setPen(Colours::black);
       for (std::size_t c = 0; c < laid.size(); ++c) laid[c].layout->draw(&painter, QPointF(lefts[c], band.top() + 3));
     });
     y_ += height;

@@ -53,7 +53,6 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   const CustomDefaults& values = arguments_.customValues;
   setObjectName("drawerMenu");
   setAutoFillBackground(true);
-  setStyleSheet("QFrame#drawerMenu { background: white; }");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -62,8 +61,6 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   auto* header = new QWidget(this);
   header->setObjectName("drawerHeader");
   header->setAttribute(Qt::WA_StyledBackground);
-  header->setStyleSheet(QStringLiteral("QWidget#drawerHeader { background: %1; }")
-                            .arg(toQColor(values.colorPrimary).name(QColor::HexArgb)));
   auto* headerLayout = new QVBoxLayout(header);
   headerLayout->setContentsMargins(kHeaderPadding, kHeaderPadding, kHeaderPadding, kHeaderPadding);
   auto* logo = new QLabel(header);
@@ -85,8 +82,7 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   entries_->setObjectName("drawerEntryList");
-  entries_->setStyleSheet("QWidget#drawerEntryList { background: white; }");
-  scroll->viewport()->setStyleSheet("background: white;");
+  scroll->viewport()->setObjectName("drawerViewport");
   auto* entriesLayout = new QVBoxLayout(entries_);
   entriesLayout->setContentsMargins(0, 8, 0, 8);
   entriesLayout->setSpacing(0);
@@ -114,8 +110,6 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   mail->setCursor(Qt::PointingHandCursor);
   mail->setFocusPolicy(Qt::NoFocus);
   mail->setToolTip(QString::fromStdString(values.emailAddress));
-  mail->setStyleSheet("QToolButton { border: none; border-radius: 24px; padding: 9px; }"
-                      "QToolButton:hover { background: rgba(0, 0, 0, 20); }");
   connect(mail, &QToolButton::clicked, this, &DrawerMenu::mailSupport);
   mailButton_ = mail;
   mailRow->addStretch(1);
@@ -129,8 +123,6 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   auto* divider = new QFrame(this);
   divider->setObjectName("drawerDivider");
   divider->setFixedHeight(1);
-  divider->setStyleSheet(
-      QStringLiteral("QFrame#drawerDivider { background: %1; border: none; }").arg(AppTheme::primaryDark(values).name()));
   dividerRow->addWidget(divider);
   layout->addLayout(dividerRow);
 
@@ -139,7 +131,6 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   version_->setObjectName("drawerVersion");
   version_->setAlignment(Qt::AlignCenter);
   version_->setContentsMargins(0, 4, 0, 16);
-  version_->setStyleSheet("color: #616161;");
   layout->addWidget(version_);
   QPointer<QLabel> versionLabel = version_;
   queryApplicationVersion(this, [versionLabel](const QString& version) {
@@ -155,16 +146,13 @@ void DrawerMenu::addEntry(const QString& title, const QString& iconName, const Q
   button->setAccessibleName(title);
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedHeight(56);
-  button->setStyleSheet("QPushButton { background: transparent; border: none; border-radius: 0; padding: 0; }"
-                        "QPushButton:hover { background: rgba(0, 0, 0, 12); }"
-                        "QPushButton:pressed { background: rgba(0, 0, 0, 30); }");
+  button->setProperty("drawerEntry", true);
   auto* row = new QHBoxLayout(button);
   row->setContentsMargins(16, 0, 16, 0);
   row->setSpacing(16);
   row->addWidget(avatar(iconName, arguments_.customValues, button));
   auto* label = new QLabel(title, button);
   label->setObjectName("drawerEntryTitle");
-  label->setStyleSheet("color: #212121; font-size: 16px;");
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(label, 1);
   connect(button, &QPushButton::clicked, this,

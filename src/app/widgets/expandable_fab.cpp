@@ -8,6 +8,7 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "app_theme.h"
 #include "utils/debug_console.h"
 
 namespace {
@@ -67,7 +68,7 @@ class CloseFabButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintElevatedCircle(painter, circle(), isDown() ? QColor(0xEE, 0xEE, 0xEE) : Qt::white);
+    paintElevatedCircle(painter, circle(), isDown() ? Colours::grey200 : Colours::white);
     // The close symbol (x), drawn at icon size 35.
     const QPointF c = circle().center();
     const double h = kCloseIcon * 0.29;

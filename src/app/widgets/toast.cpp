@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app_theme.h"
 #include "global_var.h"
 #include "widgets/material_icons.h"
 
@@ -26,11 +27,10 @@ class Toast : public QFrame {
     const bool usb = FlavorDefaults.appFlavor.find("usb") != std::string::npos;
     auto* icon = new QLabel(this);
     icon->setObjectName("toastIcon");
-    MaterialIcons::setLabelIcon(icon, usb ? "usb" : "nfc", Qt::white, 24);
+    MaterialIcons::setLabelIcon(icon, usb ? "usb" : "nfc", Colours::white, 24);
     row->addWidget(icon);
     auto* label = new QLabel(text, this);
     label->setObjectName("toastText");
-    label->setStyleSheet("color: white; font-size: 20px; background: transparent;");
     label->setWordWrap(true);
     row->addWidget(label);
     window->installEventFilter(this);

@@ -130,7 +130,7 @@ void CollaudoExtraValuesScreen::showWaitPage() {
     stack_->removeWidget(waitPage_);
     waitPage_->deleteLater();
   }
-  auto* alert = new WaitAlert(q(t().stayclose), "Waiting data from device", true, Qt::white, Qt::black,
+  auto* alert = new WaitAlert(q(t().stayclose), "Waiting data from device", true, Colours::white, Colours::black,
                               q(arguments_.customValues.assetDspApproach), this);
   alert->setWindowFlags(Qt::Widget);
   alert->setNfcBloc(nfcBloc_.get());
@@ -146,7 +146,7 @@ void CollaudoExtraValuesScreen::showWaitPage() {
 
 void CollaudoExtraValuesScreen::showWriting() {
   closeWriting();
-  auto* alert = new WaitAlert(q(t().stayclose), "Writing setting", true, QColor(0x21, 0x96, 0xF3), Qt::white,
+  auto* alert = new WaitAlert(q(t().stayclose), "Writing setting", true, Colours::blue, Colours::white,
                               q(arguments_.customValues.assetDspApproach), this);
   alert->setNfcBloc(nfcBloc_.get());
   alert->setAttribute(Qt::WA_DeleteOnClose);

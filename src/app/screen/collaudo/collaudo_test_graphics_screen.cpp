@@ -3,13 +3,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app_theme.h"
 #include "i18n/strings.h"
 #include "widgets/nfc_widgets/wait_alert.h"
 
 namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kGreen(0x4C, 0xAF, 0x50);
 }  // namespace
 
 CollaudoTestGraphicsScreen::CollaudoTestGraphicsScreen(const RouteArguments& arguments, QWidget* parent)
@@ -30,10 +29,10 @@ CollaudoTestGraphicsScreen::CollaudoTestGraphicsScreen(const RouteArguments& arg
     std::string image;
   };
   const Entry entries[] = {
-      {"STAY CLOSER", kOrange, Qt::black, values.assetDspApproach},
-      {"DON'T MOVE", kGreen, Qt::white, "assets/images/icona_dsp_hand_over.png"},
-      {"STAY CLOSER", kOrange, Qt::black, values.assetTrqApproach},
-      {"DON'T MOVE", kGreen, Qt::white, "assets/images/icona_trq_hand_over.png"},
+      {"STAY CLOSER", Colours::orange, Colours::black, values.assetDspApproach},
+      {"DON'T MOVE", Colours::green, Colours::white, "assets/images/icona_dsp_hand_over.png"},
+      {"STAY CLOSER", Colours::orange, Colours::black, values.assetTrqApproach},
+      {"DON'T MOVE", Colours::green, Colours::white, "assets/images/icona_trq_hand_over.png"},
   };
   int index = 0;
   for (const Entry& entry : entries) {
@@ -44,7 +43,7 @@ CollaudoTestGraphicsScreen::CollaudoTestGraphicsScreen(const RouteArguments& arg
     layout->addWidget(alert);
     dialogs_.append(alert);
   }
-  auto* result = new GeneralAlert(q(t().opresult), "OK", Qt::white, "check_circle_outline", QColor(0x4C, 0xAF, 0x50),
+  auto* result = new GeneralAlert(q(t().opresult), "OK", Colours::white, "check_circle_outline", Colours::green,
                                   column);
   result->setWindowFlags(Qt::Widget);
   layout->addWidget(result);

@@ -43,7 +43,7 @@ GeneralValueWidget::GeneralValueWidget(GeneralValue& row, GeneralParams& params,
   bold.setPixelSize(18);
   bold.setBold(true);
   header->setFont(bold);
-  header->setStyleSheet("QLabel { background: #81D4FA; color: white; }");
+  header->setProperty("valueHeader", true);
   layout->addWidget(header);
 
   auto* column = new QVBoxLayout;

@@ -19,6 +19,7 @@
 #include "utils/debug_console.h"
 #include "widgets/nfc_widgets/result_alert.h"
 #include "widgets/nfc_widgets/wait_alert.h"
+#include "app_theme.h"
 
 namespace {
 constexpr char kTag[] = "zentalo_widget";
@@ -160,8 +161,8 @@ ZentaloWidget::ZentaloWidget(const FactorySettings& settings, NfcBloc& bloc, Col
     return button;
   };
   auto* actions = new QHBoxLayout;
-  sendSerial_ = bigButton("INVIA SERIE&&BC", "sendSerialButton", QColor(0x21, 0x96, 0xF3));
-  collaudo_ = bigButton("GO COLLAUDO", "collaudoButton", QColor(0x4C, 0xAF, 0x50));
+  sendSerial_ = bigButton("INVIA SERIE&&BC", "sendSerialButton", Colours::blue);
+  collaudo_ = bigButton("GO COLLAUDO", "collaudoButton", Colours::green);
   connect(sendSerial_, &QPushButton::clicked, this, &ZentaloWidget::sendSerialAndBarcode);
   connect(collaudo_, &QPushButton::clicked, this, &ZentaloWidget::goCollaudo);
   actions->addWidget(sendSerial_);
@@ -218,7 +219,7 @@ void ZentaloWidget::rebuild() {
 
 void ZentaloWidget::showWaiting() {
   closeWaiting();
-  auto* alert = new WaitAlert(q(t().stayclose), "AVVICINATI", true, QColor(0x4C, 0xAF, 0x50), Qt::white,
+  auto* alert = new WaitAlert(q(t().stayclose), "AVVICINATI", true, Colours::green, Colours::white,
                               q(customValues_.assetDspApproach), this);
   alert->setNfcBloc(&bloc_);
   alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -240,7 +241,7 @@ void ZentaloWidget::closeWaiting() {
 
 void ZentaloWidget::showFailure(const QString& text) {
   closeWaiting();
-  auto* alert = new ResultAlert(q(t().error), text, "error", QColor(0xF4, 0x43, 0x36), 24, 18, this);
+  auto* alert = new ResultAlert(q(t().error), text, "error", Colours::red, 24, 18, this);
   alert->setObjectName("factoryFailure");
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->addButton(q(t().close), "factoryFailureClose", QDialog::Accepted);

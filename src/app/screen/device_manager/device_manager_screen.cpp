@@ -39,9 +39,6 @@ namespace {
 
 constexpr const char* kTag = "device_manager";
 constexpr int kBottomIconSize = 30;
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kWarning(0xFF, 0x98, 0x00);
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -102,6 +99,7 @@ QDialog* dialogFrame(QWidget* parent, const QString& objectName, const QColor& b
   dialog->setObjectName(objectName);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setModal(true);
+  // The background tells what the dialog is about (yellow: a wrong device).
   dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; border-radius: 15px; }")
                             .arg(objectName, background.name()));
   return dialog;
@@ -110,7 +108,10 @@ QDialog* dialogFrame(QWidget* parent, const QString& objectName, const QColor& b
 QPushButton* blueButton(const QString& text, const QString& objectName, int pixelSize, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(objectName);
-  button->setStyleSheet(QStringLiteral("color: #2196F3; font-size: %1px; border: none; padding: 8px;").arg(pixelSize));
+  button->setProperty("dialogButton", true);
+  QFont font = button->font();
+  font.setPixelSize(pixelSize);
+  button->setFont(font);
   button->setCursor(Qt::PointingHandCursor);
   return button;
 }
@@ -173,8 +174,6 @@ DeviceManagerScreenV2::DeviceManagerScreenV2(const RouteArguments& arguments, De
       fabVisible_(arguments.customValues.useNfcActionButton) {
   setObjectName("deviceManagerScreenV2");
   appBar()->setTitle(q(entry_.name));
-  appBar()->titleLabel()->setStyleSheet(
-      QStringLiteral("color: %1;").arg(toQColor(arguments_.customValues.colorText).name()));
   if (entry_.type == OrvDeviceType::DSPUSB) {
     linkIndicator_ = appBar()->addAction("cancel", "linkIndicator");
     linkIndicator_->setIconSize({28, 28});
@@ -221,7 +220,6 @@ void DeviceManagerScreenV2::buildBottomBar() {
   bottomBar_->setObjectName("bottomBar");
   bottomBar_->setFixedHeight(100);
   bottomBar_->setAttribute(Qt::WA_StyledBackground);
-  bottomBar_->setStyleSheet("QWidget#bottomBar { background: white; border-top: 1px solid #dddddd; }");
   auto* column = new QVBoxLayout(bottomBar_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -268,7 +266,7 @@ void DeviceManagerScreenV2::buildBottomBar() {
 void DeviceManagerScreenV2::buildFloatingButton() {
   const CustomDefaults& values = arguments_.customValues;
   if (!values.useNfcActionButton) return;
-  const QColor white(Qt::white);
+  const QColor white = Colours::white;
   QList<ActionButton*> actions{
       new ActionButton([this] { nfcRead(); }, MaterialIcons::icon("book", white, 30), values),
       new ActionButton([this] { nfcWrite(); }, MaterialIcons::icon("edit", white, 30), values)};
@@ -309,7 +307,7 @@ void DeviceManagerScreenV2::updateLinkIndicator() {
   const bool attached = usbAttached();
   const QString icon = attached ? "check_circle" : "cancel";
   linkIndicator_->setProperty("iconName", icon);
-  linkIndicator_->setIcon(MaterialIcons::icon(icon, attached ? QColor(0x90, 0xEE, 0x90) : QColor(0xC8, 0x32, 0x00), 28));
+  linkIndicator_->setIcon(MaterialIcons::icon(icon, attached ? Colours::lightGreen : Colours::rust, 28));
 }
 
 std::optional<cfg_version> DeviceManagerScreenV2::layout() const {
@@ -326,13 +324,12 @@ DeviceManagerArgs DeviceManagerScreenV2::blocArgs() const {
   return DeviceManagerArgs{arguments_.title.toStdString(), arguments_.device};
 }
 
-void DeviceManagerScreenV2::toast(const QString& text, bool success) { showToast(this, text, success ? kGreen : kRed); }
+void DeviceManagerScreenV2::toast(const QString& text, bool success) { showToast(this, text, success ? Colours::green : Colours::red); }
 
 void DeviceManagerScreenV2::showSnackBar(const QString& text) {
   auto* bar = new QLabel(text, this);
   bar->setObjectName("snackBar");
   bar->setAttribute(Qt::WA_DeleteOnClose);
-  bar->setStyleSheet("background: #323232; color: white; padding: 14px 16px; font-size: 14px;");
   bar->adjustSize();
   const int bottom = height() - (bottomBar_ != nullptr ? bottomBar_->height() : 0);
   bar->setGeometry(0, bottom - bar->height(), width(), bar->height());
@@ -885,15 +882,15 @@ void DeviceManagerScreenV2::reactToNfcState(const NfcState& state) {
             if (entry_.type == OrvDeviceType::DSPNFC) image = values.assetDspApproach;
             if (entry_.type == OrvDeviceType::DSPBRDG) image = values.assetBrdgApproach;
             closeProgress();
-            showProgress(q(t().stayclosetodevice), q(s.text), false, QColor(0xFF, 0x98, 0x00), Qt::black, q(image));
+            showProgress(q(t().stayclosetodevice), q(s.text), false, Colours::orange, Colours::black, q(image));
           },
           [&](const NfcState_ChangeAlert&) {
             closeProgress();
             std::string image = "assets/images/icona_trq_hand_over.png";
             if (entry_.type == OrvDeviceType::DSPNFC) image = "assets/images/icona_dsp_hand_over.png";
             if (entry_.type == OrvDeviceType::DSPBRDG) image = values.assetBrdgHandOver;
-            showProgress(q(t().stayclosetodevice), q(t().not_move), entry_.type == OrvDeviceType::DSPBRDG, kGreen,
-                         Qt::white, q(image));
+            showProgress(q(t().stayclosetodevice), q(t().not_move), entry_.type == OrvDeviceType::DSPBRDG, Colours::green,
+                         Colours::white, q(image));
           },
           [&](const NfcState_ReadedContent& s) {
             logInfo("frame length: " + std::to_string(s.frame.size()), kTag);
@@ -1016,7 +1013,7 @@ void DeviceManagerScreenV2::openFoundDevice(const std::string& foundName, int fo
 // ---- dialogs --------------------------------------------------------------------
 
 void DeviceManagerScreenV2::_showAlert(const QString& message) {
-  QDialog* dialog = dialogFrame(this, "alertDialog", Qt::white);
+  QDialog* dialog = dialogFrame(this, "alertDialog", Colours::white);
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 12);
   auto* text = new QLabel(message, dialog);
@@ -1025,7 +1022,7 @@ void DeviceManagerScreenV2::_showAlert(const QString& message) {
   text->setWordWrap(true);
   column->addWidget(text);
   column->addSpacing(20);
-  column->addWidget(iconLabel("warning", kWarning, 40, dialog));
+  column->addWidget(iconLabel("warning", Colours::orange, 40, dialog));
   QPushButton* close = blueButton(q(t().close), "alertClose", 16, dialog);
   connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
   column->addWidget(close, 0, Qt::AlignRight);
@@ -1034,13 +1031,12 @@ void DeviceManagerScreenV2::_showAlert(const QString& message) {
 
 void DeviceManagerScreenV2::_showYesNoAlert(const QString& title, const QString& message, const QString& yes,
                                             const QString& no, const QString& iconName, Continue then) {
-  QDialog* dialog = dialogFrame(this, "yesNoDialog", Qt::white);
+  QDialog* dialog = dialogFrame(this, "yesNoDialog", Colours::white);
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 12);
   auto* heading = new QLabel(title, dialog);
   heading->setObjectName("yesNoTitle");
   heading->setAlignment(Qt::AlignCenter);
-  heading->setStyleSheet("font-size: 20px; font-weight: bold;");
   column->addWidget(heading);
   auto* text = new QLabel(message, dialog);
   text->setObjectName("yesNoText");
@@ -1064,17 +1060,16 @@ void DeviceManagerScreenV2::_showYesNoAlert(const QString& title, const QString&
 
 void DeviceManagerScreenV2::_showAlert_withOptions(const std::string& requiredName, const std::string& foundName,
                                                    Continue then) {
-  QDialog* dialog = dialogFrame(this, "wrongDeviceDialog", QColor(0xFF, 0xEB, 0x3B));
+  QDialog* dialog = dialogFrame(this, "wrongDeviceDialog", Colours::yellow);
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 12);
   auto* text = new QLabel(q(t().device_requested + "\n" + requiredName + "\n\n" + t().device_read + "\n" + foundName),
                           dialog);
   text->setObjectName("wrongDeviceText");
   text->setAlignment(Qt::AlignCenter);
-  text->setStyleSheet("font-size: 22px;");
   column->addWidget(text);
   column->addSpacing(20);
-  column->addWidget(iconLabel("highlight_off", Qt::black, 50, dialog));
+  column->addWidget(iconLabel("highlight_off", Colours::black, 50, dialog));
   auto* row = new QHBoxLayout;
   QPushButton* go = blueButton(q(t().gotodevice + " " + foundName), "wrongDeviceGo", 18, dialog);
   QPushButton* close = blueButton(q(t().close), "wrongDeviceClose", 18, dialog);

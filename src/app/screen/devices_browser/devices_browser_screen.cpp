@@ -43,7 +43,6 @@ DeviceCard::DeviceCard(const std::shared_ptr<OrvDevice>& entry, bool attached, Q
   setObjectName("deviceCard");
   setProperty("deviceName", QString::fromStdString(entry->name));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(AppTheme::cardStyle("QFrame#deviceCard", Qt::white));
   setCursor(Qt::PointingHandCursor);
 
   auto* row = new QHBoxLayout(this);
@@ -51,18 +50,17 @@ DeviceCard::DeviceCard(const std::shared_ptr<OrvDevice>& entry, bool attached, Q
   row->setSpacing(24);
   auto* leading = new QLabel(this);
   leading->setObjectName("leadingIcon");
-  MaterialIcons::setLabelIcon(leading, leadingIconName(entry->type), QColor(0x75, 0x75, 0x75), kIconSize);
+  MaterialIcons::setLabelIcon(leading, leadingIconName(entry->type), Colours::grey600, kIconSize);
   row->addWidget(leading);
   auto* title = new QLabel(QString::fromStdString(entry->name), this);
   title->setObjectName("deviceTitle");
-  title->setStyleSheet("font-size: 16px; background: transparent;");
   row->addWidget(title, 1);
   if (entry->type == OrvDeviceType::DSPUSB) {
     attachMark_ = new QLabel(this);
     attachMark_->setObjectName("attachMark");
     attachMark_->setProperty("attached", attached);
     MaterialIcons::setLabelIcon(attachMark_, attached ? "check_circle" : "cancel",
-                                attached ? QColor(Qt::green) : QColor(Qt::red), kIconSize);
+                                attached ? Colours::green : Colours::red, kIconSize);
     row->addWidget(attachMark_);
   }
 }

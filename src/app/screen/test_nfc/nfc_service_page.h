@@ -16,6 +16,7 @@
 #include "widgets/nfc_widgets/result_alert.h"
 #include "widgets/nfc_widgets/wait_alert.h"
 #include "widgets/page_scaffold.h"
+#include "app_theme.h"
 
 class Navigator;
 class QVBoxLayout;
@@ -75,9 +76,3 @@ class NfcServicePage : public PageScaffold, public NfcBlocProvider {
   QPointer<ResultAlert> result_;
 };
 
-namespace NfcServiceColours {
-inline const QColor green{0x4C, 0xAF, 0x50};
-inline const QColor red{0xF4, 0x43, 0x36};
-inline const QColor orange{0xFF, 0x98, 0x00};
-inline const QColor yellow{0xFF, 0xEB, 0x3B};
-}  // namespace NfcServiceColours

@@ -24,11 +24,11 @@ TestNfcScreen::TestNfcScreen(const RouteArguments& arguments, QWidget* parent)
 }
 
 void TestNfcScreen::rebuildBody() {
-  using namespace NfcServiceColours;
+  using namespace Colours;
   if (std::holds_alternative<NfcState_NotAvailable>(state_)) {
-    showWait(EmbeddedWait{q(t().nfc_disabled), q(t().please_nfc_on), red, Qt::white, "none"});
+    showWait(EmbeddedWait{q(t().nfc_disabled), q(t().please_nfc_on), red, white, "none"});
   } else if (std::holds_alternative<NfcState_TestNfc>(state_) || std::holds_alternative<NfcState_Idle>(state_)) {
-    showWait(EmbeddedWait{q(t().nfc_test), q(t().stayclose), orange, Qt::black,
+    showWait(EmbeddedWait{q(t().nfc_test), q(t().stayclose), orange, black,
                           q(arguments_.customValues.assetTestNfc)});
   } else {
     showWait(std::nullopt);
@@ -39,9 +39,9 @@ void TestNfcScreen::onNfcState(const NfcState& state) {
   logInfo("_TestNfcScreen.BUILD -> NfcBloc <LISTENER>: " + describe(state), kTag);
   rebuildBody();
   if (const auto* ok = std::get_if<NfcState_TestNfcOK>(&state)) {
-    _showAlert("Test OK", q(ok->text), "thumb_up", NfcServiceColours::green);
+    _showAlert("Test OK", q(ok->text), "thumb_up", Colours::green);
   } else if (std::holds_alternative<NfcState_CommKO>(state)) {
-    _showAlert("Test KO", QString(), "thumb_down", NfcServiceColours::red);
+    _showAlert("Test KO", QString(), "thumb_down", Colours::red);
   } else if (!std::holds_alternative<NfcState_NotAvailable>(state) && !std::holds_alternative<NfcState_TestNfc>(state) &&
              !std::holds_alternative<NfcState_Idle>(state)) {
     logInfo("I don't known what to do", kTag);

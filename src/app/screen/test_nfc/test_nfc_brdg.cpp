@@ -27,21 +27,21 @@ TestBrdgScreen::TestBrdgScreen(const RouteArguments& arguments, QWidget* parent)
 }
 
 void TestBrdgScreen::rebuildBody() {
-  using namespace NfcServiceColours;
+  using namespace Colours;
   const CustomDefaults& values = arguments_.customValues;
   if (std::holds_alternative<NfcState_NotAvailable>(state_)) {
-    showWait(EmbeddedWait{q(t().nfc_disabled), q(t().please_nfc_on), red, Qt::white, "none"});
+    showWait(EmbeddedWait{q(t().nfc_disabled), q(t().please_nfc_on), red, white, "none"});
   } else if (std::holds_alternative<NfcState_SearchNfc>(state_) || std::holds_alternative<NfcState_Idle>(state_)) {
-    showWait(EmbeddedWait{q(t().whois), q(t().stayclose), orange, Qt::black, q(values.assetBrdgWhois)});
+    showWait(EmbeddedWait{q(t().whois), q(t().stayclose), orange, black, q(values.assetBrdgWhois)});
   } else if (std::holds_alternative<NfcState_ChangeAlert>(state_)) {
-    showWait(EmbeddedWait{q(t().not_move), q(t().reading_config), green, Qt::white, q(values.assetBrdgHandOver)});
+    showWait(EmbeddedWait{q(t().not_move), q(t().reading_config), green, white, q(values.assetBrdgHandOver)});
   } else {
     showWait(std::nullopt);
   }
 }
 
 void TestBrdgScreen::onNfcState(const NfcState& state) {
-  using namespace NfcServiceColours;
+  using namespace Colours;
   logInfo("_TestBrdgScreen.BUILD -> NfcBloc <LISTENER>: " + describe(state), kTag);
   rebuildBody();
   if (const auto* found = std::get_if<NfcState_DeviceFound>(&state)) {

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "app_theme.h"
 #include "i18n/strings.h"
 
 namespace {
@@ -25,7 +26,7 @@ QString mhz(double value) { return QString::number(value, 'f', value == static_c
 
 BandMapColours BandMapColours::from(const QPalette& palette) {
   return {palette.color(QPalette::WindowText), palette.color(QPalette::Highlight),
-          palette.color(QPalette::HighlightedText), QColor(0xF4, 0x43, 0x36), palette.color(QPalette::Midlight),
+          palette.color(QPalette::HighlightedText), Colours::red, palette.color(QPalette::Midlight),
           palette.color(QPalette::Mid), palette.color(QPalette::AlternateBase)};
 }
 
@@ -149,8 +150,8 @@ void BandMapPainter::paint(QPainter& painter, const BandMapColours& colours, con
       }
       // Not by colour alone: overlapping or broken filters are hatched and outlined.
       if (marked) {
-        painter.fillRect(bar, QBrush(Qt::black, Qt::FDiagPattern));
-        painter.setPen(QPen(Qt::black, 2));
+        painter.fillRect(bar, QBrush(Colours::black, Qt::FDiagPattern));
+        painter.setPen(QPen(Colours::black, 2));
         painter.drawRect(bar.adjusted(1, 1, -1, -1));
       }
       painter.setPen(colours.barText);

@@ -43,12 +43,10 @@ double clampFraction(double fraction) {
   return std::clamp(fraction, 0.0, 1.0);
 }
 
-QFrame* makeCard(QWidget* parent, const QColor& tint) {
+QFrame* makeCard(QWidget* parent) {
   auto* card = new QFrame(parent);
   card->setAttribute(Qt::WA_StyledBackground, true);
   card->setObjectName("card");
-  const QColor background = tint.isValid() ? tint : QColor(Qt::white);
-  card->setStyleSheet(AppTheme::cardStyle("QFrame#card", background));
   return card;
 }
 
@@ -58,9 +56,6 @@ QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization,
   block->setObjectName("nameBlock");
   block->setAttribute(Qt::WA_StyledBackground, true);
   block->setFixedWidth(150);
-  block->setStyleSheet(QString("QFrame#nameBlock { background: %1; border-top-left-radius: 4px;"
-                               " border-bottom-left-radius: 4px; }")
-                           .arg(argb(customization.colorPrimary).name()));
   auto* layout = new QVBoxLayout(block);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(2);
@@ -73,7 +68,6 @@ QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization,
   font.setPixelSize(18);
   font.setBold(true);
   label->setFont(font);
-  label->setStyleSheet(QString("color: %1; background: transparent;").arg(argb(customization.colorText).name()));
   layout->addWidget(label);
   if (!subtitle.isEmpty()) {
     auto* small = new QLabel(subtitle, block);
@@ -82,7 +76,6 @@ QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization,
     QFont smallFont = small->font();
     smallFont.setPixelSize(10);
     small->setFont(smallFont);
-    small->setStyleSheet("color: white; background: transparent;");
     layout->addWidget(small);
   }
   layout->addStretch(1);
@@ -102,7 +95,7 @@ QComboBox* makeChoice(QWidget* parent) {
 QLabel* makeToggleSymbol(bool on, const QColor& colour, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setProperty("on", on);
-  MaterialIcons::setLabelIcon(label, on ? "toggle_on" : "toggle_off", on ? colour : QColor(0x9E, 0x9E, 0x9E), 36);
+  MaterialIcons::setLabelIcon(label, on ? "toggle_on" : "toggle_off", on ? colour : Colours::grey500, 36);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label->setAccessibleDescription(on ? "ON" : "OFF");
   return label;
@@ -166,19 +159,19 @@ void PercentBar::paintEvent(QPaintEvent*) {
   const QRectF bar = QRectF(rect()).adjusted(0, 2, -1, -2);
   QPainterPath outline;
   outline.addRoundedRect(bar, 4, 4);
-  painter.fillPath(outline, QColor(0xEE, 0xEE, 0xEE));
+  painter.fillPath(outline, Colours::grey200);
   painter.save();
   painter.setClipPath(outline);
   QColor fill = fill_;
   fill.setAlpha(150);
   painter.fillRect(QRectF(bar.left(), bar.top(), bar.width() * fraction_, bar.height()), fill);
   painter.restore();
-  painter.setPen(QColor(0x9E, 0x9E, 0x9E));
+  painter.setPen(Colours::grey500);
   painter.drawPath(outline);
   QFont font = painter.font();
   font.setPixelSize(14);
   painter.setFont(font);
-  painter.setPen(Qt::black);
+  painter.setPen(Colours::black);
   const QFontMetrics metrics(font);
   const int textWidth = metrics.horizontalAdvance(text_);
   const int iconSize = 16;
@@ -188,27 +181,28 @@ void PercentBar::paintEvent(QPaintEvent*) {
                    Qt::AlignVCenter | Qt::AlignLeft, text_);
   if (!iconName_.isEmpty()) {
     painter.drawPixmap(left + textWidth + 4, static_cast<int>(bar.center().y() - iconSize / 2.0),
-                       MaterialIcons::pixmap(iconName_, Qt::black, iconSize, devicePixelRatioF()));
+                       MaterialIcons::pixmap(iconName_, Colours::black, iconSize, devicePixelRatioF()));
   }
 }
 
 ValueSlider::ValueSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   setTracking(true);
   setMinimumWidth(120);
-  setTrackColour(QColor(0x21, 0x96, 0xF3));
+  setTrackColour(Colours::blue);
   connect(this, &QSlider::valueChanged, this, [this](int raw) { emit moved(toPosition(raw)); });
 }
 
 void ValueSlider::setTrackColour(const QColor& colour) {
   if (colour == trackColour_ && !styleSheet().isEmpty()) return;
   trackColour_ = colour;
-  setStyleSheet(QString("QSlider::groove:horizontal { height: 4px; background: #BDBDBD; border-radius: 2px; }"
+  // The track's colour tells a state (red: a level beyond the safe range), so it is the slider's own.
+  setStyleSheet(QString("QSlider::groove:horizontal { height: 4px; background: %2; border-radius: 2px; }"
                         "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
-                        "QSlider::sub-page:horizontal:disabled { background: #9E9E9E; }"
+                        "QSlider::sub-page:horizontal:disabled { background: %3; }"
                         "QSlider::handle:horizontal { background: %1; width: 18px; height: 18px;"
                         " margin: -7px 0; border-radius: 9px; }"
-                        "QSlider::handle:horizontal:disabled { background: #9E9E9E; }")
-                    .arg(colour.name()));
+                        "QSlider::handle:horizontal:disabled { background: %3; }")
+                    .arg(colour.name(), Colours::grey400.name(), Colours::grey500.name()));
 }
 
 void ValueSlider::configure(double min, double max, std::optional<std::int64_t> divisions, double value) {
@@ -271,10 +265,10 @@ void ToggleSwitch::setOn(bool on) {
 void ToggleSwitch::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QColor accent = isEnabled() ? QColor(0x21, 0x96, 0xF3) : QColor(0xBD, 0xBD, 0xBD);
+  const QColor accent = isEnabled() ? Colours::blue : Colours::grey400;
   const QRectF track(6, height() / 2.0 - 7, width() - 12, 14);
   painter.setPen(Qt::NoPen);
-  QColor trackColour = isChecked() ? accent : QColor(0x9E, 0x9E, 0x9E);
+  QColor trackColour = isChecked() ? accent : Colours::grey500;
   trackColour.setAlpha(isChecked() ? 130 : 110);
   painter.setBrush(trackColour);
   painter.drawRoundedRect(track, 7, 7);
@@ -282,21 +276,17 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   const double x = isChecked() ? width() - d - 2 : 2;
   painter.setBrush(QColor(0, 0, 0, 40));
   painter.drawEllipse(QRectF(x, height() / 2.0 - d / 2 + 1, d, d));
-  painter.setBrush(isChecked() ? accent : QColor(0xFA, 0xFA, 0xFA));
+  painter.setBrush(isChecked() ? accent : Colours::grey50);
   painter.drawEllipse(QRectF(x, height() / 2.0 - d / 2, d, d));
 }
 
 TappableCard::TappableCard(QWidget* parent) : QFrame(parent) {
   setAttribute(Qt::WA_StyledBackground, true);
   setCursor(Qt::PointingHandCursor);
-  setTint(QColor());
+  setProperty("greyed", false);
 }
 
-void TappableCard::setTint(const QColor& tint) {
-  const QColor background = tint.isValid() ? tint : QColor(Qt::white);
-  // Namespaced classes are named with "--" in style sheet selectors.
-  setStyleSheet(AppTheme::cardStyle("DspUi--TappableCard", background));
-}
+void TappableCard::setGreyed(bool greyed) { AppTheme::restyle(this, "greyed", greyed); }
 
 QHBoxLayout* TappableCard::freshContent(const std::string& shown) {
   if (content_ != nullptr && shown == shown_) return nullptr;
@@ -342,7 +332,7 @@ DspEditorPage::DspEditorPage(const QString& title, QWidget* parent)
 QFrame* DspEditorPage::addCard(const QString& objectName, QVBoxLayout** layoutOut) {
   QFrame* card = makeCard(scroll_->widget());
   card->setObjectName(objectName);
-  card->setStyleSheet(QString("QFrame#%1 { background: white; border-radius: 4px; }").arg(objectName));
+  card->setProperty("editorCard", true);
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(16, 10, 16, 10);
   layout->setSpacing(6);
@@ -357,7 +347,6 @@ QLabel* DspEditorPage::addTitle(QVBoxLayout* card, const QString& objectName) {
   QFont font = label->font();
   font.setPixelSize(16);
   label->setFont(font);
-  label->setStyleSheet("color: black;");
   card->addWidget(label);
   return label;
 }
@@ -368,7 +357,7 @@ void DspEditorPage::addButtons() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 8, 0, 0);
   layout->setSpacing(16);
-  auto* confirmButton = new QPushButton(MaterialIcons::icon("check", Qt::white, 24), qs(t().confirm), row);
+  auto* confirmButton = new QPushButton(MaterialIcons::icon("check", Colours::white, 24), qs(t().confirm), row);
   confirmButton->setObjectName("confirmButton");
   confirmButton->setIconSize(QSize(24, 24));
   auto* cancelButton = new QPushButton(qs(t().cancel), row);
@@ -381,8 +370,6 @@ void DspEditorPage::addButtons() {
     font.setBold(true);
     button->setFont(font);
   }
-  confirmButton->setStyleSheet("QPushButton { background: #2196F3; color: white; border-radius: 4px; padding: 0 16px; }");
-  cancelButton->setStyleSheet("QPushButton { background: #757575; color: white; border-radius: 4px; padding: 0 16px; }");
   layout->addWidget(confirmButton);
   layout->addWidget(cancelButton);
   column_->insertWidget(column_->count() - 1, row);

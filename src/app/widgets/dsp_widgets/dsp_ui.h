@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "app_theme.h"
 #include "global_var.h"
 #include "widgets/page_scaffold.h"
 
@@ -36,12 +37,8 @@ QString formatMHz(double value);
 // A bar's fill: the fraction limited to 0 ... 1 (0 when it is not a number).
 double clampFraction(double fraction);
 
-inline const QColor kLightBlue(0x90, 0xCA, 0xF9);
-inline const QColor kGrey(0xBD, 0xBD, 0xBD);
-inline const QColor kGreyTint(0xE0, 0xE0, 0xE0);
-
-// A card: a white frame lifted by its border, optionally tinted.
-QFrame* makeCard(QWidget* parent, const QColor& tint = QColor());
+// A card: a white frame lifted by its border (the style sheet's "card").
+QFrame* makeCard(QWidget* parent);
 // The 150-wide block on the left of a panel: the name in bold 18 in the
 // flavour's text colour on its primary colour, an optional small line under it.
 QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization, QWidget* parent,
@@ -138,8 +135,8 @@ class TappableCard : public QFrame {
   Q_OBJECT
  public:
   explicit TappableCard(QWidget* parent = nullptr);
-  // Rebuilds the look: white, or tinted.
-  void setTint(const QColor& tint);
+  // White, or grey for a panel whose function is off.
+  void setGreyed(bool greyed);
 
  signals:
   void tapped();

@@ -72,7 +72,6 @@ std::optional<bool> _showYesNoAlert(QWidget* parent, const QString& title, const
   dialog.setObjectName("yesNoAlert");
   dialog.setWindowTitle(title);
   dialog.setAttribute(Qt::WA_StyledBackground, true);
-  dialog.setStyleSheet("QDialog#yesNoAlert { background: white; border-radius: 15px; }");
   auto* layout = new QVBoxLayout(&dialog);
   layout->setContentsMargins(24, 20, 24, 12);
   auto* titleLabel = new QLabel(title, &dialog);
@@ -90,7 +89,7 @@ std::optional<bool> _showYesNoAlert(QWidget* parent, const QString& title, const
   messageFont.setPixelSize(20);
   messageLabel->setFont(messageFont);
   auto* ruler = new QLabel(&dialog);
-  MaterialIcons::setLabelIcon(ruler, "straighten", QColor(0x21, 0x96, 0xF3), 40);
+  MaterialIcons::setLabelIcon(ruler, "straighten", Colours::blue, 40);
   layout->addWidget(titleLabel);
   layout->addSpacing(6);
   layout->addWidget(messageLabel);
@@ -107,7 +106,7 @@ std::optional<bool> _showYesNoAlert(QWidget* parent, const QString& title, const
     button->setFont(font);
     button->setFlat(true);
     button->setAutoDefault(false);
-    button->setStyleSheet("QPushButton { color: #1976D2; padding: 6px 12px; }");
+    button->setProperty("textButton", true);
   }
   buttons->addWidget(no);
   buttons->addStretch(1);

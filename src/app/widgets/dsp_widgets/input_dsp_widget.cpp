@@ -122,7 +122,7 @@ void InputDspWidget::build() {
     const double fraction =
         in.thres.max != 0 ? static_cast<double>(in.thres.value) / static_cast<double>(in.thres.max) : 0.0;
     rows->addRow("thres", qs(t().thres) + ":",
-                 new DspUi::PercentBar(fraction, thresText(in.thres), "tune", QColor(0x21, 0x96, 0xF3), rows));
+                 new DspUi::PercentBar(fraction, thresText(in.thres), "tune", Colours::blue, rows));
   }
   row->addWidget(rows, 1);
 }
@@ -249,13 +249,11 @@ InputDetailScreen::InputDetailScreen(Input* input, std::shared_ptr<OrvDeviceDsp>
     listLayout->setSpacing(8);
     column()->insertWidget(column()->count() - 1, slotList_);
 
-    addFilter_ = new QPushButton(MaterialIcons::icon("add", Qt::white, 32), QString(), this);
+    addFilter_ = new QPushButton(MaterialIcons::icon("add", Colours::white, 32), QString(), this);
     addFilter_->setObjectName("addFilterButton");
     addFilter_->setToolTip(qs(t().addslot));
     addFilter_->setFixedSize(64, 64);
     addFilter_->setIconSize(QSize(32, 32));
-    addFilter_->setStyleSheet("QPushButton { background: #4CAF50; border-radius: 16px; }"
-                              "QPushButton:pressed { background: #388E3C; }");
     setFloatingButton(addFilter_);
     connect(addFilter_, &QPushButton::clicked, this, &InputDetailScreen::addFilter);
     slotListBuilder();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app_theme.h"
 #include "i18n/strings.h"
 #include "models/band_map.h"
 #include "widgets/dsp_widgets/band_map_widget.h"
@@ -110,8 +111,6 @@ void SlotDspWidget::createContent() {
   blockLayout->setContentsMargins(4, 0, 4, 0);
   inputName_ = makeLabel("inputName", 16, block_, true);
   inputName_->setAlignment(Qt::AlignCenter);
-  inputName_->setStyleSheet(QString("color: %1; background: transparent;")
-                                .arg(DspUi::argb(_customDefaults.colorText).name()));
   blockLayout->addWidget(inputName_);
   row->addWidget(block_);
 
@@ -121,7 +120,6 @@ void SlotDspWidget::createContent() {
   title_ = makeLabel("slotTitle", 15, this, true);
   title2_ = makeLabel("slotTitle2", 13, this);
   subtitle_ = makeLabel("slotSubtitle", 13, this);
-  subtitle_->setStyleSheet("color: #616161;");
   texts->addWidget(title_);
   texts->addWidget(title2_);
   texts->addWidget(subtitle_);
@@ -153,10 +151,8 @@ void SlotDspWidget::build() {
   const bool enabled = slot.enable;
   if (shownEnabled_ != enabled) {
     shownEnabled_ = enabled;
-    setTint(enabled ? QColor() : DspUi::kGreyTint);
-    setProperty("greyed", !enabled);
-    block_->setStyleSheet(QString("QFrame#inputBlock { background: %1; border-radius: 4px; }")
-                              .arg((enabled ? DspUi::kLightBlue : DspUi::kGrey).name()));
+    setGreyed(!enabled);
+    AppTheme::restyle(block_, "greyed", !enabled);
   }
   const bool knownInput = slot.inNum >= 0 && slot.inNum < static_cast<std::int64_t>(device_->inputs.size());
   inputName_->setText(enabled ? (knownInput ? qs(device_->inputs[static_cast<std::size_t>(slot.inNum)].name) : "?")
@@ -192,18 +188,12 @@ void SlotDspWidget::build() {
   }
 
   const QString warning = enabled ? warningText(slot) : QString();
-  const QColor discColour =
-      !enabled ? DspUi::kGrey : (!warning.isEmpty() ? QColor(0xF4, 0x43, 0x36) : DspUi::kLightBlue);
-  if (disc_->property("discColour").toString() != discColour.name()) {
-    disc_->setProperty("discColour", discColour.name());
-    disc_->setStyleSheet(QString("QLabel#slotDisc { background: %1; border-radius: 18px; color: black; }")
-                             .arg(discColour.name()));
-  }
+  AppTheme::restyle(disc_, "mark", !enabled ? "off" : (!warning.isEmpty() ? "warning" : "filter"));
   disc_->setToolTip(warning);
   disc_->setAccessibleDescription(warning);
   disc_->setProperty("warning", !warning.isEmpty());
   if (!warning.isEmpty()) {
-    disc_->setPixmap(MaterialIcons::pixmap("warning", Qt::white, 22, devicePixelRatioF()));
+    disc_->setPixmap(MaterialIcons::pixmap("warning", Colours::white, 22, devicePixelRatioF()));
   } else {
     disc_->setText("#" + QString::number(slot.id + 1));
   }
@@ -532,7 +522,7 @@ void SlotDetailScreen::refresh() {
                                                               flags.levshift.zero, flags.levshift.value, 1, "dB")));
     levAdjSlider_->configure(static_cast<double>(flags.levshift.min), static_cast<double>(flags.levshift.max),
                              std::nullopt, static_cast<double>(flags.levshift.value));
-    levAdjSlider_->setTrackColour(flags.levshift.value > 7 ? QColor(0xF4, 0x43, 0x36)
+    levAdjSlider_->setTrackColour(flags.levshift.value > 7 ? Colours::red
                                                            : DspUi::argb(FlavorDefaults.colorPrimary));
   }
 }

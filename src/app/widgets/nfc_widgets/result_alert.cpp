@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app_theme.h"
 #include "widgets/material_icons.h"
 
 namespace {
@@ -73,7 +74,7 @@ ResultAlert::ResultAlert(const QString& title, const QString& text, const QStrin
   icon->setObjectName("resultAlertIcon");
   icon->setAlignment(Qt::AlignCenter);
   icon->setStyleSheet("background: transparent;");
-  MaterialIcons::setLabelIcon(icon, iconName, Qt::white, 50);
+  MaterialIcons::setLabelIcon(icon, iconName, Colours::white, 50);
   outlineOnLightBackground(icon, background);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   column->addSpacing(12);
@@ -90,9 +91,7 @@ QPushButton* ResultAlert::addButton(const QString& text, const QString& objectNa
   button->setObjectName(objectName);
   button->setAutoDefault(false);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(
-      "QPushButton { color: white; background: #2196F3; font-size: 18px; border: none; border-radius: 4px;"
-      " padding: 8px 16px; }");
+  button->setProperty("resultButton", true);
   // Before the closing stretch, so the row stays centred.
   buttons_->insertWidget(buttons_->count() - 1, button);
   connect(button, &QPushButton::clicked, this, [this, result] { done(result); });

@@ -144,13 +144,13 @@ GeneralAlert::GeneralAlert(const QString& title, const QString& message, const Q
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->setSpacing(12);
-  QLabel* titleLabel = centredLabel(title, 22, Qt::black, this);
+  QLabel* titleLabel = centredLabel(title, 22, Colours::black, this);
   titleLabel->setObjectName("alertTitle");
   QFont bold = titleLabel->font();
   bold.setBold(true);
   titleLabel->setFont(bold);
   layout->addWidget(titleLabel);
-  QLabel* messageLabel = centredLabel(message, 16, Qt::black, this);
+  QLabel* messageLabel = centredLabel(message, 16, Colours::black, this);
   messageLabel->setObjectName("alertMessage");
   layout->addWidget(messageLabel);
   auto* icon = new QLabel(this);

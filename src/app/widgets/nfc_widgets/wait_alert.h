@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "app_theme.h"
+
 class NfcBloc;
 class QLabel;
 class QPushButton;
@@ -63,8 +65,8 @@ class WaitAlert : public QDialog {
 class GeneralAlert : public QDialog {
   Q_OBJECT
  public:
-  GeneralAlert(const QString& title, const QString& message, const QColor& background = Qt::white,
-               const QString& iconName = "check_circle_outline", const QColor& iconColour = QColor(0x4C, 0xAF, 0x50),
+  GeneralAlert(const QString& title, const QString& message, const QColor& background = Colours::white,
+               const QString& iconName = "check_circle_outline", const QColor& iconColour = Colours::green,
                QWidget* parent = nullptr);
 
  protected:

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "app_theme.h"
 #include "i18n/strings.h"
 
 namespace {
@@ -83,7 +84,7 @@ void PinCodeField::paintEvent(QPaintEvent*) {
       // Each digit is shown masked; the newest slides up into its box.
       QRect glyph = box;
       if (i == filled - 1) glyph.translate(0, static_cast<int>((1.0 - slide) * box.height() / 2));
-      painter.setPen(Qt::black);
+      painter.setPen(Colours::black);
       QFont maskFont = font();
       maskFont.setPixelSize(30);
       painter.setFont(maskFont);
