@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
 
 #include "app_theme.h"
@@ -73,10 +74,20 @@ void App::applyTheme() {
   font.setPixelSize(14);
   QApplication::setFont(font);
   qApp->setStyleSheet(AppTheme::styleSheet(customValues_));
-  // The installed icon theme's rendering, or the data folder's drawing.
-  QIcon icon = QIcon::fromTheme("orvusb");
-  if (icon.isNull()) icon = QIcon(assetPixmap("assets/images/orvusb.svg"));
-  QApplication::setWindowIcon(icon);
+}
+
+void App::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  // A first paint does not need the window icon, and looking it up in the
+  // icon theme costs a tenth of a start-up: it comes right after.
+  if (iconApplied_) return;
+  iconApplied_ = true;
+  QTimer::singleShot(0, this, [] {
+    // The installed icon theme's rendering, or the data folder's drawing.
+    QIcon icon = QIcon::fromTheme("orvusb");
+    if (icon.isNull()) icon = QIcon(assetPixmap("assets/images/orvusb.svg"));
+    QApplication::setWindowIcon(icon);
+  });
 }
 
 void App::applyLocale() {

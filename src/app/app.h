@@ -27,6 +27,7 @@ class App : public QMainWindow {
  protected:
   // Edits neither written nor saved are not dropped without a question.
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void applyTheme();
@@ -37,4 +38,5 @@ class App : public QMainWindow {
   std::unique_ptr<CustomBlocObserver> observer_;
   std::unique_ptr<QTranslator> toolkitTranslator_;
   bool leaveConfirmed_ = false;
+  bool iconApplied_ = false;
 };

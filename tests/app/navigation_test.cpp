@@ -303,6 +303,8 @@ class NavigationTest : public QObject {
     app.show();
     auto* page = new GuardedPage;
     app.navigator()->push(page);
+    // The window icon comes once the window has painted.
+    QTRY_VERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(!app.close());
     QCOMPARE(page->asked, 1);
     QVERIFY(app.isVisible());

@@ -155,9 +155,9 @@ int main(int argc, char** argv) {
   std::printf("runs: %zu application, %zu bare (%d and %d failed)\n", app.runs.size(), bare.runs.size(),
               app.failures, bare.failures);
   std::printf("%-34s %10s %10s %8s\n", "median", "app", "bare Qt", "ratio");
-  std::printf("%-34s %10.1f %10.1f %7.2fx  (aim <= 1.5x)\n", "launch to loaded screen (ms)", app.loaded(),
+  std::printf("%-34s %10.1f %10.1f %7.2fx  (aim <= 1.10x)\n", "launch to loaded screen (ms)", app.loaded(),
               bare.loaded(), app.loaded() / bare.loaded());
-  std::printf("%-34s %10.1f %10.1f %7.2fx  (aim <= 1.5x)\n", "peak memory VmHWM (MB)", app.peak(), bare.peak(),
+  std::printf("%-34s %10.1f %10.1f %7.2fx  (aim <= 1.05x)\n", "peak memory VmHWM (MB)", app.peak(), bare.peak(),
               app.peak() / bare.peak());
   return app.failures + bare.failures == 0 ? 0 : 1;
 }
