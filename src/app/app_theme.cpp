@@ -96,6 +96,7 @@ QFrame#card, QFrame#deviceCard, DspUi--TappableCard {
   background: white; border-radius: 4px; border: 1px solid rgba(0, 0, 0, 22);
   border-bottom: 2px solid rgba(0, 0, 0, 55); }
 DspUi--TappableCard[greyed="true"] { background: %GREY300%; }
+DspUi--TappableCard:focus { border: 2px solid %P500%; }
 QFrame[editorCard="true"] { background: white; border-radius: 4px; border: none; }
 
 /* The settings list's panels. */

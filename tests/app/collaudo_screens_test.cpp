@@ -7,6 +7,7 @@
 #include "screen/collaudo/parametri_per_collaudo.h"
 #include "screen/nfc/bloc_nfc.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -243,6 +244,15 @@ class CollaudoScreensTest : public QObject {
     choose(panel->brandList(), "Q");
     panel->hwPicker()->setValue(12);
     panel->fwPicker()->setValue(15);
+    // Assistive tools see the pickers as spin boxes named by their row.
+    QAccessibleInterface* hw = QAccessible::queryAccessibleInterface(panel->hwPicker());
+    QCOMPARE(hw->role(), QAccessible::SpinBox);
+    QCOMPARE(hw->text(QAccessible::Name), QString("HW: "));
+    QCOMPARE(hw->valueInterface()->currentValue().toInt(), 12);
+    hw->valueInterface()->setCurrentValue(13);
+    QCOMPARE(panel->hwPicker()->value(), 13);
+    QCOMPARE(hw->valueInterface()->maximumValue().toInt(), 99);
+    panel->hwPicker()->setValue(12);
     panel->setSerial(42);
     QCOMPARE(panel->barcode(), std::string("D21000420325-C1215Q"));
     QCOMPARE(panel->barcodeLabel()->text(), QString("D21000420325-C1215Q"));

@@ -12,6 +12,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 }  // namespace
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -39,6 +40,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
 #include "utils/route_generator.h"
+#include "widgets/dsp_widgets/dsp_ui.h"
 #include "widgets/expandable_fab.h"
 #include "password_entry.h"
 #include "report/installation_report.h"
@@ -231,6 +233,40 @@ class DeviceManagerScreenTest : public QObject {
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
     QTRY_VERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
     QVERIFY(!screen->nfcBuffer().empty());
+  }
+
+  // Tab goes as the eye does: the band map's toggle, every panel of the list
+  // in order, the bottom bar left to right, then the NFC button; Enter on a
+  // panel opens its editor and Escape leaves it as CANCEL does.
+  void tabReachesEveryControlInOrder() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    QApplication::setActiveWindow(navigator_.get());
+    QVERIFY(QTest::qWaitForWindowActive(navigator_.get()));
+    QWidget* toggle = screen->settingsList()->bandMapToggle();
+    toggle->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), toggle);
+    QList<QWidget*> visited;
+    while (visited.size() < 200 && !visited.contains(QApplication::focusWidget())) {
+      visited << QApplication::focusWidget();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QList<QWidget*> expected{toggle};
+    expected << screen->settingsList()->elementWidgets();
+    for (QAbstractButton* button : screen->bottomButtons()) expected << button;
+    QList<QWidget*> seen;
+    for (QWidget* widget : visited)
+      if (expected.contains(widget)) seen << widget;
+    QCOMPARE(seen, expected);
+    const auto nfc = std::find_if(visited.begin(), visited.end(), [](QWidget* w) { return w->accessibleName() == "NFC"; });
+    QVERIFY(nfc != visited.end());
+    QVERIFY(visited.indexOf(*nfc) > visited.indexOf(screen->bottomButtons().last()));
+
+    QWidget* filter = screen->settingsList()->findChild<QWidget*>("slotPanel4");
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Return);
+    QTRY_VERIFY(navigator_->top() != screen->parentWidget() && qobject_cast<DspUi::DspEditorPage*>(navigator_->top()));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : navigator_->top(), Qt::Key_Escape);
+    QTRY_VERIFY(qobject_cast<DspUi::DspEditorPage*>(navigator_->top()) == nullptr);
   }
 
   // READ, RESET and LOAD keep the settings list's panels and show the new values in them.

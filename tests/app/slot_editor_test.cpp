@@ -4,6 +4,8 @@
 #include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/slot_dsp_widget.h"
 
+#include <QAccessible>
+
 using fixture::Host;
 
 namespace {
@@ -231,6 +233,23 @@ class SlotEditorTest : public QObject {
     QCOMPARE(editor->workingCopy().outIndex, 40);
     QVERIFY(!c.slider("outSlider")->isEnabled());
     QCOMPARE(c.slider("outSlider")->position(), 40.0);
+  }
+
+  // Assistive tools name the panel and each editor control by what the eye
+  // reads: the panel's filter and channels, a slider by the title above it,
+  // which follows every move.
+  void panelAndControlsCarryTheirNames() {
+    const auto name = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+    SlotCase c("210", 3);
+    QCOMPARE(name(c.panel), QString("Filter 4"));
+    QVERIFY(c.panel->accessibleDescription().startsWith("E40<->E42 --> E42<->E44"));
+    c.open();
+    QCOMPARE(name(c.slider("inSlider")), QString("Input channel: E40-E42 (622-646 MHz)"));
+    QCOMPARE(name(c.slider("outSlider")), QString("Output channel: E42-E44 (638-662 MHz)"));
+    QCOMPARE(name(c.host.top()->findChild<QWidget*>("enableSwitch")), QString("Enable:"));
+    c.host.drag("inSlider", 30);
+    QVERIFY(!name(c.slider("inSlider")).contains("E40"));
+    QCOMPARE(name(c.slider("inSlider")), c.host.text("inChannelText"));
   }
 
   // Moving a band of any width: never over the DAB entry, never past the LTE

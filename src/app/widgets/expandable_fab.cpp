@@ -171,6 +171,11 @@ QEasingCurve ExpandableFab::easeOutQuad() { return bezier(0.25, 0.46, 0.45, 0.94
 QEasingCurve ExpandableFab::easeOut() { return bezier(0.25, 0.1, 0.25, 1.0); }
 QEasingCurve ExpandableFab::easeInOut() { return bezier(0.42, 0.0, 0.58, 1.0); }
 
+void ExpandableFab::setButtonNames(const QString& open, const QString& close) {
+  main_->setAccessibleName(open);
+  close_->setAccessibleName(close);
+}
+
 ExpandableFab::ExpandableFab(QIcon icon, double distance, QList<ActionButton*> children,
                              const CustomDefaults& customization, QWidget* parent)
     : QWidget(parent),

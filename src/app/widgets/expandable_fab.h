@@ -45,6 +45,8 @@ class ExpandableFab : public QWidget {
                 QWidget* parent = nullptr);
 
   void _toggle();
+  // What assistive tools call the button that opens the fan and the one that closes it.
+  void setButtonNames(const QString& open, const QString& close);
 
   bool isOpen() const { return open_; }
   // The controller's own value, 0.0 (closed) to 1.0 (open), linear in time.

@@ -1,13 +1,48 @@
 #include "screen/collaudo/number_picker.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 
+namespace {
+
+// What assistive tools see: a spin box with its value, range and step.
+class PickerAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit PickerAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::SpinBox) {}
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text type) const override {
+    return type == QAccessible::Value ? QString::number(picker()->value()) : QAccessibleWidget::text(type);
+  }
+  QVariant currentValue() const override { return picker()->value(); }
+  void setCurrentValue(const QVariant& value) override { picker()->setValue(value.toInt()); }
+  QVariant maximumValue() const override { return picker()->maximum(); }
+  QVariant minimumValue() const override { return picker()->minimum(); }
+  QVariant minimumStepSize() const override { return picker()->step(); }
+
+ private:
+  HorizontalNumberPicker* picker() const { return static_cast<HorizontalNumberPicker*>(widget()); }
+};
+
+QAccessibleInterface* pickerAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("HorizontalNumberPicker") || !object->isWidgetType()) return nullptr;
+  return new PickerAccessible(static_cast<QWidget*>(object));
+}
+
+}  // namespace
+
 HorizontalNumberPicker::HorizontalNumberPicker(int minimum, int maximum, int step, int value, QWidget* parent)
     : QWidget(parent), minimum_(minimum), maximum_(maximum), step_(step), value_(std::clamp(value, minimum, maximum)) {
+  static const bool factoryInstalled = (QAccessible::installFactory(pickerAccessible), true);
+  (void)factoryInstalled;
   setFixedSize(sizeHint());
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
@@ -18,6 +53,8 @@ void HorizontalNumberPicker::setValue(int value) {
   if (value == value_) return;
   value_ = value;
   update();
+  QAccessibleValueChangeEvent changed(this, value_);
+  QAccessible::updateAccessibility(&changed);
   emit valueChanged(value_);
 }
 

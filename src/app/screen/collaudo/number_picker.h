@@ -13,6 +13,7 @@ class HorizontalNumberPicker : public QWidget {
   int value() const { return value_; }
   int minimum() const { return minimum_; }
   int maximum() const { return maximum_; }
+  int step() const { return step_; }
   // Clamped to the range; emits valueChanged when it changes.
   void setValue(int value);
   QSize sizeHint() const override { return {kCellWidth * 3, kCellHeight}; }

@@ -87,16 +87,20 @@ ZentaloWidget::ZentaloWidget(const FactorySettings& settings, NfcBloc& bloc, Col
   grid->addWidget(rowLabel("PRODOTTO: ", this), 3, 0);
   products_ = choiceList(settings_.products, "productList", productCode_);
   grid->addWidget(products_, 3, 1);
-  grid->addWidget(rowLabel("HW: ", this), 4, 0);
+  QLabel* hwLabel = rowLabel("HW: ", this);
+  grid->addWidget(hwLabel, 4, 0);
   hw_ = new HorizontalNumberPicker(10, 99, 1, hwRelease_, this);
+  hwLabel->setBuddy(hw_);
   hw_->setObjectName("hwPicker");
   connect(hw_, &HorizontalNumberPicker::valueChanged, this, [this](int value) {
     hwRelease_ = value;
     rebuild();
   });
   grid->addWidget(hw_, 4, 1, Qt::AlignLeft);
-  grid->addWidget(rowLabel("FW: ", this), 5, 0);
+  QLabel* fwLabel = rowLabel("FW: ", this);
+  grid->addWidget(fwLabel, 5, 0);
   fw_ = new HorizontalNumberPicker(10, 99, 1, fwRelease_, this);
+  fwLabel->setBuddy(fw_);
   fw_->setObjectName("fwPicker");
   connect(fw_, &HorizontalNumberPicker::valueChanged, this, [this](int value) {
     fwRelease_ = value;
@@ -108,8 +112,10 @@ ZentaloWidget::ZentaloWidget(const FactorySettings& settings, NfcBloc& bloc, Col
   layout->addWidget(divider(this));
 
   auto* serialLine = new QHBoxLayout;
-  serialLine->addWidget(rowLabel("SERIALE :", this));
+  QLabel* serialLabel = rowLabel("SERIALE :", this);
+  serialLine->addWidget(serialLabel);
   serialPicker_ = new HorizontalNumberPicker(0, kMaxSerial, 1, serial_, this);
+  serialLabel->setBuddy(serialPicker_);
   serialPicker_->setObjectName("serialPicker");
   connect(serialPicker_, &HorizontalNumberPicker::valueChanged, this, [this](int value) { setSerial(value); });
   serialLine->addWidget(serialPicker_);

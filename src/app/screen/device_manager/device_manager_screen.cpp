@@ -272,8 +272,11 @@ void DeviceManagerScreenV2::buildFloatingButton() {
       new ActionButton([this] { nfcWrite(); }, MaterialIcons::icon("edit", white, 30), values)};
   actions[0]->setObjectName("fabRead");
   actions[1]->setObjectName("fabWrite");
+  actions[0]->setAccessibleName(q(t().read));
+  actions[1]->setAccessibleName(q(t().write));
   fab_ = new ExpandableFab(MaterialIcons::icon("nfc", white, 60), 100, actions, values);
   fab_->setObjectName("nfcFab");
+  fab_->setButtonNames("NFC", q(t().close));
   setFloatingButton(fab_);
   setFloatingVisible(fabVisible_);
 }
@@ -289,6 +292,27 @@ QList<QAbstractButton*> DeviceManagerScreenV2::bottomButtons() const {
   for (QToolButton* button : bottomBar_->findChildren<QToolButton*>()) buttons.append(button);
   std::sort(buttons.begin(), buttons.end(), [](const QAbstractButton* a, const QAbstractButton* b) { return a->x() < b->x(); });
   return buttons;
+}
+
+// Tab goes as the eye does: the settings list (made after the bottom bar),
+// then the bottom bar's buttons left to right, then the floating button.
+void DeviceManagerScreenV2::orderTabs() {
+  if (settings_ == nullptr) return;
+  QWidget* previous = nullptr;
+  const QList<QWidget*> panels = settings_->elementWidgets();
+  for (auto panel = panels.rbegin(); panel != panels.rend() && previous == nullptr; ++panel) {
+    if ((*panel)->focusPolicy() & Qt::TabFocus) previous = *panel;
+  }
+  if (previous == nullptr) return;
+  QList<QWidget*> after;
+  for (QAbstractButton* button : bottomButtons()) after << button;
+  if (fab_ != nullptr) {
+    for (QAbstractButton* button : fab_->findChildren<QAbstractButton*>()) after << button;
+  }
+  for (QWidget* next : after) {
+    QWidget::setTabOrder(previous, next);
+    previous = next;
+  }
 }
 
 QAbstractButton* DeviceManagerScreenV2::bottomButton(const QString& label) const {
@@ -375,6 +399,8 @@ void DeviceManagerScreenV2::onDeviceManagerState(const DeviceManagerState& state
               list->setObjectName("settingsList");
               showBody(list);
               settings_ = list;
+              connect(list, &DeviceDspManager::panelsBuilt, this, &DeviceManagerScreenV2::orderTabs);
+              orderTabs();
             }
           },
           [this](const DeviceManagerStateError&) {

@@ -118,6 +118,7 @@ class DeviceManagerScreenV2 : public PageScaffold {
 
   // USB steps.
   bool usbAttached() const;
+  void orderTabs();
   bool beginLinkOperation();
   void endLinkOperation();
   // Runs one step of a device operation on the USB worker; `then` gets its

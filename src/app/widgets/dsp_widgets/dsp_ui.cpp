@@ -1,12 +1,14 @@
 #include "widgets/dsp_widgets/dsp_ui.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
@@ -284,6 +286,20 @@ TappableCard::TappableCard(QWidget* parent) : QFrame(parent) {
   setAttribute(Qt::WA_StyledBackground, true);
   setCursor(Qt::PointingHandCursor);
   setProperty("greyed", false);
+  // Reached with Tab and opened with Enter or Space, like a button.
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void TappableCard::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      emit tapped();
+      return;
+    default:
+      QFrame::keyPressEvent(event);
+  }
 }
 
 void TappableCard::setGreyed(bool greyed) { AppTheme::restyle(this, "greyed", greyed); }
@@ -327,6 +343,9 @@ DspEditorPage::DspEditorPage(const QString& title, QWidget* parent)
   column_->addStretch(1);
   scroll_->setWidget(content);
   setBody(scroll_);
+  // Escape leaves the editor as CANCEL does.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &DspEditorPage::cancel);
 }
 
 QFrame* DspEditorPage::addCard(const QString& objectName, QVBoxLayout** layoutOut) {
@@ -375,6 +394,41 @@ void DspEditorPage::addButtons() {
   column_->insertWidget(column_->count() - 1, row);
   connect(confirmButton, &QPushButton::clicked, this, &DspEditorPage::confirm);
   connect(cancelButton, &QPushButton::clicked, this, &DspEditorPage::cancel);
+  nameControlsByTheirTitles();
+}
+
+namespace {
+
+// Makes `title` the buddy of every unnamed slider or switch after it in
+// `layout`, so a screen reader names it by the text above it ("Input channel:
+// E40 (622-630 MHz)"), which follows every change. (A drop-down list is named
+// by its choice, as Qt does.)
+void nameByTitle(QLayout* layout, QLabel*& title) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (QLayout* inner = item->layout()) {
+      nameByTitle(inner, title);
+      continue;
+    }
+    QWidget* widget = item->widget();
+    if (widget == nullptr) continue;
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      title = label;
+    } else if (title != nullptr && widget->accessibleName().isEmpty() &&
+               (qobject_cast<QAbstractSlider*>(widget) || qobject_cast<QAbstractButton*>(widget))) {
+      title->setBuddy(widget);
+    }
+  }
+}
+
+}  // namespace
+
+void DspEditorPage::nameControlsByTheirTitles() {
+  for (QFrame* card : scroll_->widget()->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!card->property("editorCard").toBool() || card->layout() == nullptr) continue;
+    QLabel* title = nullptr;
+    nameByTitle(card->layout(), title);
+  }
 }
 
 void DspEditorPage::confirm() { Navigator::popFrom(this, result()); }

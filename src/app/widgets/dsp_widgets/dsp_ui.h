@@ -143,6 +143,7 @@ class TappableCard : public QFrame {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   // A fresh content row (in the card's own layout) for a panel about to show
   // `shown`, its values as text; nullptr when it already shows exactly that.
   QHBoxLayout* freshContent(const std::string& shown);
@@ -177,11 +178,14 @@ class DspEditorPage : public PageScaffold {
   QFrame* addCard(const QString& objectName, QVBoxLayout** layoutOut);
   // A title line of a card (size 16).
   QLabel* addTitle(QVBoxLayout* card, const QString& objectName);
-  // The row of the two large buttons.
+  // The row of the two large buttons; call it last: it also names each
+  // control for assistive tools by the title above it.
   void addButtons();
   QScrollArea* scrollArea() const { return scroll_; }
 
  private:
+  void nameControlsByTheirTitles();
+
   QScrollArea* scroll_;
   QVBoxLayout* column_;
 };

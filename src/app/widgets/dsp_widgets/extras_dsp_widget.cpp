@@ -157,6 +157,7 @@ void ExtrasDspWidget::build() {
   const std::string shown = ex.toJson().dump() + std::to_string(lteOfTakeFrom(*device_)) + (dabVisible ? "v" : "-") + (dabOn ? "1" : "0");
   QHBoxLayout* row = freshContent(shown);
   if (row == nullptr) return;
+  setAccessibleName(qs(ex.name));
   row->addWidget(DspUi::makeNameBlock(qs(ex.name), customization_, content()));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");

@@ -41,6 +41,7 @@ void InfoDspWidget::build() {
   const std::string shown = info.toLogJson().dump();
   QHBoxLayout* row = freshContent(shown);
   if (row == nullptr) return;
+  setAccessibleName(qs(info.name));
   row->addWidget(DspUi::makeNameBlock(qs(info.name), customization_, content()));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");

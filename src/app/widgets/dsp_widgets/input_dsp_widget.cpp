@@ -97,6 +97,7 @@ void InputDspWidget::build() {
   const std::string shown = in.toJson().dump();
   QHBoxLayout* row = freshContent(shown);
   if (row == nullptr) return;
+  setAccessibleName(qs(in.name));
   row->addWidget(DspUi::makeNameBlock(qs(in.name), customization_, content()));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");

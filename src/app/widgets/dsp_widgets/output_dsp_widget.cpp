@@ -51,6 +51,7 @@ void OutputDspWidget::build() {
   QHBoxLayout* row = freshContent(shown);
   if (row == nullptr) return;
   const QString planLine = plans.support && plans.userChange ? "Plan " + qs(planName) : QString();
+  setAccessibleName(qs(out.name));
   row->addWidget(DspUi::makeNameBlock(qs(out.name), customization_, content(), planLine));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");

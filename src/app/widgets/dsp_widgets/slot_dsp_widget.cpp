@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
@@ -189,6 +190,9 @@ void SlotDspWidget::build() {
 
   const QString warning = enabled ? warningText(slot) : QString();
   AppTheme::restyle(disc_, "mark", !enabled ? "off" : (!warning.isEmpty() ? "warning" : "filter"));
+  setAccessibleName(qs(t().slot + " " + std::to_string(slot.id + 1)));
+  setAccessibleDescription(QStringList{title_->text(), enabled ? title2_->text() : QString(), subtitle_->text(), warning}
+                               .filter(QRegularExpression(".")).join(". "));
   disc_->setToolTip(warning);
   disc_->setAccessibleDescription(warning);
   disc_->setProperty("warning", !warning.isEmpty());

@@ -257,6 +257,7 @@ void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, cons
     pendingScroll_.reset();
   }
   updatePinnedHeading();
+  emit panelsBuilt();
 }
 
 void DeviceDspManager::openFilterEditor(std::int64_t number) {

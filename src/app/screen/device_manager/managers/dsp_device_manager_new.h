@@ -56,6 +56,10 @@ class DeviceDspManager : public QWidget {
   QList<QWidget*> elementWidgets() const;
   int buildCount() const { return buildCount_; }
 
+ signals:
+  // New panel widgets were made (not sent when the panels were updated in place).
+  void panelsBuilt();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
