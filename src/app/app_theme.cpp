@@ -85,7 +85,8 @@ QTabBar::tab { background: %P500%; color: %TEXTDIM%; padding: 12px 20px; border:
   border-bottom: 2px solid %P500%; font-weight: 600; }
 QTabBar::tab:selected { color: %TEXT%; border-bottom: 2px solid %TEXT%; }
 QDialog { background: white; }
-QDialog#yesNoAlert { border-radius: 15px; }
+QDialog#yesNoAlert, QDialog[roundDialog="true"] { border-radius: 15px; }
+QDialog#wrongDeviceDialog { background: %YELLOW%; }
 QMenu { background: white; border: 1px solid %GREY300%; }
 QMenu::item:selected { background: %P50%; color: %GREY900%; }
 QLabel#secondaryText, QLabel#slotSubtitle, QLabel#drawerVersion { color: %GREY700%; }
@@ -118,6 +119,8 @@ QPushButton#confirmButton { background: %BLUE%; }
 QPushButton#cancelButton { background: %GREY600%; }
 
 QLabel#deviceTitle { font-size: 16px; background: transparent; }
+QFrame#toast { background: %RED%; border-radius: 24px; }
+QFrame#toast[success="true"] { background: %GREEN%; }
 QLabel#toastText { color: white; font-size: 20px; background: transparent; }
 
 /* The device manager's bottom bar, dialogs and snack bar. */
@@ -156,7 +159,7 @@ QLabel#drawerEntryTitle { color: %GREY900%; font-size: 16px; }
       {"%GREY900%", Colours::grey900},     {"%LIGHTBLUE%", Colours::lightBlue},
       {"%BLUE%", Colours::blue},           {"%BLUEDARK%", Colours::blueDark},
       {"%GREEN%", Colours::green},         {"%GREENDARK%", Colours::greenDark},
-      {"%RED%", Colours::red},             {"%SKYBLUE%", Colours::skyBlue},
+      {"%RED%", Colours::red},             {"%SKYBLUE%", Colours::skyBlue},      {"%YELLOW%", Colours::yellow},
   };
   for (const auto& [placeholder, colour] : colours) sheet.replace(placeholder, css(colour.rgba()));
   return sheet;

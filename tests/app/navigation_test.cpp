@@ -248,7 +248,7 @@ class NavigationTest : public QObject {
     window.resize(480, 800);
     auto* inner = new QWidget(&window);
     window.show();
-    showToast(inner, "OP FINISHED", Qt::green);
+    showToast(inner, "OP FINISHED", true);
     auto* toast = window.findChild<QWidget*>("toast");
     QVERIFY(toast != nullptr);
     QVERIFY(toast->isVisible());
@@ -266,8 +266,8 @@ class NavigationTest : public QObject {
     QWidget window;
     window.resize(400, 600);
     window.show();
-    showToast(&window, "first", Qt::red);
-    showToast(&window, "second", Qt::red);
+    showToast(&window, "first", false);
+    showToast(&window, "second", false);
     const auto toasts = window.findChildren<QWidget*>("toast");
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts[0]->findChild<QLabel*>("toastText")->text(), QString("second"));

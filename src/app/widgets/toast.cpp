@@ -15,12 +15,11 @@ namespace {
 
 class Toast : public QFrame {
  public:
-  Toast(QWidget* window, const QString& text, const QColor& colour) : QFrame(window) {
+  Toast(QWidget* window, const QString& text, bool success) : QFrame(window) {
     setObjectName("toast");
+    setProperty("success", success);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#toast { background: %1; border-radius: 24px; }")
-                      .arg(colour.name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 12, 24, 12);
     row->setSpacing(12);
@@ -61,7 +60,7 @@ class Toast : public QFrame {
 
 }  // namespace
 
-void showToast(QWidget* context, const QString& text, QColor colour) {
+void showToast(QWidget* context, const QString& text, bool success) {
   if (context == nullptr) return;
   QWidget* window = context->window();
   for (QObject* child : window->children()) {
@@ -71,5 +70,5 @@ void showToast(QWidget* context, const QString& text, QColor colour) {
       previous->deleteLater();
     }
   }
-  new Toast(window, text, colour);
+  new Toast(window, text, success);
 }

@@ -94,14 +94,12 @@ const NfcBytes* frameOf(const NfcState& state) {
   return nullptr;
 }
 
-QDialog* dialogFrame(QWidget* parent, const QString& objectName, const QColor& background) {
+QDialog* dialogFrame(QWidget* parent, const QString& objectName) {
   auto* dialog = new QDialog(parent);
   dialog->setObjectName(objectName);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setModal(true);
-  // The background tells what the dialog is about (yellow: a wrong device).
-  dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; border-radius: 15px; }")
-                            .arg(objectName, background.name()));
+  dialog->setProperty("roundDialog", true);
   return dialog;
 }
 
@@ -348,7 +346,7 @@ DeviceManagerArgs DeviceManagerScreenV2::blocArgs() const {
   return DeviceManagerArgs{arguments_.title.toStdString(), arguments_.device};
 }
 
-void DeviceManagerScreenV2::toast(const QString& text, bool success) { showToast(this, text, success ? Colours::green : Colours::red); }
+void DeviceManagerScreenV2::toast(const QString& text, bool success) { showToast(this, text, success); }
 
 void DeviceManagerScreenV2::showSnackBar(const QString& text) {
   auto* bar = new QLabel(text, this);
@@ -1039,7 +1037,7 @@ void DeviceManagerScreenV2::openFoundDevice(const std::string& foundName, int fo
 // ---- dialogs --------------------------------------------------------------------
 
 void DeviceManagerScreenV2::_showAlert(const QString& message) {
-  QDialog* dialog = dialogFrame(this, "alertDialog", Colours::white);
+  QDialog* dialog = dialogFrame(this, "alertDialog");
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 12);
   auto* text = new QLabel(message, dialog);
@@ -1057,7 +1055,7 @@ void DeviceManagerScreenV2::_showAlert(const QString& message) {
 
 void DeviceManagerScreenV2::_showYesNoAlert(const QString& title, const QString& message, const QString& yes,
                                             const QString& no, const QString& iconName, Continue then) {
-  QDialog* dialog = dialogFrame(this, "yesNoDialog", Colours::white);
+  QDialog* dialog = dialogFrame(this, "yesNoDialog");
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 12);
   auto* heading = new QLabel(title, dialog);
@@ -1086,7 +1084,7 @@ void DeviceManagerScreenV2::_showYesNoAlert(const QString& title, const QString&
 
 void DeviceManagerScreenV2::_showAlert_withOptions(const std::string& requiredName, const std::string& foundName,
                                                    Continue then) {
-  QDialog* dialog = dialogFrame(this, "wrongDeviceDialog", Colours::yellow);
+  QDialog* dialog = dialogFrame(this, "wrongDeviceDialog");
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 12);
   auto* text = new QLabel(q(t().device_requested + "\n" + requiredName + "\n\n" + t().device_read + "\n" + foundName),
