@@ -53,7 +53,7 @@ void Navigator::push(QWidget* page, ResultHandler onResult) {
   addWidget(page);
   entries_.push_back({page, std::move(onResult)});
   setCurrentWidget(page);
-  emit stackChanged();
+  Q_EMIT stackChanged();
 }
 
 QWidget* Navigator::pushNamed(const QString& name, const RouteArguments& arguments, ResultHandler onResult) {
@@ -77,7 +77,7 @@ void Navigator::replace(QWidget* page, ResultHandler onResult) {
     old.page->deleteLater();
   }
   if (old.onResult) old.onResult(std::any{});
-  emit stackChanged();
+  Q_EMIT stackChanged();
 }
 
 QWidget* Navigator::replaceNamed(const QString& name, const RouteArguments& arguments, ResultHandler onResult) {
@@ -109,5 +109,5 @@ void Navigator::dropTop(std::any result) {
     old.page->deleteLater();
   }
   if (old.onResult) old.onResult(result);
-  emit stackChanged();
+  Q_EMIT stackChanged();
 }

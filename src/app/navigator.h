@@ -62,7 +62,7 @@ class Navigator : public QStackedWidget {
   QWidget* top() const;
   QWidget* pageAt(int index) const;
 
- signals:
+ Q_SIGNALS:
   // After every push, replace or pop.
   void stackChanged();
 

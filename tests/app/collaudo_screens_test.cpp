@@ -1,7 +1,6 @@
 // The factory test screens against the scripted NFC peer: the general values
 // screen (entries, frames, the temperature read, the upgrade's pauses), the
 // station panel (barcode, serial buttons, the two sends) and the gallery.
-// Controller headers first: their members must not meet Qt's macros.
 #include "screen/collaudo/collaudo_frames.h"
 #include "screen/collaudo/factory_settings.h"
 #include "screen/collaudo/parametri_per_collaudo.h"
@@ -63,7 +62,7 @@ class CollaudoScreensTest : public QObject {
     QTest::keyClick(row->entry(), Qt::Key_Return);
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     FlavorDefaults = OrvUsbDefaults();
     QDir().mkpath("/tmp/h2");

@@ -2,7 +2,6 @@
 // a scripted NFC peer, and the parts that need no link: error body, alerts,
 // PDF, manual, configuration files that cannot be decoded.
 
-// Core headers first: the model's members must not meet Qt's macros.
 #include "models/orv_device_dsp.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
@@ -153,7 +152,7 @@ class DeviceManagerScreenTest : public QObject {
     QVERIFY(peer_->present());
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     QStandardPaths::setTestModeEnabled(true);  // the remembered report details stay out of the user's settings
     FlavorDefaults = DummyDefaults();

@@ -44,7 +44,7 @@ QString iconOf(QWidget* widget, const char* name) {
 class DevicesBrowserTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void init() {
     store_ = std::make_shared<FakeDmAssetStore>();
     store_->set("assets/configs/browser.json", kCatalogue);

@@ -46,12 +46,7 @@ inline std::shared_ptr<OrvDeviceDsp> device(const std::string& id) {
   return model;
 }
 
-// The model's slot list; its field name is a Qt keyword macro (and moc's), so
-// test files reach it only through here.
-#pragma push_macro("slots")
-#undef slots
 inline std::vector<Slot>& slotList(OrvDeviceDsp& device) { return device.slots; }
-#pragma pop_macro("slots")
 
 inline Plan currentPlan(const OrvDeviceDsp& device) { return plans()->getPlan(device.extras.plans.value); }
 
@@ -94,7 +89,7 @@ struct Host {
     const int index = box->findText(text);
     QVERIFY2(index >= 0, qPrintable("no entry " + text));
     box->setCurrentIndex(index);
-    emit box->activated(index);
+    Q_EMIT box->activated(index);
     QCoreApplication::processEvents();
   }
   void drag(const QString& sliderName, double to) const {

@@ -3,7 +3,6 @@
 // long texts stay inside the page; a folder that cannot be written leaves
 // nothing; and `orvusb --report` makes it from a file with LOAD's checks.
 
-// Core headers first: the model's members must not meet Qt's macros.
 #include "models/orv_device_dsp.h"
 #include "report/installation_report.h"
 #include "screen/device_manager/headless_device_manager.h"
@@ -66,7 +65,7 @@ class InstallationReportTest : public QObject {
   fs::path dir_;
   Channel_Plans plans_;
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     FlavorDefaults = OrvUsbDefaults();
     LocaleSettings::setLocale(AppLocale::en);

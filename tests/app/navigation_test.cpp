@@ -78,7 +78,7 @@ struct MenuFixture {
 class NavigationTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void cleanup() {
     FlavorDefaults = DummyDefaults();
     setUrlLauncher(nullptr);

@@ -12,7 +12,7 @@
 class NoReaderNfcTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void reportsUnavailableAndFailsAtOnce() {
     NoReaderNfcTagService service;
     QVERIFY(!service.isAvailable());

@@ -1,7 +1,6 @@
 // The NFC service screens (reader test, bridge identification) against a
 // scripted NFC peer, and on a computer without a reader.
 
-// Core headers first: their members must not meet Qt's macros.
 #include "screen/nfc/bloc_nfc.h"
 
 #include <QAbstractButton>
@@ -108,7 +107,7 @@ class ServiceNfcScreensTest : public QObject {
     return nullptr;
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() { FlavorDefaults = DummyDefaults(); }
 
   void init() {

@@ -62,7 +62,7 @@ QString discMark(QWidget* panel) { return panel->findChild<QLabel*>("slotDisc")-
 struct InfoCase {
   QWidget host;
   InfoDspWidget* panel;
-  explicit InfoCase(const Info& info) : panel(new InfoDspWidget(info, OrvUsbDefaults(), &host)) {}
+  explicit InfoCase(const Info& info) : panel(new InfoDspWidget(info, &host)) {}
   QString value(const QString& row) const {
     auto* label = panel->findChild<QLabel*>(row + "Value");
     return label ? label->text() : QString("<none>");

@@ -1,6 +1,5 @@
 // The shared controls: expandable action button, password dialog, waiting and
 // result dialogs, hidden slot placeholder.
-// The controller header first: its members must not meet Qt's macros.
 #include "screen/nfc/bloc_nfc.h"
 
 #include <QApplication>
@@ -62,7 +61,7 @@ QPointF bottomRight(const QWidget* w) { return QPointF(w->x() + w->width(), w->y
 
 class SharedDialogsTest : public QObject {
   Q_OBJECT
- private slots:
+ private Q_SLOTS:
   void fanGeometry_data() {
     QTest::addColumn<int>("actions");
     QTest::addColumn<QList<double>>("angles");

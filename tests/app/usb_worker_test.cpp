@@ -12,7 +12,7 @@
 class UsbWorkerTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void jobsRunInOrderOffTheCallersThread() {
     UsbWorker worker;
     std::vector<int> order;

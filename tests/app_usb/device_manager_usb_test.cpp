@@ -3,7 +3,6 @@
 // umockdev-wrapper. Hot-plug notifications are sent by the test, after the
 // emulated cable has really been pulled or plugged.
 
-// Core headers first: the model's members must not meet Qt's macros.
 #include "models/orv_device_dsp.h"
 #include "operations/unit_identity.h"
 #include "screen/device_manager/bloc_device_manager.h"
@@ -167,7 +166,7 @@ class DeviceManagerUsbTest : public QObject {
     return {};
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     FlavorDefaults = OrvUsbDefaults();
     amplifier_ = new EmulatedAmplifier(kProductId);

@@ -4,7 +4,6 @@
 // (aim: < 300 ms). Run the Release build; the median of the repetitions is
 // the figure.
 
-// Core headers first: the model's members must not meet Qt's macros.
 #include "models/band_map.h"
 #include "models/orv_device_dsp.h"
 #include "utils/channel_plans.h"

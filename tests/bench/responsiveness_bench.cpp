@@ -9,7 +9,6 @@
 //
 //   responsiveness_bench [RUNS [K]]
 
-// Core headers first: the model's members must not meet Qt's macros.
 #include "models/orv_device_dsp.h"
 #include "screen/devices_browser/bloc_devices_browser.h"
 #include "utils/cfg_versions.h"

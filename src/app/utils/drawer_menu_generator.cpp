@@ -163,7 +163,7 @@ void DrawerMenu::addEntry(const QString& title, const QString& iconName, const Q
 
 void DrawerMenu::openEntry(const QString& title, const QString& route, const QString& routeTitle) {
   logInfo("DrawerMenu: " + title.toStdString() + " pressed", kTag);
-  emit closeRequested();
+  Q_EMIT closeRequested();
   RouteArguments next;
   next.title = routeTitle;
   next.customValues = arguments_.customValues;

@@ -24,7 +24,7 @@ class DrawerMenu : public QFrame {
 
   static constexpr int kWidth = 304;
 
- signals:
+ Q_SIGNALS:
   // The menu wants to be closed (after an entry was tapped).
   void closeRequested();
 

@@ -32,7 +32,7 @@ class AppBar : public QWidget {
 
   static constexpr int kHeight = 56;
 
- signals:
+ Q_SIGNALS:
   void leadingClicked();
 
  protected:

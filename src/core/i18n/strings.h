@@ -16,10 +16,6 @@ std::string toString(AppLocale locale);
 // "en", "fr", "it".
 std::string_view languageCode(AppLocale locale);
 
-// Qt defines `slots` as a keyword macro; the key of that name must survive
-// when this header follows a Qt header (Qt code reads it as t()["slots"]).
-#pragma push_macro("slots")
-#undef slots
 struct Translations {
   AppLocale locale = AppLocale::en;
   std::string helloPrefix;    // hello(name) = helloPrefix + name
@@ -34,7 +30,6 @@ struct Translations {
   // the two function keys.
   std::optional<std::string> operator[](std::string_view key) const;
 };
-#pragma pop_macro("slots")
 
 // The translations of the current locale (English until a locale is chosen).
 const Translations& t();

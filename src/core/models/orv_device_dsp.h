@@ -27,10 +27,6 @@ class Channel_Plans;
 class Plan;
 class cfg_version;
 
-// Qt defines `slots` as a keyword macro; the field of that name must survive
-// when this header follows a Qt header (Qt code #undefs slots to use it).
-#pragma push_macro("slots")
-#undef slots
 class OrvDeviceDsp : public OrvDevice {
  public:
   // In the order of the input blocks of the image.
@@ -119,4 +115,3 @@ class OrvDeviceDsp : public OrvDevice {
   // Equal settings, whatever the overlap marks and the attached plan list.
   bool sameSettings(const OrvDeviceDsp& other) const;
 };
-#pragma pop_macro("slots")

@@ -19,10 +19,6 @@
 #include "utils/bloc_observer.h"
 #include "utils/debug_console.h"
 
-// Qt defines `emit` as an empty macro; keep this member's name intact when the
-// header follows a Qt header.
-#pragma push_macro("emit")
-#undef emit
 template <class Event, class State>
 class ClosableBloc {
  public:
@@ -96,4 +92,3 @@ class ClosableBloc {
   bool handling_ = false;
   bool closed_ = false;
 };
-#pragma pop_macro("emit")

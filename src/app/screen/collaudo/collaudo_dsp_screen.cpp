@@ -1,4 +1,3 @@
-// Controller headers first: their members must not meet Qt's macros.
 #include "screen/collaudo/collaudo_dsp_screen.h"
 
 #include <QLabel>

@@ -2,7 +2,6 @@
 // The station screen of the final test: hosts the station panel
 // (ZentaloWidget) with the NFC controller its exchanges go through.
 
-// Controller headers first: their members must not meet Qt's macros.
 #include "screen/collaudo/collaudo_nfc_link.h"
 #include "screen/nfc/bloc_nfc.h"
 

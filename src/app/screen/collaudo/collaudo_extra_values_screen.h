@@ -2,7 +2,6 @@
 // The general values screen of the final test: one row per factory setting,
 // each sent to (or, for the temperature, read from) the device over NFC.
 
-// Controller headers first: their members must not meet Qt's macros.
 #include "screen/collaudo/collaudo_nfc_link.h"
 #include "screen/collaudo/factory_settings.h"
 #include "screen/collaudo/general_value.h"

@@ -109,7 +109,7 @@ void GeneralValueWidget::submit() {
   if (!changed) return;
   logInfo(_row.header + " <- " + (_row.secret() ? std::string("***") : _row.valueText()), kTag);
   refresh();
-  emit valueSubmitted();
+  Q_EMIT valueSubmitted();
 }
 
 void GeneralValueWidget::_selectAction() {

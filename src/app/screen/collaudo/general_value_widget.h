@@ -37,7 +37,7 @@ class GeneralValueWidget : public QFrame {
   QLabel* valueLabel() const { return value_; }
   QLabel* messageLabel() const { return message_; }
 
- signals:
+ Q_SIGNALS:
   // The value changed through the entry field.
   void valueSubmitted();
 

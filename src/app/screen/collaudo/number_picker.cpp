@@ -55,7 +55,7 @@ void HorizontalNumberPicker::setValue(int value) {
   update();
   QAccessibleValueChangeEvent changed(this, value_);
   QAccessible::updateAccessibility(&changed);
-  emit valueChanged(value_);
+  Q_EMIT valueChanged(value_);
 }
 
 void HorizontalNumberPicker::paintEvent(QPaintEvent*) {

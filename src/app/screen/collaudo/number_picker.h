@@ -21,7 +21,7 @@ class HorizontalNumberPicker : public QWidget {
   static constexpr int kCellWidth = 60;
   static constexpr int kCellHeight = 50;
 
- signals:
+ Q_SIGNALS:
   void valueChanged(int value);
 
  protected:

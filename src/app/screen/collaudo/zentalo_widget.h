@@ -3,7 +3,6 @@
 // 19-character barcode from the station's choices, writes both to the device
 // with the unit's global password, and starts the device's test mode.
 
-// Controller headers first: their members must not meet Qt's macros.
 #include "screen/collaudo/collaudo_barcode.h"
 #include "screen/collaudo/collaudo_nfc_link.h"
 #include "screen/collaudo/factory_settings.h"

@@ -1,4 +1,3 @@
-// Controller headers first: their members must not meet Qt's macros.
 #include "screen/device_manager/device_manager_screen.h"
 
 #include <QDialog>
@@ -477,7 +476,7 @@ void DeviceManagerScreenV2::endLinkOperation() {
   linkBusy_ = false;
   busy_->finish();
   updateLinkIndicator();
-  emit linkOperationFinished();
+  Q_EMIT linkOperationFinished();
 }
 
 void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> step,

@@ -8,7 +8,6 @@
 // scheduler; while one runs the bottom bar shows a busy bar and further link
 // operations are refused, so a device never sees two exchanges at once.
 
-// Controller headers first: their members must not meet Qt's macros.
 #include "screen/device_manager/bloc_device_manager.h"
 #include "operations/device_operations.h"
 #include "screen/nfc/bloc_nfc.h"
@@ -98,7 +97,7 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void nfcRead();
   void nfcWrite();
 
- signals:
+ Q_SIGNALS:
   // A USB operation (read, write or password change) has ended, whatever
   // its outcome.
   void linkOperationFinished();

@@ -67,7 +67,7 @@ DeviceCard::DeviceCard(const std::shared_ptr<OrvDevice>& entry, bool attached, Q
 
 void DeviceCard::mouseReleaseEvent(QMouseEvent* event) {
   QFrame::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT tapped();
 }
 
 DevicesBrowserScreen::DevicesBrowserScreen(const RouteArguments& arguments, QWidget* parent)

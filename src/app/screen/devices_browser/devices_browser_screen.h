@@ -25,7 +25,7 @@ class DeviceCard : public QFrame {
   const std::shared_ptr<OrvDevice>& entry() const { return entry_; }
   QLabel* attachMark() const { return attachMark_; }
 
- signals:
+ Q_SIGNALS:
   void tapped();
 
  protected:

@@ -3,7 +3,6 @@
 // own NfcBloc for the page's lifetime, a scrollable body that embeds at most
 // one WaitAlert chosen by the controller's state, and leaving the page.
 
-// The controller header comes first: its members must not meet Qt's macros.
 #include "screen/nfc/bloc_nfc.h"
 
 #include <QColor>

@@ -1,4 +1,3 @@
-// The controller header comes first: its members must not meet Qt's macros.
 #include "screen/test_nfc/test_nfc.h"
 
 #include <QPushButton>

@@ -26,11 +26,6 @@ QColor argb(std::uint32_t color) { return QColor::fromRgba(color); }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QString text(std::string_view key) {
-  const std::optional<std::string> found = t()[key];
-  return found ? qs(*found) : QString::fromUtf8(key.data(), static_cast<int>(key.size()));
-}
-
 QString formatMHz(double value) {
   if (!std::isfinite(value)) return QString::number(value);
   char buffer[64];
@@ -52,8 +47,7 @@ QFrame* makeCard(QWidget* parent) {
   return card;
 }
 
-QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization, QWidget* parent,
-                       const QString& subtitle) {
+QWidget* makeNameBlock(const QString& name, QWidget* parent, const QString& subtitle) {
   auto* block = new QFrame(parent);
   block->setObjectName("nameBlock");
   block->setAttribute(Qt::WA_StyledBackground, true);
@@ -191,7 +185,7 @@ ValueSlider::ValueSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   setTracking(true);
   setMinimumWidth(120);
   setTrackColour(Colours::blue);
-  connect(this, &QSlider::valueChanged, this, [this](int raw) { emit moved(toPosition(raw)); });
+  connect(this, &QSlider::valueChanged, this, [this](int raw) { Q_EMIT moved(toPosition(raw)); });
 }
 
 void ValueSlider::setTrackColour(const QColor& colour) {
@@ -295,7 +289,7 @@ void TappableCard::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-      emit tapped();
+      Q_EMIT tapped();
       return;
     default:
       QFrame::keyPressEvent(event);
@@ -321,7 +315,7 @@ QHBoxLayout* TappableCard::freshContent(const std::string& shown) {
 
 void TappableCard::mouseReleaseEvent(QMouseEvent* event) {
   QFrame::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT tapped();
 }
 
 std::optional<std::int64_t> stepDivisions(std::int64_t min, std::int64_t max, std::int64_t step) {

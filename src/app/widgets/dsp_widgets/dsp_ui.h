@@ -29,8 +29,6 @@ namespace DspUi {
 
 QColor argb(std::uint32_t color);
 QString qs(const std::string& text);
-// A catalogue text by its key name (for keys a Qt macro hides, like "slots").
-QString text(std::string_view key);
 // Shortest decimal form that reads back to the same value, with at least one
 // digit after the point: 474 -> "474.0", 177.5 -> "177.5".
 QString formatMHz(double value);
@@ -41,8 +39,7 @@ double clampFraction(double fraction);
 QFrame* makeCard(QWidget* parent);
 // The 150-wide block on the left of a panel: the name in bold 18 in the
 // flavour's text colour on its primary colour, an optional small line under it.
-QWidget* makeNameBlock(const QString& name, const CustomDefaults& customization, QWidget* parent,
-                       const QString& subtitle = {});
+QWidget* makeNameBlock(const QString& name, QWidget* parent, const QString& subtitle = {});
 // A drop-down list of an editor card, readable at a glance.
 QComboBox* makeChoice(QWidget* parent);
 // A toggle symbol, on or off.
@@ -102,7 +99,7 @@ class ValueSlider : public QSlider {
   void setTrackColour(const QColor& colour);
   QColor trackColour() const { return trackColour_; }
 
- signals:
+ Q_SIGNALS:
   void moved(double position);
 
  private:
@@ -138,7 +135,7 @@ class TappableCard : public QFrame {
   // White, or grey for a panel whose function is off.
   void setGreyed(bool greyed);
 
- signals:
+ Q_SIGNALS:
   void tapped();
 
  protected:

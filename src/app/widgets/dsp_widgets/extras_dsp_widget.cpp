@@ -158,7 +158,7 @@ void ExtrasDspWidget::build() {
   QHBoxLayout* row = freshContent(shown);
   if (row == nullptr) return;
   setAccessibleName(qs(ex.name));
-  row->addWidget(DspUi::makeNameBlock(qs(ex.name), customization_, content()));
+  row->addWidget(DspUi::makeNameBlock(qs(ex.name), content()));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   const QColor primary = DspUi::argb(customization_.colorPrimary);

@@ -21,8 +21,7 @@ QLabel* valueLabel(const QString& text, QWidget* parent, int pixelSize = 14) {
 }
 }  // namespace
 
-InfoDspWidget::InfoDspWidget(const Info& info, const CustomDefaults& customization, QWidget* parent)
-    : DspUi::TappableCard(parent), info_(info), customization_(customization) {
+InfoDspWidget::InfoDspWidget(const Info& info, QWidget* parent) : DspUi::TappableCard(parent), info_(info) {
   setObjectName("infoPanel");
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -42,7 +41,7 @@ void InfoDspWidget::build() {
   QHBoxLayout* row = freshContent(shown);
   if (row == nullptr) return;
   setAccessibleName(qs(info.name));
-  row->addWidget(DspUi::makeNameBlock(qs(info.name), customization_, content()));
+  row->addWidget(DspUi::makeNameBlock(qs(info.name), content()));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   if (info.hw == 0 && info.fw == 0) {

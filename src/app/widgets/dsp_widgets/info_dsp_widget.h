@@ -2,14 +2,13 @@
 // The read-only identity panel: name, hardware and firmware release, serial
 // number and bar code. The passwords are never shown.
 
-#include "global_var.h"
 #include "models/dsp_sub_models/dsp_info.h"
 #include "widgets/dsp_widgets/dsp_ui.h"
 
 class InfoDspWidget : public DspUi::TappableCard {
   Q_OBJECT
  public:
-  InfoDspWidget(const Info& info, const CustomDefaults& customization, QWidget* parent = nullptr);
+  explicit InfoDspWidget(const Info& info, QWidget* parent = nullptr);
   // Shows another identity in the same panel.
   void rebind(const Info& info);
 
@@ -17,5 +16,4 @@ class InfoDspWidget : public DspUi::TappableCard {
   void build();
 
   Info info_;
-  CustomDefaults customization_;
 };

@@ -98,7 +98,7 @@ void InputDspWidget::build() {
   QHBoxLayout* row = freshContent(shown);
   if (row == nullptr) return;
   setAccessibleName(qs(in.name));
-  row->addWidget(DspUi::makeNameBlock(qs(in.name), customization_, content()));
+  row->addWidget(DspUi::makeNameBlock(qs(in.name), content()));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   const QColor primary = DspUi::argb(customization_.colorPrimary);
@@ -237,7 +237,7 @@ InputDetailScreen::InputDetailScreen(Input* input, std::shared_ptr<OrvDeviceDsp>
   addButtons();
 
   if (in.type != InputType::BAND) {
-    auto* heading = new QLabel(DspUi::text("slots"), column()->parentWidget());
+    auto* heading = new QLabel(qs(t().slots), column()->parentWidget());
     heading->setObjectName("slotsHeading");
     QFont font = heading->font();
     font.setPixelSize(20);

@@ -52,7 +52,7 @@ void OutputDspWidget::build() {
   if (row == nullptr) return;
   const QString planLine = plans.support && plans.userChange ? "Plan " + qs(planName) : QString();
   setAccessibleName(qs(out.name));
-  row->addWidget(DspUi::makeNameBlock(qs(out.name), customization_, content(), planLine));
+  row->addWidget(DspUi::makeNameBlock(qs(out.name), content(), planLine));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   const QColor primary = DspUi::argb(customization_.colorPrimary);

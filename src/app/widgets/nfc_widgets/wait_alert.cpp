@@ -1,4 +1,3 @@
-// The controller header comes first: its members must not meet Qt's macros.
 #include "screen/nfc/bloc_nfc.h"
 
 #include "widgets/nfc_widgets/wait_alert.h"

@@ -231,7 +231,7 @@ void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, cons
         [&](auto* item) -> QWidget* {
           using Item = std::remove_pointer_t<decltype(item)>;
           if constexpr (std::is_same_v<Item, Info>) {
-            return new InfoDspWidget(*item, _customization, content_);
+            return new InfoDspWidget(*item, content_);
           } else if constexpr (std::is_same_v<Item, Input>) {
             return new InputDspWidget(item, _device, plan, table, refresh, _customization, content_);
           } else if constexpr (std::is_same_v<Item, Output>) {
@@ -257,7 +257,7 @@ void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, cons
     pendingScroll_.reset();
   }
   updatePinnedHeading();
-  emit panelsBuilt();
+  Q_EMIT panelsBuilt();
 }
 
 void DeviceDspManager::openFilterEditor(std::int64_t number) {

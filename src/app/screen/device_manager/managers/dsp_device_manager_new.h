@@ -56,7 +56,7 @@ class DeviceDspManager : public QWidget {
   QList<QWidget*> elementWidgets() const;
   int buildCount() const { return buildCount_; }
 
- signals:
+ Q_SIGNALS:
   // New panel widgets were made (not sent when the panels were updated in place).
   void panelsBuilt();
 
