@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
@@ -190,9 +189,15 @@ void SlotDspWidget::build() {
 
   const QString warning = enabled ? warningText(slot) : QString();
   AppTheme::restyle(disc_, "mark", !enabled ? "off" : (!warning.isEmpty() ? "warning" : "filter"));
-  setAccessibleName(qs(t().slot + " " + std::to_string(slot.id + 1)));
-  setAccessibleDescription(QStringList{title_->text(), enabled ? title2_->text() : QString(), subtitle_->text(), warning}
-                               .filter(QRegularExpression(".")).join(". "));
+  QStringList said;
+  for (const QString& part : {title_->text(), enabled ? title2_->text() : QString(), subtitle_->text(), warning}) {
+    if (!part.isEmpty()) said << part;
+  }
+  const QString description = said.join(". ");
+  if (description != accessibleDescription()) {
+    setAccessibleName(qs(t().slot + " " + std::to_string(slot.id + 1)));
+    setAccessibleDescription(description);
+  }
   disc_->setToolTip(warning);
   disc_->setAccessibleDescription(warning);
   disc_->setProperty("warning", !warning.isEmpty());
