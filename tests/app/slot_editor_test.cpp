@@ -22,7 +22,7 @@ struct SlotCase {
     plan = fixture::currentPlan(*device);
     device->checkSlotsOverlap();
     panel = host.add(new SlotDspWidget(&fixture::slotList(*device)[slotIndex], device, plan, plan.buildLookUpTable(),
-                                       [this] { ++refreshes; }, OrvUsbDefaults()));
+                                       [this] { ++refreshes; }));
   }
   Slot& slot(std::size_t index) { return fixture::slotList(*device)[index]; }
   SlotDetailScreen* open() {

@@ -20,33 +20,10 @@
 #include "utils/debug_console.h"
 #include "widgets/material_icons.h"
 
-namespace DspUi {
+namespace {
 
-QColor argb(std::uint32_t color) { return QColor::fromRgba(color); }
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QString formatMHz(double value) {
-  if (!std::isfinite(value)) return QString::number(value);
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string digits(buffer, result.ptr);
-  if (digits.find_first_of(".e") == std::string::npos) digits += ".0";
-  return qs(digits);
-}
-
-double clampFraction(double fraction) {
-  if (!std::isfinite(fraction)) return 0.0;
-  return std::clamp(fraction, 0.0, 1.0);
-}
-
-QFrame* makeCard(QWidget* parent) {
-  auto* card = new QFrame(parent);
-  card->setAttribute(Qt::WA_StyledBackground, true);
-  card->setObjectName("card");
-  return card;
-}
-
+// The 150-wide block on the left of a panel: the name in bold 18 in the
+// flavour's text colour on its primary colour, an optional small line under it.
 QWidget* makeNameBlock(const QString& name, QWidget* parent, const QString& subtitle) {
   auto* block = new QFrame(parent);
   block->setObjectName("nameBlock");
@@ -77,6 +54,36 @@ QWidget* makeNameBlock(const QString& name, QWidget* parent, const QString& subt
   layout->addStretch(1);
   return block;
 }
+
+}  // namespace
+
+namespace DspUi {
+
+QColor argb(std::uint32_t color) { return QColor::fromRgba(color); }
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QString formatMHz(double value) {
+  if (!std::isfinite(value)) return QString::number(value);
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string digits(buffer, result.ptr);
+  if (digits.find_first_of(".e") == std::string::npos) digits += ".0";
+  return qs(digits);
+}
+
+double clampFraction(double fraction) {
+  if (!std::isfinite(fraction)) return 0.0;
+  return std::clamp(fraction, 0.0, 1.0);
+}
+
+QFrame* makeCard(QWidget* parent) {
+  auto* card = new QFrame(parent);
+  card->setAttribute(Qt::WA_StyledBackground, true);
+  card->setObjectName("card");
+  return card;
+}
+
 
 QComboBox* makeChoice(QWidget* parent) {
   auto* box = new QComboBox(parent);
@@ -298,7 +305,7 @@ void TappableCard::keyPressEvent(QKeyEvent* event) {
 
 void TappableCard::setGreyed(bool greyed) { AppTheme::restyle(this, "greyed", greyed); }
 
-QHBoxLayout* TappableCard::freshContent(const std::string& shown) {
+QHBoxLayout* TappableCard::freshContent(const std::string& shown, const QString& name, const QString& subtitle) {
   if (content_ != nullptr && shown == shown_) return nullptr;
   shown_ = shown;
   if (content_ != nullptr) {
@@ -310,6 +317,8 @@ QHBoxLayout* TappableCard::freshContent(const std::string& shown) {
   auto* row = new QHBoxLayout(content_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
+  row->addWidget(makeNameBlock(name, content_, subtitle));
+  setAccessibleName(name);
   return row;
 }
 

@@ -37,9 +37,6 @@ double clampFraction(double fraction);
 
 // A card: a white frame lifted by its border (the style sheet's "card").
 QFrame* makeCard(QWidget* parent);
-// The 150-wide block on the left of a panel: the name in bold 18 in the
-// flavour's text colour on its primary colour, an optional small line under it.
-QWidget* makeNameBlock(const QString& name, QWidget* parent, const QString& subtitle = {});
 // A drop-down list of an editor card, readable at a glance.
 QComboBox* makeChoice(QWidget* parent);
 // A toggle symbol, on or off.
@@ -142,8 +139,9 @@ class TappableCard : public QFrame {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   // A fresh content row (in the card's own layout) for a panel about to show
-  // `shown`, its values as text; nullptr when it already shows exactly that.
-  QHBoxLayout* freshContent(const std::string& shown);
+  // `shown`, its values as text, led by the panel's name block (and named so
+  // for assistive tools); nullptr when it already shows exactly that.
+  QHBoxLayout* freshContent(const std::string& shown, const QString& name, const QString& subtitle = {});
   QWidget* content() const { return content_; }
 
  private:

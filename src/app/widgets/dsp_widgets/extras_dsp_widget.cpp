@@ -155,10 +155,8 @@ void ExtrasDspWidget::build() {
   const bool dabOn = dabVisible && extrasDabState(*device_);
   // Unchanged values leave the panel as it is.
   const std::string shown = ex.toJson().dump() + std::to_string(lteOfTakeFrom(*device_)) + (dabVisible ? "v" : "-") + (dabOn ? "1" : "0");
-  QHBoxLayout* row = freshContent(shown);
+  QHBoxLayout* row = freshContent(shown, qs(ex.name));
   if (row == nullptr) return;
-  setAccessibleName(qs(ex.name));
-  row->addWidget(DspUi::makeNameBlock(qs(ex.name), content()));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   const QColor primary = DspUi::argb(customization_.colorPrimary);

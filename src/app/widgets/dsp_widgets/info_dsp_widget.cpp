@@ -38,10 +38,8 @@ void InfoDspWidget::build() {
   const Info& info = info_;
   // Unchanged values leave the panel as it is.
   const std::string shown = info.toLogJson().dump();
-  QHBoxLayout* row = freshContent(shown);
+  QHBoxLayout* row = freshContent(shown, qs(info.name));
   if (row == nullptr) return;
-  setAccessibleName(qs(info.name));
-  row->addWidget(DspUi::makeNameBlock(qs(info.name), content()));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   if (info.hw == 0 && info.fw == 0) {

@@ -95,10 +95,8 @@ void InputDspWidget::build() {
   const Input& in = *input_;
   // Unchanged values leave the panel as it is.
   const std::string shown = in.toJson().dump();
-  QHBoxLayout* row = freshContent(shown);
+  QHBoxLayout* row = freshContent(shown, qs(in.name));
   if (row == nullptr) return;
-  setAccessibleName(qs(in.name));
-  row->addWidget(DspUi::makeNameBlock(qs(in.name), content()));
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   const QColor primary = DspUi::argb(customization_.colorPrimary);
@@ -317,7 +315,7 @@ void InputDetailScreen::slotListBuilder() {
       if (self) QTimer::singleShot(0, self, [self] { if (self) self->slotListBuilder(); });
     };
     listLayout->addWidget(
-        new SlotDspWidget(slot, _device, _chplan, _lookuptable, changed, customization_, slotList_));
+        new SlotDspWidget(slot, _device, _chplan, _lookuptable, changed, slotList_));
   }
 }
 

@@ -48,11 +48,9 @@ void OutputDspWidget::build() {
   const std::string planName = planKnown ? plans.availables[static_cast<std::size_t>(plans.value)] : "?";
   // Unchanged values leave the panel as it is.
   const std::string shown = out.toJson().dump() + planName + (plans.support && plans.userChange ? "+" : "-");
-  QHBoxLayout* row = freshContent(shown);
-  if (row == nullptr) return;
   const QString planLine = plans.support && plans.userChange ? "Plan " + qs(planName) : QString();
-  setAccessibleName(qs(out.name));
-  row->addWidget(DspUi::makeNameBlock(qs(out.name), content(), planLine));
+  QHBoxLayout* row = freshContent(shown, qs(out.name), planLine);
+  if (row == nullptr) return;
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
   const QColor primary = DspUi::argb(customization_.colorPrimary);

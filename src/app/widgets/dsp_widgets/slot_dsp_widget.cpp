@@ -67,15 +67,13 @@ double SlotFacts::spacing(const Slot& slot) const {
 // ---------------------------------------------------------------- panel
 
 SlotDspWidget::SlotDspWidget(Slot* slot, std::shared_ptr<OrvDeviceDsp> device, Plan plan,
-                             std::vector<LookUpTableElement> table, std::function<void()> refresh,
-                             const CustomDefaults& customization, QWidget* parent)
+                             std::vector<LookUpTableElement> table, std::function<void()> refresh, QWidget* parent)
     : DspUi::TappableCard(parent),
       slot_(slot),
       device_(std::move(device)),
       plan_(std::move(plan)),
       table_(std::move(table)),
-      refresh_(std::move(refresh)),
-      _customDefaults(customization) {
+      refresh_(std::move(refresh)) {
   setObjectName(QString("slotPanel%1").arg(slot_->id));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

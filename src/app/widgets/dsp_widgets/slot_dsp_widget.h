@@ -36,7 +36,7 @@ class SlotDspWidget : public DspUi::TappableCard {
   Q_OBJECT
  public:
   SlotDspWidget(Slot* slot, std::shared_ptr<OrvDeviceDsp> device, Plan plan, std::vector<LookUpTableElement> table,
-                std::function<void()> refresh, const CustomDefaults& customization, QWidget* parent = nullptr);
+                std::function<void()> refresh, QWidget* parent = nullptr);
 
   void _showSetupDialog();
   Slot* slot() const { return slot_; }
@@ -55,7 +55,6 @@ class SlotDspWidget : public DspUi::TappableCard {
   Plan plan_;
   std::vector<LookUpTableElement> table_;
   std::function<void()> refresh_;
-  CustomDefaults _customDefaults;
   QFrame* block_ = nullptr;
   QLabel* inputName_ = nullptr;
   QLabel* title_ = nullptr;

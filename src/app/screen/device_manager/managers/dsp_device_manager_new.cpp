@@ -240,7 +240,7 @@ void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, cons
             return new ExtrasDspWidget(item, _device, _customization, content_);
           } else {
             if (shape_[i].hiddenDab) return new SlotDabWidget(content_);
-            return new SlotDspWidget(item, _device, plan, table, refresh, _customization, content_);
+            return new SlotDspWidget(item, _device, plan, table, refresh, content_);
           }
         },
         row.item);
