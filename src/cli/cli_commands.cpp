@@ -1,10 +1,9 @@
 #include "cli_commands.h"
 
+#include <nlohmann/json.hpp>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "models/orv_device_dsp.h"
 #include "models/orv_device_list.h"
 #include "operations/device_operations.h"
+#include "password_text.h"
 #include "screen/device_manager/bloc_device_manager.h"
 #include "screen/device_manager/headless_device_manager.h"
 #include "screen/devices_browser/bloc_devices_browser.h"
@@ -102,35 +102,18 @@ std::optional<std::string> askOnTerminal(const std::string& deviceName) {
   return line;
 }
 
-// A password is a number of one to three digits; anything else is no entry.
-std::optional<std::int64_t> parsePassword(const std::optional<std::string>& line) {
-  if (!line) return std::nullopt;
-  std::string text = *line;
-  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-  text.erase(text.begin(), std::find_if(text.begin(), text.end(), notSpace));
-  text.erase(std::find_if(text.rbegin(), text.rend(), notSpace).base(), text.end());
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
-  return std::stoll(text);
-}
-
 // The unit's password, when it is locked: from standard input or the terminal.
 std::optional<std::int64_t> passwordFor(const Model& model, const UnitOperation& operation,
                                         const CliOptions& options, const std::string& consequence) {
   if (!operation.locked()) return std::nullopt;
   logInfo(model.entry->name + " is locked: password check", kTag);
-  std::optional<std::string> line;
-  if (options.passwordFromStdin) {
-    std::string text;
-    if (std::getline(std::cin, text)) line = text;
-  } else if (isatty(STDIN_FILENO)) {
-    line = askOnTerminal(model.entry->name);
-  } else {
+  if (options.passwordFromStdin) return readPasswordLine(std::cin);
+  if (!isatty(STDIN_FILENO)) {
     throw CliError(model.entry->name + " is locked with a password; " + consequence +
                    ". Run again with --password-stdin and give the password on standard input, or from a "
                    "terminal to be asked for it");
   }
-  return parsePassword(line);
+  return parsePassword(askOnTerminal(model.entry->name));
 }
 
 // ---- commands ---------------------------------------------------------------------

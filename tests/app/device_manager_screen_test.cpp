@@ -19,6 +19,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include <QToolButton>
 #include <QTest>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <fstream>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "utils/cfg_versions.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "platform/asset_store.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
+#include "utils/layout_capabilities.h"
 
 namespace {
 
@@ -462,30 +464,49 @@ TEST(ShippedLayouts, FitThe577ByteImageWithOneFieldPerByte) {
     EXPECT_EQ(layout.output.nelements, 1);
     EXPECT_EQ(layout.css.nelements, 32);
     const cfg_css& css = layout.css;
-    if (layout.name == "versione5") {
-      EXPECT_TRUE(adjacentAscending(css.inputFreq, 4));
-      EXPECT_TRUE(adjacentAscending(css.outputFreq, 4));
-      EXPECT_TRUE(adjacentAscending(css.bandwidth, 4));
-      EXPECT_TRUE(css.flags && adjacentAscending(*css.flags, 2));
-    } else {
+    // What the capability table says of the layout, the data must hold.
+    const LayoutCapabilities caps = layoutCapabilities(layout.name);
+    EXPECT_TRUE(caps.known);
+    if (!caps.globalThreshold) {
       for (const cfg_inputs* block : {&layout.inputs, &layout.bifm, &*layout.aux, &*layout.dab}) {
         EXPECT_TRUE(block->enabled && block->thres);
       }
-      if (layout.name == "versione2") {
+    }
+    switch (caps.slotCoding) {
+      case SlotCoding::kHzWithShifts:
+        EXPECT_TRUE(adjacentAscending(css.inputFreq, 4));
+        EXPECT_TRUE(adjacentAscending(css.outputFreq, 4));
+        EXPECT_TRUE(adjacentAscending(css.bandwidth, 4));
+        EXPECT_TRUE(css.flags && adjacentAscending(*css.flags, 2));
+        break;
+      case SlotCoding::kHzNarrowWidth:
         EXPECT_TRUE(adjacentAscending(css.inputFreq, 4));
         EXPECT_TRUE(adjacentAscending(css.outputFreq, 4));
         EXPECT_TRUE(adjacentAscending(css.bandwidth, 2));
-      } else {
+        break;
+      case SlotCoding::channelIndex:
         EXPECT_EQ(css.inputFreq.size(), 1u);
         EXPECT_EQ(css.outputFreq.size(), 1u);
         EXPECT_EQ(css.bandwidth.size(), 1u);
         EXPECT_TRUE(css.agcPower && adjacentAscending(*css.agcPower, 4));
         EXPECT_TRUE(css.agcEnabled && css.lowlevel);
-      }
+        break;
+      case SlotCoding::none:
+        ADD_FAILURE() << "the capability table does not know this layout";
+        break;
     }
   }
   EXPECT_EQ(names, (std::set<std::string>{"versione2", "versione3", "versione5"}));
   EXPECT_EQ(numbers.size(), table.versions.size());
+}
+
+TEST(LayoutCapabilities, AnUnknownLayoutPlacesNoFilterAndSaysSo) {
+  const LayoutCapabilities caps = layoutCapabilities("versione4");
+  EXPECT_FALSE(caps.known);
+  EXPECT_EQ(caps.slotCoding, SlotCoding::none);
+  EXPECT_FALSE(caps.frequencyCoded() || caps.slotEnableByte() || caps.holdsDabSlot);
+  EXPECT_EQ(layoutLogLine(caps), "<<< CFG Versione NON riconosciuta >>>");
+  EXPECT_EQ(layoutLogLine(layoutCapabilities("versione5")), "<<< CFG Versione 5 >>>");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "utils/channel_plans.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>

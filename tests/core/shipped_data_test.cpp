@@ -3,6 +3,7 @@
 // own byte map is checked with the layout table.)
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "models/orv_device.h"
 
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "global_var.h"
 #include "models/dsp_sub_models/dsp_info.h"

@@ -9,6 +9,7 @@
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
+#include "utils/layout_capabilities.h"
 
 namespace {
 
@@ -16,22 +17,6 @@ constexpr std::string_view kTag = "orv_device_dsp";
 constexpr std::int64_t kNoPassword = 100000;  // outside 16 bits: never equals a password
 
 using Bytes = std::span<const std::uint8_t>;
-
-bool isKnownLayout(const std::string& name) {
-  return name == "versione2" || name == "versione3" || name == "versione5";
-}
-
-void logLayoutName(const std::string& name) {
-  if (name == "versione2") {
-    logInfo("<<< CFG Versione 2 >>>", kTag);
-  } else if (name == "versione3") {
-    logInfo("<<< CFG Versione 3 >>>", kTag);
-  } else if (name == "versione5") {
-    logInfo("<<< CFG Versione 5 >>>", kTag);
-  } else {
-    logError("<<< CFG Versione NON riconosciuta >>>", kTag);
-  }
-}
 
 template <class T>
 const T& required(const std::optional<T>& value, std::string_view field, const std::string& why) {
@@ -107,13 +92,15 @@ void decodeFixedInput(Bytes image, const cfg_version& layout, Input& input, cons
 void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const cfg_version& layout,
                                       const Plan& plan) {
   const std::vector<LookUpTableElement> table = plan.buildLookUpTable();
-  const bool v2 = layout.name == "versione2";
-  const bool v3 = layout.name == "versione3";
-  const bool v5 = layout.name == "versione5";
+  const LayoutCapabilities caps = layoutCapabilities(layout.name);
 
   logNewLib(newLib.support ? "fromBufferToDevice -> NEW LIB SUPPORTED" : "fromBufferToDevice -> NEW LIB NOT SUPPORTED",
             kTag);
-  logLayoutName(layout.name);
+  if (caps.known) {
+    logInfo(layoutLogLine(caps), kTag);
+  } else {
+    logError(layoutLogLine(caps), kTag);
+  }
   logInfo("OrvDeviceDsp.fromBufferToDevice <" + std::to_string(image.size()) + " bytes>:", kTag);
 
   // Identity.
@@ -151,8 +138,8 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
     input.lte.value = dsp_image::readByte(image, "inputs.lte", layout.inputs.lte, b);
     input.att.value = dsp_image::readByte(image, "inputs.atten", layout.inputs.atten, b);
     input.dc.value = dsp_image::readByte(image, "inputs.remsupp", layout.inputs.remsupp, b) == 1;
-    if (v5) {
-      input.thres.value = dsp_image::readByte(image, "gthres", required(layout.gthres, "gthres", "versione5"));
+    if (caps.globalThreshold) {
+      input.thres.value = dsp_image::readByte(image, "gthres", required(layout.gthres, "gthres", layout.name));
     } else {
       input.thres.value = dsp_image::readByte(
           image, "inputs.thres", required(layout.inputs.thres, "inputs.thres", layout.name), b);
@@ -166,8 +153,8 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
     Input& input = inputs[static_cast<std::size_t>(fm)];
     input.setInputTypeIndex(dsp_image::readByte(image, "bifm.type", layout.bifm.type));
     input.lte.value = dsp_image::readByte(image, "bifm.lte", layout.bifm.lte);
-    if (v5) {
-      input.thres.value = dsp_image::readByte(image, "gthres", required(layout.gthres, "gthres", "versione5"));
+    if (caps.globalThreshold) {
+      input.thres.value = dsp_image::readByte(image, "gthres", required(layout.gthres, "gthres", layout.name));
     } else {
       input.thres.value =
           dsp_image::readByte(image, "bifm.thres", required(layout.bifm.thres, "bifm.thres", layout.name));
@@ -182,7 +169,7 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
   if (dabInput != 255 && inputs[static_cast<std::size_t>(dabInput)].support) {
     Input& input = inputs[static_cast<std::size_t>(dabInput)];
     const std::int64_t usedDAB = required(layout.usedDAB, "usedDAB", "the device has a DAB input");
-    decodeFixedInput(image, layout, input, layout.dab, "dab", v5);
+    decodeFixedInput(image, layout, input, layout.dab, "dab", caps.globalThreshold);
     if (input.switchdab) input.switchdab->value = dsp_image::readByte(image, "usedDAB", usedDAB) == 1;
     logInfo("DAB " + inputText(input), kTag);
   }
@@ -191,7 +178,7 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
   const std::int64_t aux = getInputIndexFromName("AUX");
   if (aux != 255 && inputs[static_cast<std::size_t>(aux)].support) {
     Input& input = inputs[static_cast<std::size_t>(aux)];
-    decodeFixedInput(image, layout, input, layout.aux, "aux", v5);
+    decodeFixedInput(image, layout, input, layout.aux, "aux", caps.globalThreshold);
     logInfo("AUX " + inputText(input), kTag);
   }
 
@@ -229,10 +216,10 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
               " autotuning=" + std::to_string(extras.autotuning.value) + " fir=" + std::to_string(extras.fir.value) +
               " threshold=" + std::to_string(extras.threshold.value),
           kTag);
-  if (v5) {
+  if (caps.remoteSupplyVoltage) {
     if (extras.remoteDC.support) {
       extras.remoteDC.value =
-          dsp_image::readByte(image, "dc1224", required(layout.dc1224, "dc1224", "versione5 with remote supply"));
+          dsp_image::readByte(image, "dc1224", required(layout.dc1224, "dc1224", layout.name + " with remote supply"));
     }
   } else {
     logWarning("remoteDC_1224 not present", kTag);
@@ -248,19 +235,19 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
     // An input number the model does not have leaves the slot as it was.
     if (n >= static_cast<std::int64_t>(inputs.size())) continue;
     slot.inNum = n;
-    if (v2 || v5) {
+    if (caps.slotEnableByte()) {
       slot.enable = dsp_image::readByte(image, "css.enabled", css.enabled, b) == 1;
-    } else if (!v3) {
+    } else if (caps.slotCoding == SlotCoding::none) {
       logInfo("Slot " + std::to_string(k) + ": <enable> value not managed", kTag);
     }
-    if (v2) {
+    if (caps.slotCoding == SlotCoding::kHzNarrowWidth) {
       const std::int32_t inFreq = dsp_image::readInt32(image, "css.inputFreq", css.inputFreq, b);
       const std::int32_t outFreq = dsp_image::readInt32(image, "css.outputFreq", css.outputFreq, b);
       const std::int16_t bw = dsp_image::readInt16(image, "css.bandwidth", css.bandwidth, b);
       slot.bandIndex = 0;
       slot.setFreqInputIndex(plan, table, inFreq, bw, slotAvailableBands);
       slot.setFreqOutputIndex(plan, table, outFreq, bw, slotAvailableBands);
-    } else if (v3) {
+    } else if (caps.slotCoding == SlotCoding::channelIndex) {
       if (css.inputFreq.empty()) dsp_image::fail("css.inputFreq", "empty offset list");
       if (css.outputFreq.empty()) dsp_image::fail("css.outputFreq", "empty offset list");
       if (css.bandwidth.empty()) dsp_image::fail("css.bandwidth", "empty offset list");
@@ -278,7 +265,7 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
       }
       slot.bandIndex = dsp_image::readByte(image, "css.bandwidth", css.bandwidth[0], b) & 0x0F;
       if (newLib.support) slot.bandIndex = 0;
-    } else if (v5) {
+    } else if (caps.slotCoding == SlotCoding::kHzWithShifts) {
       // Stored less the frequency offset, as the encoder writes it.
       const std::int64_t bw =
           static_cast<std::int64_t>(dsp_image::readInt32(image, "css.bandwidth", css.bandwidth, b)) +
@@ -292,7 +279,7 @@ void OrvDeviceDsp::fromBufferToDevice(std::span<const std::uint8_t> image, const
       const std::int32_t outFreq = dsp_image::readInt32(image, "css.outputFreq", css.outputFreq, b);
       slot.setFreqOutputIndex(plan, table, outFreq, bw, slotAvailableBands);
       if (slot.flags) {
-        const auto& flagOffsets = required(css.flags, "css.flags", "versione5 slot with shift flags");
+        const auto& flagOffsets = required(css.flags, "css.flags", layout.name + " slot with shift flags");
         if (flagOffsets.size() < 2) {
           dsp_image::fail("css.flags", "needs two offsets, has " + std::to_string(flagOffsets.size()));
         }
@@ -314,8 +301,9 @@ namespace {
 std::int64_t passwordOnly(const cfg_version& layout, std::span<const std::uint8_t> image,
                           const std::vector<std::int64_t>& offsets, std::string_view field) {
   if (image.empty()) return kNoPassword;
-  if (!isKnownLayout(layout.name)) {
-    logError("<<< CFG Versione NON riconosciuta >>>", kTag);
+  const LayoutCapabilities caps = layoutCapabilities(layout.name);
+  if (!caps.known) {
+    logError(layoutLogLine(caps), kTag);
     return kNoPassword;
   }
   return twoBytes(image, field, offsets);

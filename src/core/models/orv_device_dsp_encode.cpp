@@ -13,6 +13,7 @@
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
+#include "utils/layout_capabilities.h"
 
 namespace {
 
@@ -71,9 +72,10 @@ struct Pair {
 };
 
 // The offsets and values of one input, in the order the layout lists them.
-std::vector<Pair> inputPairs(const cfg_inputs& block, const Input& input, bool v5, const std::string& prefix) {
+std::vector<Pair> inputPairs(const cfg_inputs& block, const Input& input, bool globalThreshold,
+                             const std::string& prefix) {
   const std::int64_t dc = input.dc.value ? 1 : 0;
-  if (v5) {
+  if (globalThreshold) {
     return {{"type", block.type, input.getInputTypeIndex()},
             {"lte", block.lte, input.lte.value},
             {"atten", block.atten, input.att.value},
@@ -121,19 +123,12 @@ std::vector<std::uint8_t> slotSpan(const DspImage& image, const cfg_css& css, st
 }  // namespace
 
 DspImage OrvDeviceDsp::fromDeviceToBuffer(const cfg_version& layout, const Plan& plan) {
-  const bool v2 = layout.name == "versione2";
-  const bool v3 = layout.name == "versione3";
-  const bool v5 = layout.name == "versione5";
-  if (v2) {
-    logInfo("<<< CFG Versione 2 >>>", kTag);
-  } else if (v3) {
-    logInfo("<<< CFG Versione 3 >>>", kTag);
-  } else if (v5) {
-    logInfo("<<< CFG Versione 5 >>>", kTag);
-  } else {
-    logError("<<< CFG Versione NON riconosciuta >>>", kTag);
+  const LayoutCapabilities caps = layoutCapabilities(layout.name);
+  if (!caps.known) {
+    logError(layoutLogLine(caps), kTag);
     return DspImage{0};
   }
+  logInfo(layoutLogLine(caps), kTag);
   if (layout.end < 0 || layout.end > kLargestEnd) {
     dsp_image::fail("end", std::to_string(layout.end) + " is not a usable last offset");
   }
@@ -187,7 +182,7 @@ DspImage OrvDeviceDsp::fromDeviceToBuffer(const cfg_version& layout, const Plan&
     }
     try {
       const std::int64_t b = dsp_image::blockBase("inputs.nbytes", k, layout.inputs.nbytes);
-      const auto pairs = inputPairs(layout.inputs, inputs[static_cast<std::size_t>(k)], v5, "inputs");
+      const auto pairs = inputPairs(layout.inputs, inputs[static_cast<std::size_t>(k)], caps.globalThreshold, "inputs");
       logInfo("input " + std::to_string(k) + ": " + bytesToText(writePairs(image, pairs, end, b, "inputs")), kTag);
     } catch (const DecodeError&) {
       logError("something went wrong with input " + std::to_string(k), kTag);
@@ -202,10 +197,10 @@ DspImage OrvDeviceDsp::fromDeviceToBuffer(const cfg_version& layout, const Plan&
     try {
       Input& input = inputs[static_cast<std::size_t>(position)];
       if (!block) throw DecodeError(std::string(prefix) + ": missing from the layout");
-      const auto pairs = inputPairs(*block, input, v5, prefix);
+      const auto pairs = inputPairs(*block, input, caps.globalThreshold, prefix);
       logInfo(std::string(name) + ": " + bytesToText(writePairs(image, pairs, end, 0, prefix)), kTag);
       if (std::string_view(name) == "DAB") {
-        if (v5) {
+        if (caps.dabSwitchRequired) {
           if (!layout.usedDAB) throw DecodeError("usedDAB: missing from the layout");
           if (!input.switchdab) throw DecodeError("switchdab: the DAB input has none");
         }
@@ -296,7 +291,7 @@ DspImage OrvDeviceDsp::fromDeviceToBuffer(const cfg_version& layout, const Plan&
       return truncatedKHz(mhz, "css.bandwidth");
     };
 
-    if (v2) {
+    if (caps.slotCoding == SlotCoding::kHzNarrowWidth) {
       if (slot.inNum < 0 || slot.inNum >= static_cast<std::int64_t>(inputs.size())) {
         dsp_image::fail("css.inputNbr", "slot " + std::to_string(k) + " names input " + std::to_string(slot.inNum) +
                                             ", the model has " + std::to_string(inputs.size()));
@@ -313,7 +308,7 @@ DspImage OrvDeviceDsp::fromDeviceToBuffer(const cfg_version& layout, const Plan&
       dsp_image::writeNumber(image, "css.inputFreq", css.inputFreq, fin, b);
       dsp_image::writeNumber(image, "css.outputFreq", css.outputFreq, fout, b);
       dsp_image::writeNumber(image, "css.bandwidth", css.bandwidth, bandwidthKHz(), b);
-    } else if (v3) {
+    } else if (caps.slotCoding == SlotCoding::channelIndex) {
       if (css.inputFreq.empty()) dsp_image::fail("css.inputFreq", "empty offset list");
       if (css.outputFreq.empty()) dsp_image::fail("css.outputFreq", "empty offset list");
       if (css.bandwidth.empty()) dsp_image::fail("css.bandwidth", "empty offset list");
@@ -327,7 +322,7 @@ DspImage OrvDeviceDsp::fromDeviceToBuffer(const cfg_version& layout, const Plan&
       if (*css.agcEnabled < end) dsp_image::writeByte(image, "css.agcEnabled", *css.agcEnabled, 1, b);
       if (*css.lowlevel < end) dsp_image::writeByte(image, "css.lowlevel", *css.lowlevel, 0, b);
     } else {
-      if (!freqOffset) dsp_image::fail("freqOffset", "a versione5 device needs it");
+      if (!freqOffset) dsp_image::fail("freqOffset", "a " + layout.name + " device needs it");
       if (!slot.flags) dsp_image::fail("slots.flags", "slot " + std::to_string(k) + " has no shift flags");
       if (!css.flags) dsp_image::fail("css.flags", "missing from the layout");
       if (css.flags->size() < 2) {

@@ -2,6 +2,7 @@
 // marks, free slots and the next free channel, input filters.
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 

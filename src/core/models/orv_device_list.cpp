@@ -1,5 +1,7 @@
 #include "models/orv_device_list.h"
 
+#include <nlohmann/json.hpp>
+
 #include "utils/debug_console.h"
 #include "utils/json_helper.h"
 

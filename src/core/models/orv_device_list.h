@@ -4,7 +4,7 @@
 // whose name contains "USB" lists the models attached by USB.
 
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

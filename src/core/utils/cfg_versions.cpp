@@ -1,5 +1,7 @@
 #include "utils/cfg_versions.h"
 
+#include <nlohmann/json.hpp>
+
 #include "models/dsp_image.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"

@@ -6,7 +6,7 @@
 // offset list holds the bytes of one number, least significant first.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>

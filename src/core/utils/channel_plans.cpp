@@ -1,6 +1,7 @@
 #include "utils/channel_plans.h"
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 
 #include "utils/data_error.h"
 #include "utils/debug_console.h"

@@ -5,7 +5,7 @@
 // the VHF channels from index 0, then the DAB entry, then the UHF channels.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

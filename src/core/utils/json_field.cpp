@@ -1,6 +1,7 @@
 #include "utils/json_field.h"
 
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "utils/data_error.h"
 

@@ -4,7 +4,7 @@
 // ("cfg_versions.json: versions[1].css.nbytes: expected an integer").
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>

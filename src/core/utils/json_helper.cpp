@@ -1,5 +1,7 @@
 #include "utils/json_helper.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/asset_store.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"

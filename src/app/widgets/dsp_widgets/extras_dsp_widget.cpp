@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "i18n/strings.h"
 #include "utils/channel_plans.h"

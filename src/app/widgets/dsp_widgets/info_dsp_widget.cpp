@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <nlohmann/json.hpp>
 
 #include "i18n/strings.h"
 #include "utils/debug_console.h"

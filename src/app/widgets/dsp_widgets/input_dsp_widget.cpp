@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "i18n/strings.h"
 #include "utils/debug_console.h"

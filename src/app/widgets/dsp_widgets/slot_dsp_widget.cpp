@@ -12,6 +12,7 @@
 #include "models/band_map.h"
 #include "widgets/dsp_widgets/band_map_widget.h"
 #include "utils/debug_console.h"
+#include "utils/layout_capabilities.h"
 #include "widgets/material_icons.h"
 
 using DspUi::formatMHz;
@@ -174,7 +175,7 @@ void SlotDspWidget::build() {
       else
         title2_->setText(formatMHz(inFreq) + "MHz -> " + formatMHz(outFreq) + "MHz");
     }
-    if (device_->cfgversion == "versione5" && slot.flags) {
+    if (layoutCapabilities(device_->cfgversion).slotShiftFlags() && slot.flags) {
       subtitle_->setText("BW: " + shiftString(slot.flags->bwshift));
     } else if (nameIn == "DAB") {
       subtitle_->setText("BW: " + formatMHz(bandwidth) + "MHz");

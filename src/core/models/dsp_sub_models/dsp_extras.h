@@ -3,7 +3,7 @@
 // LTE choices, channel plan, filter shape and global threshold.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "models/dsp_sub_models/dsp_info.h"
 
+#include <nlohmann/json.hpp>
+
 Info Info::fromJson(const JsonField& json) {
   Info info;
   info.name = json.at("name").asString();

@@ -2,7 +2,7 @@
 // The identity block of a device; every decode overwrites it from the image.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "utils/json_field.h"

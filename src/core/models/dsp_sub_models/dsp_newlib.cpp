@@ -1,5 +1,7 @@
 #include "models/dsp_sub_models/dsp_newlib.h"
 
+#include <nlohmann/json.hpp>
+
 Newlib Newlib::fromJson(const JsonField& json) {
   Newlib newLib;
   newLib.support = json.at("support").asBool();

@@ -2,7 +2,7 @@
 // Support of the newer device firmware library.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <vector>
 
 #include "utils/json_field.h"

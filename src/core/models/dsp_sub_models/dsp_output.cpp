@@ -1,5 +1,7 @@
 #include "models/dsp_sub_models/dsp_output.h"
 
+#include <nlohmann/json.hpp>
+
 std::string_view jsonName(OutputAttenuationType type) {
   return kOutputAttenuationTypeNames.at(static_cast<std::size_t>(type));
 }

@@ -1,5 +1,7 @@
 #include "screen/collaudo/factory_settings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "utils/debug_console.h"
 #include "utils/json_field.h"
 #include "utils/json_helper.h"

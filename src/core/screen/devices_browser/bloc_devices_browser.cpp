@@ -1,6 +1,7 @@
 #include "screen/devices_browser/bloc_devices_browser.h"
 
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "utils/debug_console.h"
 #include "utils/usb_utils.h"

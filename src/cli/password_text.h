@@ -1,0 +1,13 @@
+#pragma once
+// The password a user types for a locked unit: one line, a number of one to
+// three digits. Anything else is no entry, never a guess.
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+
+std::optional<std::int64_t> parsePassword(const std::optional<std::string>& line);
+
+// The first line of `in` as a password (--password-stdin).
+std::optional<std::int64_t> readPasswordLine(std::istream& in);

@@ -1,0 +1,1 @@
+// Holds the precompiled header the Qt test binaries share.
