@@ -66,7 +66,7 @@ class OrvDeviceDsp : public OrvDevice {
   std::int64_t getInputIndexFromName(std::string_view text) const;
 
   // Codec (image ↔ model) and editor rules live in orv_device_dsp_*.cpp.
-  // --- codec (orv_device_dsp_decode.cpp, orv_device_dsp_encode.cpp) ---
+  // --- codec (orv_device_dsp_codec.cpp, by area in models/codec/) ---
   // Overwrites the values the image holds; throws DecodeError at the first
   // fault, leaving what was decoded before it.
   void fromBufferToDevice(std::span<const std::uint8_t> image, const cfg_version& layout, const Plan& plan);
