@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <umockdev.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
@@ -144,10 +145,14 @@ struct EmulatedAmplifier::Impl {
       std::promise<void> done;
     } call{&work, {}};
     std::future<void> done = call.done.get_future();
+    // Handed over through an atomic: GLib's own locking is invisible to the
+    // thread checker, which would otherwise see the call's fields race.
+    std::atomic<Call*> posted;
+    posted.store(&call, std::memory_order_release);
     g_main_context_invoke(
         context,
         [](gpointer data) -> gboolean {
-          auto* c = static_cast<Call*>(data);
+          Call* c = static_cast<std::atomic<Call*>*>(data)->load(std::memory_order_acquire);
           try {
             (*c->work)();
             c->done.set_value();
@@ -156,7 +161,7 @@ struct EmulatedAmplifier::Impl {
           }
           return G_SOURCE_REMOVE;
         },
-        &call);
+        &posted);
     done.get();
   }
 
