@@ -16,6 +16,7 @@
 #include "app_theme.h"
 #include "global_var.h"
 #include "i18n/strings.h"
+#include "qt_text.h"
 #include "utils/atomic_file.h"
 #include "widgets/dsp_widgets/band_map_painter.h"
 
@@ -28,8 +29,6 @@ constexpr double kFooterHeight = 24;
 // Share of the table's width per column: filter, input, input channels,
 // output channels, band width, level, shift, warning.
 constexpr double kColumnShares[] = {0.075, 0.07, 0.17, 0.17, 0.13, 0.07, 0.09, 0.225};
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QFont fontOf(double pixels, bool bold = false) {
   QFont font("DejaVu Sans");

@@ -9,22 +9,17 @@
 #include "app_theme.h"
 #include "i18n/strings.h"
 #include "platform/app_services.h"
+#include "qt_text.h"
 #include "screen/collaudo/collaudo_frames.h"
 #include "screen/collaudo/general_value_widget.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
+#include "utils/overloaded.h"
 
 namespace {
 constexpr char kTag[] = "collaudo_extra_values";
 constexpr int kTempNowOffset = 16;
 constexpr int kTempMaxOffset = 17;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 }  // namespace
 
 CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& arguments, QWidget* parent)

@@ -5,11 +5,8 @@
 
 #include "app_theme.h"
 #include "i18n/strings.h"
+#include "qt_text.h"
 #include "widgets/nfc_widgets/wait_alert.h"
-
-namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
-}  // namespace
 
 CollaudoTestGraphicsScreen::CollaudoTestGraphicsScreen(const RouteArguments& arguments, QWidget* parent)
     : PageScaffold(parent), arguments_(arguments) {

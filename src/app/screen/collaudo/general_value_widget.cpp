@@ -7,12 +7,11 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "qt_text.h"
 #include "utils/debug_console.h"
 
 namespace {
 constexpr char kTag[] = "general_value_widget";
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // Letters typed into the barcode come out upper case, as on the factory's keyboards.
 class UpperCaseValidator : public QValidator {

@@ -1,4 +1,5 @@
 #include "screen/collaudo/collaudo_frames.h"
+#include "qt_text.h"
 #include "screen/nfc/bloc_nfc.h"
 
 #include "screen/collaudo/zentalo_widget.h"
@@ -23,8 +24,6 @@
 namespace {
 constexpr char kTag[] = "zentalo_widget";
 constexpr int kMaxSerial = 65535;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);

@@ -115,9 +115,10 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void onNfcState(const NfcState& state);
   void onHotplug(const HotplugNotification& notification);
 
-  // USB steps.
   bool usbAttached() const;
   void orderTabs();
+
+  // USB (device_manager_usb_flow.cpp).
   bool beginLinkOperation();
   void endLinkOperation();
   // Runs one step of a device operation on the USB worker; `then` gets its
@@ -128,31 +129,41 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void withUnitPassword(const UnitOperation& operation, std::function<void(std::optional<std::int64_t>)> then);
   // Says what happened and what to do, and ends the link operation.
   void failOperation(const OperationOutcome& outcome);
-  // A new password typed twice; nothing when the two differ or a dialog was closed.
-  void askNewPassword(std::function<void(std::optional<int>)> then);
   // The NFC form of an operation, or its USB form when the device is attached
   // ("NOT CONNECTED" otherwise).
   void onLink(void (DeviceManagerScreenV2::*nfc)(), void (DeviceManagerScreenV2::*usb)());
   void usbRead();
   void usbWrite();
   void usbLock();
-  void nfcLock();
 
+  // NFC (device_manager_nfc_flow.cpp).
+  void nfcLock();
   // Password check of an NFC frame (the NFC form).
   void _checkPassword(const NfcState& state, const cfg_version& layout, Continue then);
   void reactToNfcState(const NfcState& state);
+  void showNfcApproach(const std::string& text);
+  void showNfcHoldStill();
+  void loadNfcFrame(const NfcBytes& frame);
+  void askNfcPassword();
+  void logNfcWriteTimes();
+  // Closes the progress, leaves the controller idle and, with a text, says what went wrong.
+  void endNfcExchange(const std::optional<QString>& alert = std::nullopt);
+  // Another device answered: offers to open it.
+  void offerFoundDevice(const std::string& requiredName, const std::string& foundName, int foundId);
   void showProgress(const QString& title, const QString& message, bool ring, const QColor& background,
                     const QColor& text, const QString& image);
   void closeProgress();
   void goToIdle();
   void openFoundDevice(const std::string& foundName, int foundId);
 
-  // Dialogs.
+  // Dialogs (device_manager_dialogs.cpp).
   void _showAlert(const QString& message);
   void _showYesNoAlert(const QString& title, const QString& message, const QString& yes, const QString& no,
                        const QString& iconName, Continue then);
   void _showAlert_withOptions(const std::string& requiredName, const std::string& foundName, Continue then);
   void askPassword(const QString& message, std::function<void(std::optional<int>)> then);
+  // A new password typed twice; nothing when the two differ or a dialog was closed.
+  void askNewPassword(std::function<void(std::optional<int>)> then);
   void showSnackBar(const QString& text);
   void toast(const QString& text, bool success);
 

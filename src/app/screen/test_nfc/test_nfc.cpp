@@ -4,14 +4,12 @@
 #include <QPointer>
 
 #include "i18n/strings.h"
+#include "qt_text.h"
 #include "utils/debug_console.h"
 
 namespace {
 
 constexpr const char* kTag = "test_nfc";
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace
 
 TestNfcScreen::TestNfcScreen(const RouteArguments& arguments, QWidget* parent)

@@ -7,14 +7,12 @@
 #include "i18n/strings.h"
 #include "models/orv_device.h"
 #include "navigator.h"
+#include "qt_text.h"
 #include "utils/debug_console.h"
 
 namespace {
 
 constexpr const char* kTag = "test_nfc_brdg";
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 }  // namespace
 
 TestBrdgScreen::TestBrdgScreen(const RouteArguments& arguments, QWidget* parent)

@@ -6,6 +6,7 @@
 
 #include "app_theme.h"
 #include "i18n/strings.h"
+#include "qt_text.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ constexpr double kGutter = 56;  // the lane names
 // VHF and DAB take this share of the width, UHF the rest after a small break.
 constexpr double kLowShare = 0.26;
 constexpr double kBreak = 0.02;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QString mhz(double value) { return QString::number(value, 'f', value == static_cast<int>(value) ? 0 : 2); }
 

@@ -7,10 +7,7 @@
 #include <algorithm>
 
 #include "i18n/strings.h"
-
-namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
-}  // namespace
+#include "qt_text.h"
 
 BandMapWidget::BandMapWidget(QWidget* parent) : QWidget(parent) {
   setObjectName("bandMap");

@@ -9,10 +9,9 @@
 #include <QStandardPaths>
 
 #include "i18n/strings.h"
+#include "qt_text.h"
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QString storePath() { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/report.ini"; }
 

@@ -21,18 +21,12 @@
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
 #include "utils/local_time.h"
+#include "utils/overloaded.h"
 
 namespace {
 
 constexpr std::string_view kTag = "bloc_device_manager";
 constexpr std::size_t kNfcHeaderSize = 16;
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::string withoutSlashes(std::string name) {
   name.erase(std::remove(name.begin(), name.end(), '/'), name.end());

@@ -12,6 +12,7 @@
 #include "utils/crc16.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
+#include "utils/overloaded.h"
 
 namespace {
 
@@ -62,14 +63,6 @@ std::optional<std::string> nameFromDescription(int deviceId) {
   if (!device) return std::nullopt;
   return device->name;
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 }  // namespace
 
 // ---- Text forms ---------------------------------------------------------------
