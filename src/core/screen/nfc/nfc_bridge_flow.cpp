@@ -1,0 +1,163 @@
+// Through the BRDG-02 bridge: a device's configuration read and written, and
+// the search for the device the bridge is attached to.
+
+#include <exception>
+#include <string>
+
+#include "i18n/strings.h"
+#include "screen/nfc/bloc_nfc.h"
+#include "screen/nfc/nfc_log_text.h"
+#include "utils/crc16.h"
+#include "utils/debug_console.h"
+
+namespace {
+
+using nfc_log::kTag;
+
+}  // namespace
+
+void NfcBloc::readThroughBridge() {
+  logInfo("Timeout is bypassed", kTag);
+  beginSession(
+      t().reading,
+      [this](const NfcTag&) {
+        readBuffer_.clear();
+        const int n = writecfgHeader().payloadLenght();
+        const NfcBytes frame = readNfcRaw(static_cast<std::size_t>(n) + 16);
+        if (frame.empty()) {
+          stopSessionWithError(t().wrongsomething);
+          emit(NfcState_CommKO{t().errorwhilereading});
+          return;
+        }
+        stopSessionWithSuccess(t().readcompleted);
+        logInfo("READ from BRDG OK [Header " + std::to_string(16) + " bytes][Payload " + std::to_string(n) +
+                    " bytes]",
+                kTag);
+        readBuffer_ = frame;
+        if (checkConfigFrame(frame, true)) {
+          const int direction = frame[5];
+          if (direction == kNfcDirectionDone || direction == 1) {
+            logInfo("Take all buffer", kTag);
+            emit(NfcState_ReadedContent{frame});
+          } else {
+            logWarning("Direction is from wrong device", kTag);
+            emit(NfcState_PreviousOpError{});
+          }
+        }
+        logInfo("END of READ procedure through BRDG", kTag);
+      },
+      cancelOnPlatformError(),
+      t().errorunknown);
+}
+
+void NfcBloc::writeThroughBridge(const NfcEvent_WriteThroughBRDG& event) {
+  logInfo("Timeout is bypassed", kTag);
+  beginSession(
+      t().writing,
+      [this, value = event.value, address = event.dsqStartAddress](const NfcTag&) {
+        NfcGeneralHeader& header = WritecfgBRDGHeader();
+        header.setDeviceID(requestedDevice_);
+        header.SetValue(value);
+        header.SetDSQstartAddress(address);
+        readBuffer_ = buildConfigFrame(header, buffWR_);
+        logInfo("Sending WR request to BRDG: " + bytesToText(header.buffer()), kTag);
+        const std::size_t count = static_cast<std::size_t>(header.payloadLenght()) + 16;
+        if (readBuffer_.size() != count) {
+          logError("image of " + std::to_string(buffWR_.size()) + " bytes for a layout of " +
+                       std::to_string(header.payloadLenght() - 2),
+                   kTag);
+          stopSessionWithError(t().wrongsomething);
+          emit(NfcState_CommKO{t().wrongdatasize});
+          return;
+        }
+        if (writeNfcRaw(readBuffer_, count)) {
+          stopSessionWithSuccess(t().ok);
+          emit(NfcState_WrittenContentMaybe{});
+        } else {
+          stopSessionWithError(t().wrongsomething);
+          emit(NfcState_CommKO{t().errorunknown});
+        }
+      },
+      cancelOnPlatformError(),
+      t().errorunknown);
+}
+
+void NfcBloc::searchBridgeDevice() {
+  if (!nfcAvailable()) {
+    emit(NfcState_NotAvailable{});
+    return;
+  }
+  emit(NfcState_SearchNfc{});
+  const auto defaultError = cancelOnPlatformError();
+  auto failed = [this](const std::exception& error) {
+    emit(NfcState_CommKO{t().errorwhilereading});
+    logError(std::string("Error (") + error.what() + ")", kTag);
+    stopSessionWithSuccess(t().wrongsomething);
+  };
+  beginSession(
+      t().reading,
+      [this, defaultError, failed](const NfcTag& tag) {
+        logInfo("Tag discovered! " + tag.description, kTag);
+        try {
+          NfcGeneralHeader& header = askIDHeader();
+          header.SetValue(48);
+          header.SetDSQstartAddress(NfcGeneralHeader::kDefaultDsqStartAddress);
+          logInfo("Sending ASK ID request to BRDG: " + bytesToText(header.buffer()), kTag);
+          if (!writeNfcRaw(header.bytes(), 16)) {
+            stopSessionWithError(t().wrongsomething);
+            emit(NfcState_CommKO{t().errorunknown});
+            return;
+          }
+          stopSessionWithSuccess(t().ok);
+          emit(NfcState_ChangeAlert{});
+          openSession(
+              t().reading,
+              [this, failed](const NfcTag&) {
+                try {
+                  onBridgeAnswerTag();
+                } catch (const std::exception& error) {
+                  failed(error);
+                }
+              },
+              defaultError);
+        } catch (const std::exception& error) {
+          failed(error);
+        }
+      },
+      defaultError,
+      t().errorunknown);
+}
+
+void NfcBloc::onBridgeAnswerTag() {
+  readBuffer_.clear();
+  logInfo("Waiting answer", kTag);
+  const NfcBytes answer = readNfcRaw(16);
+  if (answer.empty()) {
+    stopSessionWithError(t().wrongsomething);
+    emit(NfcState_CommKO{t().errorwhilereading});
+    return;
+  }
+  stopSessionWithSuccess(t().readcompleted);
+  logInfo("READ from BRDG OK", kTag);
+  Crc16Helper::checkCrc16(answer);
+  if (answer.size() <= 5) throw std::out_of_range("answer of " + std::to_string(answer.size()) + " bytes");
+  if (answer[5] == kNfcDirectionDone) {
+    const int id = answer[1];
+    std::optional<std::string> name;
+    try {
+      name = lookup_(id);
+    } catch (const std::exception& error) {
+      logError(std::string("description not usable: ") + error.what(), kTag);
+    }
+    if (name) {
+      logInfo("Device ID=" + std::to_string(id) + " name=" + *name, kTag);
+      emit(NfcState_DeviceFound{*name, id});
+    } else {
+      emit(NfcState_DeviceUnknown{});
+    }
+  } else {
+    logWarning("OP Unsuccessful", kTag);
+    emit(NfcState_Timeout{});
+  }
+  logInfo("END of READ ID procedure through BRDG", kTag);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Log text of the NFC controller: flags, 16-bit numbers and byte counts, never
+// the bytes themselves (a frame may carry a password).
+
+#include <cstdio>
+#include <string>
+
+#include "nfc_management/nfc_map_memory_v1.h"
+
+namespace nfc_log {
+
+inline constexpr const char* kTag = "bloc_nfc";
+
+inline std::string flag(bool value) { return value ? "true" : "false"; }
+
+inline std::string hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+  return text;
+}
+
+inline std::string sizeText(const NfcBytes& bytes) { return "[" + std::to_string(bytes.size()) + " bytes]"; }
+
+}  // namespace nfc_log
