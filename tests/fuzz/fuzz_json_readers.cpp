@@ -18,13 +18,13 @@
 
 namespace {
 
-template <class Read, class Write>
-void readWriteRead(const nlohmann::json& json, Read read, Write write) {
+// What the reader accepted, its own writer must give back in a form it
+// reads again to the same record.
+template <class Record>
+void readWriteRead(const nlohmann::json& json) {
   try {
-    const auto first = read(json);
-    const nlohmann::json written = write(first);
-    // What the reader accepted, its own writer must give back in a form it accepts.
-    if (write(read(written)) != written) std::abort();
+    const nlohmann::json written = Record::fromJson(json, "fuzz.json").toJson();
+    if (nlohmann::json(Record::fromJson(written, "fuzz.json").toJson()) != written) std::abort();
   } catch (const DataError&) {
   }
 }
@@ -39,18 +39,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const nlohmann::json json = nlohmann::json::parse(data, data + size, nullptr, false);
   if (json.is_discarded()) return 0;
-  readWriteRead(
-      json, [](const nlohmann::json& j) { return OrvDeviceDsp::fromJson(j, "fuzz.json"); },
-      [](const OrvDeviceDsp& d) { return nlohmann::json(d.toJson()); });
-  readWriteRead(
-      json, [](const nlohmann::json& j) { return CFG_versions::fromJson(j, "fuzz.json"); },
-      [](const CFG_versions& v) { return nlohmann::json(v.toJson()); });
-  readWriteRead(
-      json, [](const nlohmann::json& j) { return Channel_Plans::fromJson(j, "fuzz.json"); },
-      [](const Channel_Plans& p) { return nlohmann::json(p.toJson()); });
-  readWriteRead(
-      json, [](const nlohmann::json& j) { return OrvDeviceCategoryList::fromJson(j, "fuzz.json"); },
-      [](const OrvDeviceCategoryList& c) { return nlohmann::json(c.toJson()); });
+  readWriteRead<OrvDeviceDsp>(json);
+  readWriteRead<CFG_versions>(json);
+  readWriteRead<Channel_Plans>(json);
+  readWriteRead<OrvDeviceCategoryList>(json);
   try {
     FactorySettings::fromJson(JsonField(json, "fuzz.json"));
   } catch (const DataError&) {
