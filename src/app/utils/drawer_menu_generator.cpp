@@ -56,39 +56,8 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-
-  // Header: the logo across the header's width on the primary colour.
-  auto* header = new QWidget(this);
-  header->setObjectName("drawerHeader");
-  header->setAttribute(Qt::WA_StyledBackground);
-  auto* headerLayout = new QVBoxLayout(header);
-  headerLayout->setContentsMargins(kHeaderPadding, kHeaderPadding, kHeaderPadding, kHeaderPadding);
-  auto* logo = new QLabel(header);
-  logo->setObjectName("drawerLogo");
-  logo->setAlignment(Qt::AlignCenter);
-  const QPixmap picture = assetPixmap(values.assetLogo);
-  const int logoWidth = kWidth - 2 * kHeaderPadding;
-  if (!picture.isNull()) {
-    logo->setPixmap(picture.scaledToWidth(logoWidth, Qt::SmoothTransformation));
-  }
-  logo->setMinimumHeight(96);
-  headerLayout->addWidget(logo);
-  layout->addWidget(header);
-
-  // Entries.
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName("drawerEntries");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  entries_->setObjectName("drawerEntryList");
-  scroll->viewport()->setObjectName("drawerViewport");
-  auto* entriesLayout = new QVBoxLayout(entries_);
-  entriesLayout->setContentsMargins(0, 8, 0, 8);
-  entriesLayout->setSpacing(0);
-  entriesLayout->addStretch(1);
-  scroll->setWidget(entries_);
-  layout->addWidget(scroll, 1);
+  layout->addWidget(logoHeader());
+  layout->addWidget(entryList(), 1);
 
   addEntry("Home", "home", "drawerEntryHome", Routes::devicesBrowser, "Home");
   if (!values.assetTestNfc.empty()) {
@@ -97,25 +66,7 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   if (!values.assetBrdgWhois.empty()) {
     addEntry("BRDG-02 WHOIS?", "gas_meter", "drawerEntryBrdgWhois", Routes::testBrdg, "BRDG-02 WHOIS?");
   }
-
-  // Mail to support.
-  auto* mailRow = new QHBoxLayout;
-  mailRow->setContentsMargins(0, 4, 0, 4);
-  auto* mail = new QToolButton(this);
-  mail->setObjectName("drawerMailButton");
-  mail->setProperty("iconName", "email");
-  mail->setIcon(MaterialIcons::icon("email", toQColor(values.colorPrimary), 30));
-  mail->setIconSize({30, 30});
-  mail->setAutoRaise(true);
-  mail->setCursor(Qt::PointingHandCursor);
-  mail->setFocusPolicy(Qt::NoFocus);
-  mail->setToolTip(QString::fromStdString(values.emailAddress));
-  connect(mail, &QToolButton::clicked, this, &DrawerMenu::mailSupport);
-  mailButton_ = mail;
-  mailRow->addStretch(1);
-  mailRow->addWidget(mail);
-  mailRow->addStretch(1);
-  layout->addLayout(mailRow);
+  layout->addLayout(mailRow());
 
   // Divider in the theme's dark primary colour, indented 10 on both sides.
   auto* dividerRow = new QHBoxLayout;
@@ -136,6 +87,65 @@ DrawerMenu::DrawerMenu(QWidget* context, const RouteArguments& arguments, QWidge
   queryApplicationVersion(this, [versionLabel](const QString& version) {
     if (versionLabel) versionLabel->setText(QString::fromStdString(t().version(version.toStdString())));
   });
+}
+
+// The logo across the header's width on the primary colour.
+QWidget* DrawerMenu::logoHeader() {
+  auto* header = new QWidget(this);
+  header->setObjectName("drawerHeader");
+  header->setAttribute(Qt::WA_StyledBackground);
+  auto* headerLayout = new QVBoxLayout(header);
+  headerLayout->setContentsMargins(kHeaderPadding, kHeaderPadding, kHeaderPadding, kHeaderPadding);
+  auto* logo = new QLabel(header);
+  logo->setObjectName("drawerLogo");
+  logo->setAlignment(Qt::AlignCenter);
+  const QPixmap picture = assetPixmap(arguments_.customValues.assetLogo);
+  const int logoWidth = kWidth - 2 * kHeaderPadding;
+  if (!picture.isNull()) {
+    logo->setPixmap(picture.scaledToWidth(logoWidth, Qt::SmoothTransformation));
+  }
+  logo->setMinimumHeight(96);
+  headerLayout->addWidget(logo);
+  return header;
+}
+
+// The scrolling list addEntry fills.
+QScrollArea* DrawerMenu::entryList() {
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("drawerEntries");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  entries_->setObjectName("drawerEntryList");
+  scroll->viewport()->setObjectName("drawerViewport");
+  auto* entriesLayout = new QVBoxLayout(entries_);
+  entriesLayout->setContentsMargins(0, 8, 0, 8);
+  entriesLayout->setSpacing(0);
+  entriesLayout->addStretch(1);
+  scroll->setWidget(entries_);
+  return scroll;
+}
+
+// The button that writes to support.
+QHBoxLayout* DrawerMenu::mailRow() {
+  const CustomDefaults& values = arguments_.customValues;
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 4, 0, 4);
+  auto* mail = new QToolButton(this);
+  mail->setObjectName("drawerMailButton");
+  mail->setProperty("iconName", "email");
+  mail->setIcon(MaterialIcons::icon("email", toQColor(values.colorPrimary), 30));
+  mail->setIconSize({30, 30});
+  mail->setAutoRaise(true);
+  mail->setCursor(Qt::PointingHandCursor);
+  mail->setFocusPolicy(Qt::NoFocus);
+  mail->setToolTip(QString::fromStdString(values.emailAddress));
+  connect(mail, &QToolButton::clicked, this, &DrawerMenu::mailSupport);
+  mailButton_ = mail;
+  row->addStretch(1);
+  row->addWidget(mail);
+  row->addStretch(1);
+  return row;
 }
 
 void DrawerMenu::addEntry(const QString& title, const QString& iconName, const QString& objectName,

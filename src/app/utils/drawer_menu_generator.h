@@ -8,7 +8,9 @@
 
 #include "route_arguments.h"
 
+class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QAbstractButton;
 
 class DrawerMenu : public QFrame {
@@ -29,6 +31,9 @@ class DrawerMenu : public QFrame {
   void closeRequested();
 
  private:
+  QWidget* logoHeader();
+  QScrollArea* entryList();
+  QHBoxLayout* mailRow();
   void addEntry(const QString& title, const QString& iconName, const QString& objectName, const QString& route,
                 const QString& routeTitle);
   void openEntry(const QString& title, const QString& route, const QString& routeTitle);

@@ -57,7 +57,24 @@ ZentaloWidget::ZentaloWidget(const FactorySettings& settings, NfcBloc& bloc, Col
   productCode_ = settings_.products.start;
   serial_ = settings_.startSerial;
   serialText_ = ::serialText(serial_);
+  prepareRecord();
 
+  auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(10);
+  layout->addLayout(stationRows());
+  layout->addWidget(divider(this));
+  addSerialRows(layout);
+  layout->addWidget(divider(this));
+  layout->addLayout(barcodeRow());
+  layout->addWidget(divider(this));
+  layout->addLayout(actionRow());
+  layout->addStretch();
+  rebuild();
+}
+
+// The station's record: its serial number and bar code carried over from the
+// last unit, its global password derived from the serial number.
+void ZentaloWidget::prepareRecord() {
   ParametriPerCollaudo& record = ParametriZentalo();
   if (!record.initialised) {
     record.serialNumber = settings_.startSerial;
@@ -68,47 +85,44 @@ ZentaloWidget::ZentaloWidget(const FactorySettings& settings, NfcBloc& bloc, Col
   record.globalPswText = threeDigits(record.globalPsw);
   record.barcode = padLeftZeros(record.barcode, FactorySettings::kBarcodeLength);
   globalPswText_ = record.globalPswText;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setSpacing(10);
+// Operator, bench, customer, product, hardware and firmware releases.
+QGridLayout* ZentaloWidget::stationRows() {
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(12);
-  grid->addWidget(rowLabel("COLLAUDATORE: ", this), 0, 0);
-  operators_ = choiceList(settings_.operators, "operatorList", operatorCode_);
-  grid->addWidget(operators_, 0, 1);
-  grid->addWidget(rowLabel("BANCO: ", this), 1, 0);
-  benches_ = choiceList(settings_.benches, "benchList", benchCode_);
-  grid->addWidget(benches_, 1, 1);
-  grid->addWidget(rowLabel("CLIENTE: ", this), 2, 0);
-  brands_ = choiceList(settings_.brands, "brandList", brandCode_);
-  grid->addWidget(brands_, 2, 1);
-  grid->addWidget(rowLabel("PRODOTTO: ", this), 3, 0);
-  products_ = choiceList(settings_.products, "productList", productCode_);
-  grid->addWidget(products_, 3, 1);
-  QLabel* hwLabel = rowLabel("HW: ", this);
-  grid->addWidget(hwLabel, 4, 0);
-  hw_ = new HorizontalNumberPicker(10, 99, 1, hwRelease_, this);
-  hwLabel->setBuddy(hw_);
-  hw_->setObjectName("hwPicker");
-  connect(hw_, &HorizontalNumberPicker::valueChanged, this, [this](int value) {
-    hwRelease_ = value;
-    rebuild();
-  });
-  grid->addWidget(hw_, 4, 1, Qt::AlignLeft);
-  QLabel* fwLabel = rowLabel("FW: ", this);
-  grid->addWidget(fwLabel, 5, 0);
-  fw_ = new HorizontalNumberPicker(10, 99, 1, fwRelease_, this);
-  fwLabel->setBuddy(fw_);
-  fw_->setObjectName("fwPicker");
-  connect(fw_, &HorizontalNumberPicker::valueChanged, this, [this](int value) {
-    fwRelease_ = value;
-    rebuild();
-  });
-  grid->addWidget(fw_, 5, 1, Qt::AlignLeft);
+  const auto addChoice = [&](int row, const char* title, const ChoiceList& list, const QString& name,
+                             std::string& field) {
+    grid->addWidget(rowLabel(title, this), row, 0);
+    QComboBox* box = choiceList(list, name, field);
+    grid->addWidget(box, row, 1);
+    return box;
+  };
+  operators_ = addChoice(0, "COLLAUDATORE: ", settings_.operators, "operatorList", operatorCode_);
+  benches_ = addChoice(1, "BANCO: ", settings_.benches, "benchList", benchCode_);
+  brands_ = addChoice(2, "CLIENTE: ", settings_.brands, "brandList", brandCode_);
+  products_ = addChoice(3, "PRODOTTO: ", settings_.products, "productList", productCode_);
+  const auto addRelease = [&](int row, const char* title, const QString& name, int& release) {
+    QLabel* label = rowLabel(title, this);
+    grid->addWidget(label, row, 0);
+    auto* picker = new HorizontalNumberPicker(10, 99, 1, release, this);
+    label->setBuddy(picker);
+    picker->setObjectName(name);
+    connect(picker, &HorizontalNumberPicker::valueChanged, this, [this, &release](int value) {
+      release = value;
+      rebuild();
+    });
+    grid->addWidget(picker, row, 1, Qt::AlignLeft);
+    return picker;
+  };
+  hw_ = addRelease(4, "HW: ", "hwPicker", hwRelease_);
+  fw_ = addRelease(5, "FW: ", "fwPicker", fwRelease_);
   grid->setColumnStretch(1, 1);
-  layout->addLayout(grid);
-  layout->addWidget(divider(this));
+  return grid;
+}
 
+// The serial number's picker and its step buttons.
+void ZentaloWidget::addSerialRows(QVBoxLayout* layout) {
   auto* serialLine = new QHBoxLayout;
   QLabel* serialLabel = rowLabel("SERIALE :", this);
   serialLine->addWidget(serialLabel);
@@ -136,8 +150,9 @@ ZentaloWidget::ZentaloWidget(const FactorySettings& settings, NfcBloc& bloc, Col
     ++index;
   }
   layout->addLayout(buttons);
-  layout->addWidget(divider(this));
+}
 
+QHBoxLayout* ZentaloWidget::barcodeRow() {
   auto* barcodeLine = new QHBoxLayout;
   barcodeLine->addWidget(rowLabel("BARCODE:", this));
   barcodeLabel_ = new QLabel(this);
@@ -149,9 +164,11 @@ ZentaloWidget::ZentaloWidget(const FactorySettings& settings, NfcBloc& bloc, Col
   barcodeLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   barcodeLine->addWidget(barcodeLabel_);
   barcodeLine->addStretch();
-  layout->addLayout(barcodeLine);
-  layout->addWidget(divider(this));
+  return barcodeLine;
+}
 
+// The two big buttons: send serial number and bar code, start the test.
+QHBoxLayout* ZentaloWidget::actionRow() {
   auto bigButton = [this](const QString& text, const QString& name, const QColor& colour) {
     auto* button = new QPushButton(text, this);
     button->setObjectName(name);
@@ -171,9 +188,7 @@ ZentaloWidget::ZentaloWidget(const FactorySettings& settings, NfcBloc& bloc, Col
   connect(collaudo_, &QPushButton::clicked, this, &ZentaloWidget::goCollaudo);
   actions->addWidget(sendSerial_);
   actions->addWidget(collaudo_);
-  layout->addLayout(actions);
-  layout->addStretch();
-  rebuild();
+  return actions;
 }
 
 QComboBox* ZentaloWidget::choiceList(const ChoiceList& list, const QString& objectName, std::string& field) {

@@ -19,6 +19,9 @@ class HorizontalNumberPicker;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class WaitAlert;
 class NfcBloc;
 
@@ -60,6 +63,11 @@ class ZentaloWidget : public QWidget {
   void goCollaudo();
 
  private:
+  void prepareRecord();
+  QGridLayout* stationRows();
+  void addSerialRows(QVBoxLayout* layout);
+  QHBoxLayout* barcodeRow();
+  QHBoxLayout* actionRow();
   QComboBox* choiceList(const ChoiceList& list, const QString& objectName, std::string& field);
   void rebuild();
   void showWaiting();

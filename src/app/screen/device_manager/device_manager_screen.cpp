@@ -281,46 +281,10 @@ void DeviceManagerScreenV2::onDeviceManagerState(const DeviceManagerState& state
       Overloaded{
           [](const DeviceManagerStateIdle&) {},
           [](const DeviceManagerStateLoading&) {},
-          [this](const DeviceManagerStateLoaded& s) {
-            setFloatingVisible(true);
-            model_ = s.device;
-            channelPlans_ = s.channelPlans;
-            cfgVersions_ = s.cfgVersions;
-            manualLink_ = model_ ? model_->link2manual : std::string();
-            if (!model_) {
-              auto* text = new QLabel(q(t().error_device_unknown));
-              text->setObjectName("errorText");
-              text->setAlignment(Qt::AlignCenter);
-              showBody(text);
-              return;
-            }
-            // Byte dumps of USB writes hide this layout's password bytes.
-            if (const auto found = layout()) {
-              std::vector<std::size_t> secret;
-              for (const std::int64_t offset : found->pswUser) secret.push_back(static_cast<std::size_t>(offset));
-              for (const std::int64_t offset : found->pswGlobal) secret.push_back(static_cast<std::size_t>(offset));
-              orvUsbSetSecretOffsets(secret);
-            }
-            kept_ = *model_;
-            if (loadedFrom_) toast(q(fill(t().loaded_from, {*loadedFrom_})), true);
-            loadedFrom_.reset();
-            if (settings_ != nullptr) {
-              settings_->setParameters(model_, channelPlans_, cfgVersions_, arguments_.customValues);
-            } else {
-              auto* list = new DeviceDspManager(model_, channelPlans_, cfgVersions_, arguments_.customValues);
-              list->setObjectName("settingsList");
-              showBody(list);
-              settings_ = list;
-              connect(list, &DeviceDspManager::panelsBuilt, this, &DeviceManagerScreenV2::orderTabs);
-              orderTabs();
-            }
-          },
+          [this](const DeviceManagerStateLoaded& s) { showLoaded(s); },
           [this](const DeviceManagerStateError&) {
             setFloatingVisible(false);
-            auto* text = new QLabel(q(t().error_device_unknown));
-            text->setObjectName("errorText");
-            text->setAlignment(Qt::AlignCenter);
-            showBody(text);
+            showUnknownDevice();
             _showAlert(q(t().error));
           },
           [this](const DeviceManagerStateWrongDevice& s) {
@@ -353,6 +317,45 @@ void DeviceManagerScreenV2::onDeviceManagerState(const DeviceManagerState& state
       },
       state);
   updateLinkIndicator();
+}
+
+void DeviceManagerScreenV2::showLoaded(const DeviceManagerStateLoaded& loaded) {
+  setFloatingVisible(true);
+  model_ = loaded.device;
+  channelPlans_ = loaded.channelPlans;
+  cfgVersions_ = loaded.cfgVersions;
+  manualLink_ = model_ ? model_->link2manual : std::string();
+  if (!model_) {
+    showUnknownDevice();
+    return;
+  }
+  // Byte dumps of USB writes hide this layout's password bytes.
+  if (const auto found = layout()) {
+    std::vector<std::size_t> secret;
+    for (const std::int64_t offset : found->pswUser) secret.push_back(static_cast<std::size_t>(offset));
+    for (const std::int64_t offset : found->pswGlobal) secret.push_back(static_cast<std::size_t>(offset));
+    orvUsbSetSecretOffsets(secret);
+  }
+  kept_ = *model_;
+  if (loadedFrom_) toast(q(fill(t().loaded_from, {*loadedFrom_})), true);
+  loadedFrom_.reset();
+  if (settings_ != nullptr) {
+    settings_->setParameters(model_, channelPlans_, cfgVersions_, arguments_.customValues);
+    return;
+  }
+  auto* list = new DeviceDspManager(model_, channelPlans_, cfgVersions_, arguments_.customValues);
+  list->setObjectName("settingsList");
+  showBody(list);
+  settings_ = list;
+  connect(list, &DeviceDspManager::panelsBuilt, this, &DeviceManagerScreenV2::orderTabs);
+  orderTabs();
+}
+
+void DeviceManagerScreenV2::showUnknownDevice() {
+  auto* text = new QLabel(q(t().error_device_unknown));
+  text->setObjectName("errorText");
+  text->setAlignment(Qt::AlignCenter);
+  showBody(text);
 }
 
 // ---- unsaved edits --------------------------------------------------------------

@@ -112,6 +112,9 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void showBody(QWidget* body);
 
   void onDeviceManagerState(const DeviceManagerState& state);
+  // A model loaded (read, loaded from a file, reset): the settings list shows it.
+  void showLoaded(const DeviceManagerStateLoaded& loaded);
+  void showUnknownDevice();
   void onNfcState(const NfcState& state);
   void onHotplug(const HotplugNotification& notification);
 

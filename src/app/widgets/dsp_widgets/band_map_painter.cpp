@@ -91,9 +91,27 @@ void BandMapPainter::paint(QPainter& painter, const BandMapColours& colours, con
   QFont small = font;
   small.setPixelSize(10);
   painter.setFont(small);
+  paintAxisAndLanes(painter, colours);
+  // Conversions first, so the bars sit on top of their lines.
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  for (const BandMapFilter& filter : map_.filters) {
+    if (!filter.converts) continue;
+    painter.setPen(QPen(colours.ink, 1, Qt::DashLine));
+    painter.drawLine(QPointF(barRect(filter.number, Lane::input).center().x(), laneRect(Lane::input).bottom()),
+                     QPointF(barRect(filter.number, Lane::output).center().x(), laneRect(Lane::output).top()));
+  }
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const BandMapFilter& filter : map_.filters) {
+    const bool faded = highlighted && *highlighted != filter.number;
+    painter.setOpacity(faded ? 0.3 : 1.0);
+    for (const Lane lane : {Lane::input, Lane::output}) paintBar(painter, colours, filter, lane, highlighted);
+  }
+  painter.restore();
+}
 
-  // Axis: the edges of VHF and UHF and the DAB mark on a line of text, the
-  // segments under it, DAB darker over VHF.
+// The edges of VHF and UHF and the DAB mark on a line of text, the segments
+// under it (DAB darker over VHF), the two lanes and the LTE range.
+void BandMapPainter::paintAxisAndLanes(QPainter& painter, const BandMapColours& colours) const {
   const QRectF labels(area_.left(), area_.top() + 1, area_.width(), 10);
   for (const BandSegment& segment : map_.segments) {
     const double left = xOf(segment.span.low);
@@ -127,47 +145,36 @@ void BandMapPainter::paint(QPainter& painter, const BandMapColours& colours, con
     painter.setPen(colours.ink);
     painter.drawText(shaded, Qt::AlignCenter, "LTE");
   }
-  // Conversions first, so the bars sit on top of their lines.
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  for (const BandMapFilter& filter : map_.filters) {
-    if (!filter.converts) continue;
-    painter.setPen(QPen(colours.ink, 1, Qt::DashLine));
-    painter.drawLine(QPointF(barRect(filter.number, Lane::input).center().x(), laneRect(Lane::input).bottom()),
-                     QPointF(barRect(filter.number, Lane::output).center().x(), laneRect(Lane::output).top()));
+}
+
+// One filter's bar on one lane, with its number and channels.
+void BandMapPainter::paintBar(QPainter& painter, const BandMapColours& colours, const BandMapFilter& filter, Lane lane,
+                              std::optional<std::int64_t> highlighted) const {
+  const bool marked = overlaps(filter.number) || !filter.broken.empty();
+  const QRectF bar = barRect(filter.number, lane);
+  painter.fillRect(bar, marked ? colours.warning : colours.bar);
+  if (highlighted == filter.number) {
+    painter.setPen(QPen(colours.ink, 2));
+    painter.drawRect(bar.adjusted(-2, -2, 1, 1));
   }
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  for (const BandMapFilter& filter : map_.filters) {
-    const bool marked = overlaps(filter.number) || !filter.broken.empty();
-    const bool faded = highlighted && *highlighted != filter.number;
-    painter.setOpacity(faded ? 0.3 : 1.0);
-    for (const Lane lane : {Lane::input, Lane::output}) {
-      const QRectF bar = barRect(filter.number, lane);
-      painter.fillRect(bar, marked ? colours.warning : colours.bar);
-      if (highlighted == filter.number) {
-        painter.setPen(QPen(colours.ink, 2));
-        painter.drawRect(bar.adjusted(-2, -2, 1, 1));
-      }
-      // Not by colour alone: overlapping or broken filters are hatched and outlined.
-      if (marked) {
-        painter.fillRect(bar, QBrush(Colours::black, Qt::FDiagPattern));
-        painter.setPen(QPen(Colours::black, 2));
-        painter.drawRect(bar.adjusted(1, 1, -1, -1));
-      }
-      painter.setPen(colours.barText);
-      // The number and the channels where they fit, the number alone otherwise.
-      const QString number = QString::number(filter.number);
-      const QString full = number + " " + q(lane == Lane::input ? filter.inChannels : filter.outChannels);
-      const double room = bar.width() - 2;
-      if (room >= painter.fontMetrics().horizontalAdvance(full)) {
-        painter.drawText(bar, Qt::AlignCenter, full);
-      } else if (room >= painter.fontMetrics().horizontalAdvance(number)) {
-        painter.drawText(bar, Qt::AlignCenter, number);
-      } else {
-        // Too narrow for its number: the number beside it, in ink.
-        painter.setPen(colours.ink);
-        painter.drawText(QRectF(bar.right() + 1, bar.top(), 24, bar.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
-      }
-    }
+  // Not by colour alone: overlapping or broken filters are hatched and outlined.
+  if (marked) {
+    painter.fillRect(bar, QBrush(Colours::black, Qt::FDiagPattern));
+    painter.setPen(QPen(Colours::black, 2));
+    painter.drawRect(bar.adjusted(1, 1, -1, -1));
   }
-  painter.restore();
+  painter.setPen(colours.barText);
+  // The number and the channels where they fit, the number alone otherwise.
+  const QString number = QString::number(filter.number);
+  const QString full = number + " " + q(lane == Lane::input ? filter.inChannels : filter.outChannels);
+  const double room = bar.width() - 2;
+  if (room >= painter.fontMetrics().horizontalAdvance(full)) {
+    painter.drawText(bar, Qt::AlignCenter, full);
+  } else if (room >= painter.fontMetrics().horizontalAdvance(number)) {
+    painter.drawText(bar, Qt::AlignCenter, number);
+  } else {
+    // Too narrow for its number: the number beside it, in ink.
+    painter.setPen(colours.ink);
+    painter.drawText(QRectF(bar.right() + 1, bar.top(), 24, bar.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
+  }
 }

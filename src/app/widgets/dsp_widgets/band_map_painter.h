@@ -51,6 +51,10 @@ class BandMapPainter {
              std::optional<std::int64_t> highlighted = std::nullopt) const;
 
  private:
+  void paintAxisAndLanes(QPainter& painter, const BandMapColours& colours) const;
+  void paintBar(QPainter& painter, const BandMapColours& colours, const BandMapFilter& filter, Lane lane,
+                std::optional<std::int64_t> highlighted) const;
+
   const BandMap& map_;
   QRectF area_;
   double lowStart_ = 174, lowEnd_ = 240, highStart_ = 470, highEnd_ = 862;

@@ -373,6 +373,41 @@ QLabel* DspEditorPage::addTitle(QVBoxLayout* card, const QString& objectName) {
   return label;
 }
 
+void DspEditorPage::addSwitchRow(QVBoxLayout* card, QLabel* text, QWidget* control) {
+  QFont font = text->font();
+  font.setPixelSize(16);
+  text->setFont(font);
+  auto* row = new QHBoxLayout();
+  row->addWidget(text, 1);
+  row->addWidget(control);
+  card->addLayout(row);
+}
+
+QComboBox* DspEditorPage::addChoiceCard(const QString& cardName, QLabel** text, const QString& textName,
+                                        const QString& choiceName, const std::vector<std::string>& choices) {
+  QVBoxLayout* card = nullptr;
+  QFrame* frame = addCard(cardName, &card);
+  *text = addTitle(card, textName);
+  QComboBox* box = makeChoice(frame);
+  box->setObjectName(choiceName);
+  card->addWidget(box);
+  for (const std::string& choice : choices) box->addItem(QString::fromStdString(choice));
+  return box;
+}
+
+ToggleSwitch* DspEditorPage::addSwitchCard(const QString& cardName, QLabel** text, const QString& textName,
+                                           const QString& switchName, std::function<void(bool)> onToggle) {
+  QVBoxLayout* card = nullptr;
+  QFrame* frame = addCard(cardName, &card);
+  *text = new QLabel(frame);
+  (*text)->setObjectName(textName);
+  auto* toggle = new ToggleSwitch(frame);
+  toggle->setObjectName(switchName);
+  addSwitchRow(card, *text, toggle);
+  connect(toggle, &QAbstractButton::toggled, this, std::move(onToggle));
+  return toggle;
+}
+
 void DspEditorPage::addButtons() {
   auto* row = new QWidget(scroll_->widget());
   row->setObjectName("editorButtons");

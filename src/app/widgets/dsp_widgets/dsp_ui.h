@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app_theme.h"
 #include "global_var.h"
@@ -173,6 +174,15 @@ class DspEditorPage : public PageScaffold {
   QFrame* addCard(const QString& objectName, QVBoxLayout** layoutOut);
   // A title line of a card (size 16).
   QLabel* addTitle(QVBoxLayout* card, const QString& objectName);
+  // A line of a card: its text (size 16) on the left, a switch or other
+  // control on the right.
+  void addSwitchRow(QVBoxLayout* card, QLabel* text, QWidget* control);
+  // A card holding a title and a drop-down list of `choices`.
+  QComboBox* addChoiceCard(const QString& cardName, QLabel** text, const QString& textName, const QString& choiceName,
+                           const std::vector<std::string>& choices);
+  // A card holding a text and a switch; `onToggle` gets every change.
+  ToggleSwitch* addSwitchCard(const QString& cardName, QLabel** text, const QString& textName,
+                              const QString& switchName, std::function<void(bool)> onToggle);
   // The row of the two large buttons; call it last: it also names each
   // control for assistive tools by the title above it.
   void addButtons();

@@ -266,57 +266,16 @@ ExtrasDetailScreen::ExtrasDetailScreen(const Extras& extras, std::shared_ptr<Orv
 
 void ExtrasDetailScreen::initDropBox() {
   const Extras& ex = _extras;
-  QVBoxLayout* card = nullptr;
-  auto choice = [](QFrame* frame, QVBoxLayout* layout, const QString& name) {
-    auto* box = DspUi::makeChoice(frame);
-    box->setObjectName(name);
-    layout->addWidget(box);
-    return box;
-  };
-  auto switchRow = [](QFrame* frame, QVBoxLayout* layout, QLabel** text, DspUi::ToggleSwitch** toggle,
-                      const QString& textName, const QString& switchName) {
-    auto* row = new QHBoxLayout();
-    *text = new QLabel(frame);
-    (*text)->setObjectName(textName);
-    QFont font = (*text)->font();
-    font.setPixelSize(16);
-    (*text)->setFont(font);
-    *toggle = new DspUi::ToggleSwitch(frame);
-    (*toggle)->setObjectName(switchName);
-    row->addWidget(*text, 1);
-    row->addWidget(*toggle);
-    layout->addLayout(row);
-  };
-
-  if (ex.remoteDC.support && ex.remoteDC.userChange) {
-    QFrame* frame = addCard("remoteCard", &card);
-    remoteText_ = addTitle(card, "remoteText");
-    remoteChoice_ = choice(frame, card, "remoteChoice");
-    for (std::int64_t volts : ex.remoteDC.availables)
-      remoteChoice_->addItem(QString::number(volts) + "V", QVariant::fromValue<qlonglong>(volts));
-    connect(remoteChoice_, &QComboBox::activated, this, [this](int index) {
-      const qlonglong volts = remoteChoice_->itemData(index).toLongLong();
-      const auto& list = _extras.remoteDC.availables;
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == volts) {
-          _extras.remoteDC.value = static_cast<std::int64_t>(i);
-          break;
-        }
-      }
-      refresh();
-    });
-  }
+  if (ex.remoteDC.support && ex.remoteDC.userChange) addRemoteSupplyCard();
   if (ex.lte.support && ex.lte.userChange) {
-    QFrame* frame = addCard("lteCard", &card);
-    lteText_ = addTitle(card, "lteText");
-    lteChoice_ = choice(frame, card, "lteChoice");
-    for (const std::string& text : ex.lte.availables) lteChoice_->addItem(qs(text));
+    lteChoice_ = addChoiceCard("lteCard", &lteText_, "lteText", "lteChoice", ex.lte.availables);
     connect(lteChoice_, &QComboBox::activated, this, [this](int index) {
       _lteValue = index;
       refresh();
     });
   }
   if (ex.threshold.support && ex.threshold.userChange) {
+    QVBoxLayout* card = nullptr;
     QFrame* frame = addCard("thresCard", &card);
     thresText_ = addTitle(card, "thresText");
     thresSlider_ = new DspUi::ValueSlider(frame);
@@ -328,47 +287,58 @@ void ExtrasDetailScreen::initDropBox() {
     });
   }
   if (ex.fastagc.support && ex.fastagc.userChange) {
-    QFrame* frame = addCard("agcCard", &card);
-    switchRow(frame, card, &agcText_, &agcSwitch_, "agcText", "agcSwitch");
-    connect(agcSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+    agcSwitch_ = addSwitchCard("agcCard", &agcText_, "agcText", "agcSwitch", [this](bool on) {
       _extras.fastagc.value = on;
       refresh();
     });
   }
   if (ex.monitor.support && ex.monitor.userChange) {
-    QFrame* frame = addCard("monitorCard", &card);
-    switchRow(frame, card, &monitorText_, &monitorSwitch_, "monitorText", "monitorSwitch");
-    connect(monitorSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+    monitorSwitch_ = addSwitchCard("monitorCard", &monitorText_, "monitorText", "monitorSwitch", [this](bool on) {
       _extras.monitor.value = on;
       refresh();
     });
   }
   if (ex.fir.support && ex.fir.userChange) {
-    QFrame* frame = addCard("firCard", &card);
-    firText_ = addTitle(card, "firText");
-    firChoice_ = choice(frame, card, "firChoice");
-    for (const std::string& text : ex.fir.availables) firChoice_->addItem(qs(text));
+    firChoice_ = addChoiceCard("firCard", &firText_, "firText", "firChoice", ex.fir.availables);
     connect(firChoice_, &QComboBox::activated, this, &ExtrasDetailScreen::onFilterShapeChosen);
   }
   if (ex.plans.support && ex.plans.userChange) {
-    QFrame* frame = addCard("planCard", &card);
-    planText_ = addTitle(card, "planText");
-    planChoice_ = choice(frame, card, "planChoice");
-    for (const std::string& text : ex.plans.availables) planChoice_->addItem(qs(text));
+    planChoice_ = addChoiceCard("planCard", &planText_, "planText", "planChoice", ex.plans.availables);
     connect(planChoice_, &QComboBox::activated, this, [this](int index) {
       _extras.plans.value = index;
       refresh();
     });
   }
   if (device_->newLib.support) {
-    QFrame* frame = addCard("dabCard", &card);
-    switchRow(frame, card, &dabText_, &dabSwitch_, "dabText", "dabSwitch");
-    connect(dabSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+    dabSwitch_ = addSwitchCard("dabCard", &dabText_, "dabText", "dabSwitch", [this](bool on) {
       dab_ = on;
       refresh();
     });
   }
   addButtons();
+}
+
+void ExtrasDetailScreen::addRemoteSupplyCard() {
+  QVBoxLayout* card = nullptr;
+  QFrame* frame = addCard("remoteCard", &card);
+  remoteText_ = addTitle(card, "remoteText");
+  remoteChoice_ = DspUi::makeChoice(frame);
+  remoteChoice_->setObjectName("remoteChoice");
+  card->addWidget(remoteChoice_);
+  for (std::int64_t volts : _extras.remoteDC.availables) {
+    remoteChoice_->addItem(QString::number(volts) + "V", QVariant::fromValue<qlonglong>(volts));
+  }
+  connect(remoteChoice_, &QComboBox::activated, this, [this](int index) {
+    const qlonglong volts = remoteChoice_->itemData(index).toLongLong();
+    const auto& list = _extras.remoteDC.availables;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i] == volts) {
+        _extras.remoteDC.value = static_cast<std::int64_t>(i);
+        break;
+      }
+    }
+    refresh();
+  });
 }
 
 void ExtrasDetailScreen::onFilterShapeChosen(int index) {

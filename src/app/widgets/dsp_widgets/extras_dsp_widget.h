@@ -65,6 +65,7 @@ class ExtrasDetailScreen : public DspUi::DspEditorPage {
 
  private:
   void initDropBox();
+  void addRemoteSupplyCard();
   void refresh();
   void onFilterShapeChosen(int index);
 

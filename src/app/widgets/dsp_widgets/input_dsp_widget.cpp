@@ -48,17 +48,6 @@ std::string lteText(const OrvDeviceDsp& device, std::int64_t index) {
 }
 
 QString onOff(bool on) { return on ? "ON" : "OFF"; }
-
-QHBoxLayout* switchRow(QVBoxLayout* card, QLabel* text, QWidget* control) {
-  QFont font = text->font();
-  font.setPixelSize(16);
-  text->setFont(font);
-  auto* row = new QHBoxLayout();
-  row->addWidget(text, 1);
-  row->addWidget(control);
-  card->addLayout(row);
-  return row;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- panel
@@ -153,80 +142,24 @@ InputDetailScreen::InputDetailScreen(Input* input, std::shared_ptr<OrvDeviceDsp>
       _lte(input->lte.value),
       _thereIsDabSwitch(input->switchdab && input->switchdab->support) {
   setObjectName("inputDetailScreen");
-  Input& in = *_input;
-  QVBoxLayout* card = nullptr;
-
+  const Input& in = *_input;
   if (in.dc.support && in.dc.userChange) {
-    QFrame* frame = addCard("dcCard", &card);
-    dcText_ = new QLabel(frame);
-    dcText_->setObjectName("dcText");
-    dcSwitch_ = new DspUi::ToggleSwitch(frame);
-    dcSwitch_->setObjectName("dcSwitch");
-    switchRow(card, dcText_, dcSwitch_);
-    connect(dcSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+    dcSwitch_ = addSwitchCard("dcCard", &dcText_, "dcText", "dcSwitch", [this](bool on) {
       _input->dc.value = on;
       refresh();
     });
   }
-  if (in.att.support && in.att.userChange) {
-    QFrame* frame = addCard("attCard", &card);
-    attText_ = new QLabel(frame);
-    attText_->setObjectName("attText");
-    if (in.att.type == InputAttenuationType::ONOFF) {
-      attSwitch_ = new DspUi::ToggleSwitch(frame);
-      attSwitch_->setObjectName("attSwitch");
-      switchRow(card, attText_, attSwitch_);
-      connect(attSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
-        _input->att.value = on ? _input->att.min : _input->att.max;
-        refresh();
-      });
-    } else {
-      QFont font = attText_->font();
-      font.setPixelSize(16);
-      attText_->setFont(font);
-      card->addWidget(attText_);
-      attSlider_ = new DspUi::ValueSlider(frame);
-      attSlider_->setObjectName("attSlider");
-      card->addWidget(attSlider_);
-      connect(attSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
-        const auto cut = static_cast<std::int64_t>(std::trunc(position));
-        // AMPLIF, LEVEL and VALUES4 run mirrored: right lowers the value.
-        _input->att.value = _input->att.type == InputAttenuationType::ATTEN ? cut : -cut;
-        refresh();
-      });
-    }
-  }
+  if (in.att.support && in.att.userChange) addAttenuationCard();
   if (_thereIsDabSwitch) {
-    QFrame* frame = addCard("dabCard", &card);
-    dabText_ = new QLabel(frame);
-    dabText_->setObjectName("dabText");
-    dabSwitch_ = new DspUi::ToggleSwitch(frame);
-    dabSwitch_->setObjectName("dabSwitch");
-    switchRow(card, dabText_, dabSwitch_);
-    connect(dabSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+    dabSwitch_ = addSwitchCard("dabCard", &dabText_, "dabText", "dabSwitch", [this](bool on) {
       _input->switchdab->value = on;
       logInfo("dab switch is: " + onOff(on).toStdString(), kTag);
       refresh();
     });
   }
-  if (in.thres.support && in.thres.userChange) {
-    QFrame* frame = addCard("thresCard", &card);
-    thresText_ = addTitle(card, "thresText");
-    thresSlider_ = new DspUi::ValueSlider(frame);
-    thresSlider_->setObjectName("thresSlider");
-    card->addWidget(thresSlider_);
-    connect(thresSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
-      _input->thres.value = static_cast<std::int64_t>(std::trunc(position));
-      refresh();
-    });
-  }
+  if (in.thres.support && in.thres.userChange) addThresholdCard();
   if (in.lte.support && in.lte.userChange) {
-    QFrame* frame = addCard("lteCard", &card);
-    lteText_ = addTitle(card, "lteText");
-    lteChoice_ = DspUi::makeChoice(frame);
-    lteChoice_->setObjectName("lteChoice");
-    for (const std::string& choice : _device->extras.lte.availables) lteChoice_->addItem(qs(choice));
-    card->addWidget(lteChoice_);
+    lteChoice_ = addChoiceCard("lteCard", &lteText_, "lteText", "lteChoice", _device->extras.lte.availables);
     connect(lteChoice_, &QComboBox::activated, this, [this](int index) {
       _lte = index;
       _input->lte.value = index;
@@ -234,31 +167,76 @@ InputDetailScreen::InputDetailScreen(Input* input, std::shared_ptr<OrvDeviceDsp>
     });
   }
   addButtons();
-
-  if (in.type != InputType::BAND) {
-    auto* heading = new QLabel(qs(t().slots), column()->parentWidget());
-    heading->setObjectName("slotsHeading");
-    QFont font = heading->font();
-    font.setPixelSize(20);
-    heading->setFont(font);
-    column()->insertWidget(column()->count() - 1, heading);
-    slotList_ = new QWidget(column()->parentWidget());
-    slotList_->setObjectName("slotList");
-    auto* listLayout = new QVBoxLayout(slotList_);
-    listLayout->setContentsMargins(0, 0, 0, 64);  // room for the floating button
-    listLayout->setSpacing(8);
-    column()->insertWidget(column()->count() - 1, slotList_);
-
-    addFilter_ = new QPushButton(MaterialIcons::icon("add", Colours::white, 32), QString(), this);
-    addFilter_->setObjectName("addFilterButton");
-    addFilter_->setToolTip(qs(t().addslot));
-    addFilter_->setFixedSize(64, 64);
-    addFilter_->setIconSize(QSize(32, 32));
-    setFloatingButton(addFilter_);
-    connect(addFilter_, &QPushButton::clicked, this, &InputDetailScreen::addFilter);
-    slotListBuilder();
-  }
+  if (in.type != InputType::BAND) addFilterList();
   refresh();
+}
+
+void InputDetailScreen::addAttenuationCard() {
+  QVBoxLayout* card = nullptr;
+  QFrame* frame = addCard("attCard", &card);
+  attText_ = new QLabel(frame);
+  attText_->setObjectName("attText");
+  if (_input->att.type == InputAttenuationType::ONOFF) {
+    attSwitch_ = new DspUi::ToggleSwitch(frame);
+    attSwitch_->setObjectName("attSwitch");
+    addSwitchRow(card, attText_, attSwitch_);
+    connect(attSwitch_, &QAbstractButton::toggled, this, [this](bool on) {
+      _input->att.value = on ? _input->att.min : _input->att.max;
+      refresh();
+    });
+    return;
+  }
+  QFont font = attText_->font();
+  font.setPixelSize(16);
+  attText_->setFont(font);
+  card->addWidget(attText_);
+  attSlider_ = new DspUi::ValueSlider(frame);
+  attSlider_->setObjectName("attSlider");
+  card->addWidget(attSlider_);
+  connect(attSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
+    const auto cut = static_cast<std::int64_t>(std::trunc(position));
+    // AMPLIF, LEVEL and VALUES4 run mirrored: right lowers the value.
+    _input->att.value = _input->att.type == InputAttenuationType::ATTEN ? cut : -cut;
+    refresh();
+  });
+}
+
+void InputDetailScreen::addThresholdCard() {
+  QVBoxLayout* card = nullptr;
+  QFrame* frame = addCard("thresCard", &card);
+  thresText_ = addTitle(card, "thresText");
+  thresSlider_ = new DspUi::ValueSlider(frame);
+  thresSlider_->setObjectName("thresSlider");
+  card->addWidget(thresSlider_);
+  connect(thresSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
+    _input->thres.value = static_cast<std::int64_t>(std::trunc(position));
+    refresh();
+  });
+}
+
+// The input's filters under the editor, and the floating button that adds one.
+void InputDetailScreen::addFilterList() {
+  auto* heading = new QLabel(qs(t().slots), column()->parentWidget());
+  heading->setObjectName("slotsHeading");
+  QFont font = heading->font();
+  font.setPixelSize(20);
+  heading->setFont(font);
+  column()->insertWidget(column()->count() - 1, heading);
+  slotList_ = new QWidget(column()->parentWidget());
+  slotList_->setObjectName("slotList");
+  auto* listLayout = new QVBoxLayout(slotList_);
+  listLayout->setContentsMargins(0, 0, 0, 64);  // room for the floating button
+  listLayout->setSpacing(8);
+  column()->insertWidget(column()->count() - 1, slotList_);
+
+  addFilter_ = new QPushButton(MaterialIcons::icon("add", Colours::white, 32), QString(), this);
+  addFilter_->setObjectName("addFilterButton");
+  addFilter_->setToolTip(qs(t().addslot));
+  addFilter_->setFixedSize(64, 64);
+  addFilter_->setIconSize(QSize(32, 32));
+  setFloatingButton(addFilter_);
+  connect(addFilter_, &QPushButton::clicked, this, &InputDetailScreen::addFilter);
+  slotListBuilder();
 }
 
 void InputDetailScreen::refresh() {

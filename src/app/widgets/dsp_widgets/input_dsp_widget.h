@@ -55,6 +55,10 @@ class InputDetailScreen : public DspUi::DspEditorPage {
   std::any result() const override { return _input; }
 
  private:
+  // The editor's cards, each shown when the input has the setting and the user may change it.
+  void addAttenuationCard();
+  void addThresholdCard();
+  void addFilterList();
   void refresh();
   void slotListBuilder();
   void addFilter();

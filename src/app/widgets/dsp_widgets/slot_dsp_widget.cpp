@@ -141,12 +141,6 @@ void SlotDspWidget::createContent() {
 // does (re-styling is what costs when a whole list is shown again).
 void SlotDspWidget::build() {
   const Slot& slot = *slot_;
-  const SlotFacts facts{plan_, table_};
-  const double inFreq = facts.frequency(slot.inIndex);
-  const double outFreq = facts.frequency(slot.outIndex);
-  const double bandwidth = facts.bandwidth(slot);
-  const double spacing = facts.spacing(slot);
-
   const bool enabled = slot.enable;
   if (shownEnabled_ != enabled) {
     shownEnabled_ = enabled;
@@ -157,33 +151,12 @@ void SlotDspWidget::build() {
   inputName_->setText(enabled ? (knownInput ? qs(device_->inputs[static_cast<std::size_t>(slot.inNum)].name) : "?")
                               : QStringLiteral("--"));
 
-  const std::string nameIn = facts.channelName(slot.inIndex);
   title2_->setVisible(enabled);
   if (!enabled) {
     title_->setText(qs(t().notassigned));
     subtitle_->setText(qs(t().taptoassign));
   } else {
-    const std::int64_t b = slot.bandIndex;
-    if (b > 0) {
-      title_->setText(qs(nameIn + "<->" + facts.channelName(slot.inIndex + b) + " --> " +
-                         facts.channelName(slot.outIndex) + "<->" + facts.channelName(slot.outIndex + b)));
-      title2_->setText(formatMHz(inFreq + spacing) + "MHz -> " + formatMHz(outFreq + spacing) + "MHz");
-    } else {
-      title_->setText(qs(nameIn + " -> " + facts.channelName(slot.outIndex)));
-      if (nameIn == "DAB" && plan_.dab.values.size() >= 2)
-        title2_->setText(formatMHz(plan_.dab.values[0]) + "<->" + formatMHz(plan_.dab.values[1]) + "MHz");
-      else
-        title2_->setText(formatMHz(inFreq) + "MHz -> " + formatMHz(outFreq) + "MHz");
-    }
-    if (layoutCapabilities(device_->cfgversion).slotShiftFlags() && slot.flags) {
-      subtitle_->setText("BW: " + shiftString(slot.flags->bwshift));
-    } else if (nameIn == "DAB") {
-      subtitle_->setText("BW: " + formatMHz(bandwidth) + "MHz");
-    } else {
-      const bool known = b >= 0 && b < static_cast<std::int64_t>(device_->slotAvailableBands.size());
-      const QString mux = known ? QString::number(device_->slotAvailableBands[static_cast<std::size_t>(b)]) : "?";
-      subtitle_->setText("BW: " + formatMHz(bandwidth) + "MHz (" + mux + " " + qs(t().mux) + ")");
-    }
+    showChannels(slot);
   }
 
   const QString warning = enabled ? warningText(slot) : QString();
@@ -204,6 +177,37 @@ void SlotDspWidget::build() {
     disc_->setPixmap(MaterialIcons::pixmap("warning", Colours::white, 22, devicePixelRatioF()));
   } else {
     disc_->setText("#" + QString::number(slot.id + 1));
+  }
+}
+
+// An enabled filter's channels and frequencies, and its band width.
+void SlotDspWidget::showChannels(const Slot& slot) {
+  const SlotFacts facts{plan_, table_};
+  const double inFreq = facts.frequency(slot.inIndex);
+  const double outFreq = facts.frequency(slot.outIndex);
+  const double bandwidth = facts.bandwidth(slot);
+  const double spacing = facts.spacing(slot);
+  const std::string nameIn = facts.channelName(slot.inIndex);
+  const std::int64_t b = slot.bandIndex;
+  if (b > 0) {
+    title_->setText(qs(nameIn + "<->" + facts.channelName(slot.inIndex + b) + " --> " +
+                       facts.channelName(slot.outIndex) + "<->" + facts.channelName(slot.outIndex + b)));
+    title2_->setText(formatMHz(inFreq + spacing) + "MHz -> " + formatMHz(outFreq + spacing) + "MHz");
+  } else {
+    title_->setText(qs(nameIn + " -> " + facts.channelName(slot.outIndex)));
+    if (nameIn == "DAB" && plan_.dab.values.size() >= 2)
+      title2_->setText(formatMHz(plan_.dab.values[0]) + "<->" + formatMHz(plan_.dab.values[1]) + "MHz");
+    else
+      title2_->setText(formatMHz(inFreq) + "MHz -> " + formatMHz(outFreq) + "MHz");
+  }
+  if (layoutCapabilities(device_->cfgversion).slotShiftFlags() && slot.flags) {
+    subtitle_->setText("BW: " + shiftString(slot.flags->bwshift));
+  } else if (nameIn == "DAB") {
+    subtitle_->setText("BW: " + formatMHz(bandwidth) + "MHz");
+  } else {
+    const bool known = b >= 0 && b < static_cast<std::int64_t>(device_->slotAvailableBands.size());
+    const QString mux = known ? QString::number(device_->slotAvailableBands[static_cast<std::size_t>(b)]) : "?";
+    subtitle_->setText("BW: " + formatMHz(bandwidth) + "MHz (" + mux + " " + qs(t().mux) + ")");
   }
 }
 
@@ -272,81 +276,13 @@ SlotDetailScreen::SlotDetailScreen(const Slot& slot, std::shared_ptr<OrvDeviceDs
   // The LTE filter of the slot's input (or the one set for all) bounds the band.
   lteLimit_ = device_->lteLimitFor(_slot.inNum, plan_);
 
-  QVBoxLayout* card = nullptr;
-  // 1. Enable
-  addCard("enableCard", &card);
-  {
-    auto* row = new QHBoxLayout();
-    auto* label = new QLabel(qs(t().enable) + ":", card->parentWidget());
-    label->setObjectName("enableLabel");
-    QFont font = label->font();
-    font.setPixelSize(16);
-    label->setFont(font);
-    enableSwitch_ = new DspUi::ToggleSwitch(card->parentWidget());
-    enableSwitch_->setObjectName("enableSwitch");
-    row->addWidget(label);
-    row->addStretch(1);
-    row->addWidget(enableSwitch_);
-    card->addLayout(row);
-    connect(enableSwitch_, &QAbstractButton::toggled, this, &SlotDetailScreen::onEnable);
-  }
-  // 2. Input
-  inputCard_ = addCard("inputCard", &card);
-  inputText_ = addTitle(card, "inputText");
-  inputChoice_ = DspUi::makeChoice(inputCard_);
-  inputChoice_->setObjectName("inputChoice");
-  inputChoice_->addItems(inputChoices_);
-  card->addWidget(inputChoice_);
-  connect(inputChoice_, &QComboBox::activated, this,
-          [this](int index) { onInputChosen(inputChoice_->itemText(index)); });
-  // 3. Band width, when the device offers more than one.
-  if (device_->slotAvailableBands.size() >= 2) {
-    bandCard_ = addCard("bandCard", &card);
-    bandText_ = addTitle(card, "bandText");
-    bandSlider_ = new DspUi::ValueSlider(bandCard_);
-    bandSlider_->setObjectName("bandSlider");
-    card->addWidget(bandSlider_);
-    connect(bandSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onBandMoved);
-  }
-  // 4. Channels
-  channelCard_ = addCard("channelCard", &card);
-  inChannelText_ = addTitle(card, "inChannelText");
-  inSlider_ = new DspUi::ValueSlider(channelCard_);
-  inSlider_->setObjectName("inSlider");
-  card->addWidget(inSlider_);
-  outChannelText_ = addTitle(card, "outChannelText");
-  outSlider_ = new DspUi::ValueSlider(channelCard_);
-  outSlider_->setObjectName("outSlider");
-  card->addWidget(outSlider_);
-  connect(inSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onInputChannelMoved);
-  connect(outSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onOutputChannelMoved);
-  // 5. Shift adjustments of USB devices.
+  addEnableCard();
+  addInputCard();
+  // The band width, when the device offers more than one.
+  if (device_->slotAvailableBands.size() >= 2) addBandCard();
+  addChannelCard();
   if (device_->type == OrvDeviceType::DSPUSB && device_->supportUBflags.value_or(false) && _slot.flags) {
-    adjustCard_ = addCard("adjustCard", &card);
-    bwAdjText_ = addTitle(card, "bwAdjText");
-    bwAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
-    bwAdjSlider_->setObjectName("bwAdjSlider");
-    card->addWidget(bwAdjSlider_);
-    freqAdjText_ = addTitle(card, "freqAdjText");
-    freqAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
-    freqAdjSlider_->setObjectName("freqAdjSlider");
-    card->addWidget(freqAdjSlider_);
-    levAdjText_ = addTitle(card, "levAdjText");
-    levAdjSlider_ = new DspUi::ValueSlider(adjustCard_);
-    levAdjSlider_->setObjectName("levAdjSlider");
-    card->addWidget(levAdjSlider_);
-    connect(bwAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
-      _slot.flags->bwshift.value = std::llround(v);
-      refresh();
-    });
-    connect(freqAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
-      _slot.flags->fshift.value = static_cast<std::int64_t>(std::trunc(v));
-      refresh();
-    });
-    connect(levAdjSlider_, &DspUi::ValueSlider::moved, this, [this](double v) {
-      _slot.flags->levshift.value = static_cast<std::int64_t>(std::trunc(v));
-      refresh();
-    });
+    addShiftCard();
   } else if (device_->type == OrvDeviceType::DSPUSB) {
     // A USB device without shift flags: an empty line where the adjustments go.
     auto* empty = new QWidget(column()->parentWidget());
@@ -360,6 +296,85 @@ SlotDetailScreen::SlotDetailScreen(const Slot& slot, std::shared_ptr<OrvDeviceDs
   column()->insertWidget(0, strip_);
   addButtons();
   refresh();
+}
+
+void SlotDetailScreen::addEnableCard() {
+  QVBoxLayout* card = nullptr;
+  addCard("enableCard", &card);
+  auto* row = new QHBoxLayout();
+  auto* label = new QLabel(qs(t().enable) + ":", card->parentWidget());
+  label->setObjectName("enableLabel");
+  QFont font = label->font();
+  font.setPixelSize(16);
+  label->setFont(font);
+  enableSwitch_ = new DspUi::ToggleSwitch(card->parentWidget());
+  enableSwitch_->setObjectName("enableSwitch");
+  row->addWidget(label);
+  row->addStretch(1);
+  row->addWidget(enableSwitch_);
+  card->addLayout(row);
+  connect(enableSwitch_, &QAbstractButton::toggled, this, &SlotDetailScreen::onEnable);
+}
+
+void SlotDetailScreen::addInputCard() {
+  QVBoxLayout* card = nullptr;
+  inputCard_ = addCard("inputCard", &card);
+  inputText_ = addTitle(card, "inputText");
+  inputChoice_ = DspUi::makeChoice(inputCard_);
+  inputChoice_->setObjectName("inputChoice");
+  inputChoice_->addItems(inputChoices_);
+  card->addWidget(inputChoice_);
+  connect(inputChoice_, &QComboBox::activated, this,
+          [this](int index) { onInputChosen(inputChoice_->itemText(index)); });
+}
+
+void SlotDetailScreen::addBandCard() {
+  QVBoxLayout* card = nullptr;
+  bandCard_ = addCard("bandCard", &card);
+  bandText_ = addTitle(card, "bandText");
+  bandSlider_ = new DspUi::ValueSlider(bandCard_);
+  bandSlider_->setObjectName("bandSlider");
+  card->addWidget(bandSlider_);
+  connect(bandSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onBandMoved);
+}
+
+// The input and output channel rows.
+void SlotDetailScreen::addChannelCard() {
+  QVBoxLayout* card = nullptr;
+  channelCard_ = addCard("channelCard", &card);
+  inChannelText_ = addTitle(card, "inChannelText");
+  inSlider_ = new DspUi::ValueSlider(channelCard_);
+  inSlider_->setObjectName("inSlider");
+  card->addWidget(inSlider_);
+  outChannelText_ = addTitle(card, "outChannelText");
+  outSlider_ = new DspUi::ValueSlider(channelCard_);
+  outSlider_->setObjectName("outSlider");
+  card->addWidget(outSlider_);
+  connect(inSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onInputChannelMoved);
+  connect(outSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onOutputChannelMoved);
+}
+
+// The shift adjustments of USB devices: band width, frequency, level.
+void SlotDetailScreen::addShiftCard() {
+  QVBoxLayout* card = nullptr;
+  adjustCard_ = addCard("adjustCard", &card);
+  const auto addShift = [&](DspUi::ValueSlider*& slider, QLabel*& text, const char* textName, const char* sliderName,
+                            auto apply) {
+    text = addTitle(card, textName);
+    slider = new DspUi::ValueSlider(adjustCard_);
+    slider->setObjectName(sliderName);
+    card->addWidget(slider);
+    connect(slider, &DspUi::ValueSlider::moved, this, [this, apply](double v) {
+      apply(*_slot.flags, v);
+      refresh();
+    });
+  };
+  addShift(bwAdjSlider_, bwAdjText_, "bwAdjText", "bwAdjSlider",
+           [](Slot::Flags& flags, double v) { flags.bwshift.value = std::llround(v); });
+  addShift(freqAdjSlider_, freqAdjText_, "freqAdjText", "freqAdjSlider",
+           [](Slot::Flags& flags, double v) { flags.fshift.value = static_cast<std::int64_t>(std::trunc(v)); });
+  addShift(levAdjSlider_, levAdjText_, "levAdjText", "levAdjSlider",
+           [](Slot::Flags& flags, double v) { flags.levshift.value = static_cast<std::int64_t>(std::trunc(v)); });
 }
 
 const Input* SlotDetailScreen::inputAt(std::int64_t position) const {
@@ -454,9 +469,7 @@ void SlotDetailScreen::onOutputChannelMoved(double position) {
 
 void SlotDetailScreen::refresh() {
   const SlotFacts facts{plan_, table_};
-  const std::int64_t band = _slot.bandIndex;
-  const std::string nameIn = facts.channelName(_slot.inIndex);
-  const bool isDab = nameIn == "DAB";
+  const bool isDab = facts.channelName(_slot.inIndex) == "DAB";
 
   enableSwitch_->setOn(_slot.enable);
   if (strip_) strip_->setMap(BandMap::buildWith(*device_, plan_, _slot));
@@ -468,23 +481,31 @@ void SlotDetailScreen::refresh() {
   inputText_->setText(qs(t().input) + ": " + inputName);
   inputChoice_->setCurrentIndex(static_cast<int>(inputChoices_.indexOf(inputName)));
 
-  if (bandSlider_) {
-    const auto& bands = device_->slotAvailableBands;
-    const bool known = band >= 0 && band < static_cast<std::int64_t>(bands.size());
-    bandText_->setText(qs(t().band_width) + ": " +
-                       (known ? QString::number(bands[static_cast<std::size_t>(band)]) : QString("?")) + " " +
-                       qs(t().mux) + ", " + formatMHz(facts.bandwidth(_slot)) + " MHz");
-    // A band stays off DAB, inside the plan and at or below the LTE limit: it is
-    // moved to fit as it widens (a DAB filter is one entry wide).
-    const bool usable = band > 0 || !isDab;
-    const auto entries = static_cast<std::int64_t>(bands.size());
-    if (usable)
-      bandSlider_->configure(0, static_cast<double>(entries - 1), entries - 1, static_cast<double>(band));
-    else
-      bandSlider_->configure(0, 0, std::nullopt, 0);
-    bandSlider_->setEnabled(usable);
-  }
+  if (bandSlider_) refreshBand(facts, isDab);
+  refreshChannels(isDab);
+  if (bwAdjSlider_ && _slot.flags) refreshShifts();
+}
 
+void SlotDetailScreen::refreshBand(const SlotFacts& facts, bool isDab) {
+  const std::int64_t band = _slot.bandIndex;
+  const auto& bands = device_->slotAvailableBands;
+  const bool known = band >= 0 && band < static_cast<std::int64_t>(bands.size());
+  bandText_->setText(qs(t().band_width) + ": " +
+                     (known ? QString::number(bands[static_cast<std::size_t>(band)]) : QString("?")) + " " +
+                     qs(t().mux) + ", " + formatMHz(facts.bandwidth(_slot)) + " MHz");
+  // A band stays off DAB, inside the plan and at or below the LTE limit: it is
+  // moved to fit as it widens (a DAB filter is one entry wide).
+  const bool usable = band > 0 || !isDab;
+  const auto entries = static_cast<std::int64_t>(bands.size());
+  if (usable)
+    bandSlider_->configure(0, static_cast<double>(entries - 1), entries - 1, static_cast<double>(band));
+  else
+    bandSlider_->configure(0, 0, std::nullopt, 0);
+  bandSlider_->setEnabled(usable);
+}
+
+void SlotDetailScreen::refreshChannels(bool isDab) {
+  const std::int64_t band = _slot.bandIndex;
   // Input channel: from the band's lowest channel to the LTE limit less the band.
   const InputType type = slotInputType();
   const double low = Slot::getMinChannels(plan_, type);
@@ -512,25 +533,24 @@ void SlotDetailScreen::refresh() {
     outSlider_->configure(outLow, outHigh, shownSteps, static_cast<double>(_slot.inIndex));
     outSlider_->setEnabled(false);
   }
+}
 
-  if (bwAdjSlider_ && _slot.flags) {
-    const Slot::Flags& flags = *_slot.flags;
-    bwAdjText_->setText("BW ADJ: " + shiftString(flags.bwshift));
-    bwAdjSlider_->configure(static_cast<double>(flags.bwshift.min), static_cast<double>(flags.bwshift.max), 2,
-                            static_cast<double>(flags.bwshift.value));
-    const Extras::Fir& fir = device_->extras.fir;
-    const bool firAuto = fir.value >= 0 && fir.value < static_cast<std::int64_t>(fir.availables.size()) &&
-                         fir.availables[static_cast<std::size_t>(fir.value)] == "AUTO";
-    bwAdjSlider_->setEnabled(!firAuto);
-    freqAdjText_->setText("FREQ ADJ: " + qs(Slot::getShiftValue(flags.fshift.min, flags.fshift.max, flags.fshift.zero,
-                                                                flags.fshift.value, 125, "KHz")));
-    freqAdjSlider_->configure(static_cast<double>(flags.fshift.min), static_cast<double>(flags.fshift.max),
-                              std::nullopt, static_cast<double>(flags.fshift.value));
-    levAdjText_->setText("LEV ADJ: " + qs(Slot::getShiftValue(flags.levshift.min, flags.levshift.max,
-                                                              flags.levshift.zero, flags.levshift.value, 1, "dB")));
-    levAdjSlider_->configure(static_cast<double>(flags.levshift.min), static_cast<double>(flags.levshift.max),
-                             std::nullopt, static_cast<double>(flags.levshift.value));
-    levAdjSlider_->setTrackColour(flags.levshift.value > 7 ? Colours::red
-                                                           : DspUi::argb(FlavorDefaults.colorPrimary));
-  }
+void SlotDetailScreen::refreshShifts() {
+  const Slot::Flags& flags = *_slot.flags;
+  bwAdjText_->setText("BW ADJ: " + shiftString(flags.bwshift));
+  bwAdjSlider_->configure(static_cast<double>(flags.bwshift.min), static_cast<double>(flags.bwshift.max), 2,
+                          static_cast<double>(flags.bwshift.value));
+  const Extras::Fir& fir = device_->extras.fir;
+  const bool firAuto = fir.value >= 0 && fir.value < static_cast<std::int64_t>(fir.availables.size()) &&
+                       fir.availables[static_cast<std::size_t>(fir.value)] == "AUTO";
+  bwAdjSlider_->setEnabled(!firAuto);
+  freqAdjText_->setText("FREQ ADJ: " + qs(Slot::getShiftValue(flags.fshift.min, flags.fshift.max, flags.fshift.zero,
+                                                              flags.fshift.value, 125, "KHz")));
+  freqAdjSlider_->configure(static_cast<double>(flags.fshift.min), static_cast<double>(flags.fshift.max), std::nullopt,
+                            static_cast<double>(flags.fshift.value));
+  levAdjText_->setText("LEV ADJ: " + qs(Slot::getShiftValue(flags.levshift.min, flags.levshift.max,
+                                                            flags.levshift.zero, flags.levshift.value, 1, "dB")));
+  levAdjSlider_->configure(static_cast<double>(flags.levshift.min), static_cast<double>(flags.levshift.max),
+                           std::nullopt, static_cast<double>(flags.levshift.value));
+  levAdjSlider_->setTrackColour(flags.levshift.value > 7 ? Colours::red : DspUi::argb(FlavorDefaults.colorPrimary));
 }

@@ -48,6 +48,7 @@ class SlotDspWidget : public DspUi::TappableCard {
   // Shows the slot's values in the widgets createContent() made.
   void build();
   // Why the slot's mark is a warning (overlaps, channels not in the plan); empty when it is not.
+  void showChannels(const Slot& slot);
   QString warningText(const Slot& slot) const;
 
   Slot* slot_;
@@ -78,7 +79,16 @@ class SlotDetailScreen : public DspUi::DspEditorPage {
   std::any result() const override { return _slot; }
 
  private:
+  // The editor's cards, top to bottom.
+  void addEnableCard();
+  void addInputCard();
+  void addBandCard();
+  void addChannelCard();
+  void addShiftCard();
   void refresh();
+  void refreshBand(const SlotFacts& facts, bool isDab);
+  void refreshChannels(bool isDab);
+  void refreshShifts();
   void onEnable(bool on);
   void onInputChosen(const QString& name);
   void onBandMoved(double position);

@@ -278,6 +278,8 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   void startSessionEvent();
   void directFlow(const DirectRequest& request);
   void onDirectTag(const DirectRequest& request);
+  bool firmwareFits(const NfcBytes& frame, const DirectRequest& request);
+  void writeOverFrame(const NfcBytes& frame, int n);
   void readAnswerAfterWrite(const NfcBytes& written);
   void readThroughBridge();
   void writeThroughBridge(const NfcEvent_WriteThroughBRDG& event);

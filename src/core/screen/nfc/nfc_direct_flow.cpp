@@ -48,32 +48,7 @@ void NfcBloc::onDirectTag(const DirectRequest& request) {
   }
   stopSessionWithSuccess(t().readcompleted);  // the tag stays usable
 
-  if (request.kind != DirectKind::readForPsw) {
-    if (frame.size() <= kNfcFwRelOffset) {
-      // Too short to carry a firmware release, let alone an image.
-      logError("frame of " + std::to_string(frame.size()) + " bytes", kTag);
-      emit(NfcState_CommKO{t().wrongdatasize});
-      return;
-    }
-    const int deviceFw = getFWrel(frame);
-    logInfo("Checking newLib: support=" + flag(request.supportNewLib) + " fwmin=" + std::to_string(request.fwMin) +
-                " devicefw=" + std::to_string(deviceFw),
-            kTag);
-    const bool wrong = request.supportNewLib ? deviceFw < request.fwMin : deviceFw > request.fwMin;
-    if (wrong) {
-      logWarning("something is wrong!", kTag);
-      const int x = requestedDevice_;
-      const std::string nameX = nameOrUnknown(x);
-      const std::string nameX10 = nameOrUnknown(x * 10);
-      if (request.supportNewLib) {
-        emit(NfcState_WrongDevice{nameX10, nameX, x});
-      } else {
-        emit(NfcState_WrongDevice{nameX, nameX10, x * 10});
-      }
-      return;
-    }
-    logInfo("all ok!", kTag);
-  }
+  if (request.kind != DirectKind::readForPsw && !firmwareFits(frame, request)) return;
 
   if (!writing_) {
     readBuffer_ = frame;
@@ -82,40 +57,7 @@ void NfcBloc::onDirectTag(const DirectRequest& request) {
   if (!checkConfigFrame(frame, false)) return;
 
   if (writing_) {
-    timeMarks_.writeStarted = scheduler_.now();
-    NfcGeneralHeader& header = writecfgHeader();
-    header.setDeviceID(requestedDevice_);
-    const NfcBytes written = buffWR_;
-    readBuffer_ = buildConfigFrame(header, written);
-    if (written.size() + 2 != static_cast<std::size_t>(n)) {
-      // An image of another size than the layout's would go out cut short
-      // or with its CRC in the wrong place.
-      logError("image of " + std::to_string(written.size()) + " bytes for a layout of " + std::to_string(n - 2), kTag);
-      emit(NfcState_CommKO{t().wrongdatasize});
-      return;
-    }
-    if (NfcGeneralHeader::getPSW(frame) != 0) {
-      logWarning("device is locked: nothing written", kTag);
-      stopSessionWithSuccess(t().readcompleted);
-      emit(NfcState_ReadForPsw_iOS{frame, readBuffer_});
-      return;
-    }
-    const unsigned crc = readBuffer_[readBuffer_.size() - 2] + readBuffer_[readBuffer_.size() - 1] * 256u;
-    logInfo("NfcBloc-> Write CFG CRC: 0x" + hex4(crc), kTag);
-    const bool ok = writeNfcRaw(readBuffer_, static_cast<std::size_t>(n) + 16);
-    timeMarks_.writeFinished = scheduler_.now();
-    if (!ok) {
-      stopSessionWithError(t().wrongsomething);
-      emit(NfcState_CommKO{t().errorwaitingack});
-      return;
-    }
-    if (skipAck_) {
-      stopSessionWithSuccess(t().ok);
-      emit(NfcState_WrittenContent{written});
-      return;
-    }
-    // The device needs a moment to take the frame; wait without blocking.
-    later(kAnswerDelay, [this, written] { readAnswerAfterWrite(written); });
+    writeOverFrame(frame, n);
     return;
   }
 
@@ -133,6 +75,76 @@ void NfcBloc::onDirectTag(const DirectRequest& request) {
     logWarning("Direction is from wrong device", kTag);
     emit(NfcState_PreviousOpError{});
   }
+}
+
+// The firmware release against the request: a new-library model needs at
+// least fwMin, an old one at most; otherwise the other model of the pair
+// answered. False when a final state was emitted.
+bool NfcBloc::firmwareFits(const NfcBytes& frame, const DirectRequest& request) {
+  if (frame.size() <= kNfcFwRelOffset) {
+    // Too short to carry a firmware release, let alone an image.
+    logError("frame of " + std::to_string(frame.size()) + " bytes", kTag);
+    emit(NfcState_CommKO{t().wrongdatasize});
+    return false;
+  }
+  const int deviceFw = getFWrel(frame);
+  logInfo("Checking newLib: support=" + flag(request.supportNewLib) + " fwmin=" + std::to_string(request.fwMin) +
+              " devicefw=" + std::to_string(deviceFw),
+          kTag);
+  const bool wrong = request.supportNewLib ? deviceFw < request.fwMin : deviceFw > request.fwMin;
+  if (wrong) {
+    logWarning("something is wrong!", kTag);
+    const int x = requestedDevice_;
+    const std::string nameX = nameOrUnknown(x);
+    const std::string nameX10 = nameOrUnknown(x * 10);
+    if (request.supportNewLib) {
+      emit(NfcState_WrongDevice{nameX10, nameX, x});
+    } else {
+      emit(NfcState_WrongDevice{nameX, nameX10, x * 10});
+    }
+    return false;
+  }
+  logInfo("all ok!", kTag);
+  return true;
+}
+
+// A direct write: the prepared image goes over the frame just read, unless
+// the device is locked or the image does not fit the layout.
+void NfcBloc::writeOverFrame(const NfcBytes& frame, int n) {
+  timeMarks_.writeStarted = scheduler_.now();
+  NfcGeneralHeader& header = writecfgHeader();
+  header.setDeviceID(requestedDevice_);
+  const NfcBytes written = buffWR_;
+  readBuffer_ = buildConfigFrame(header, written);
+  if (written.size() + 2 != static_cast<std::size_t>(n)) {
+    // An image of another size than the layout's would go out cut short
+    // or with its CRC in the wrong place.
+    logError("image of " + std::to_string(written.size()) + " bytes for a layout of " + std::to_string(n - 2), kTag);
+    emit(NfcState_CommKO{t().wrongdatasize});
+    return;
+  }
+  if (NfcGeneralHeader::getPSW(frame) != 0) {
+    logWarning("device is locked: nothing written", kTag);
+    stopSessionWithSuccess(t().readcompleted);
+    emit(NfcState_ReadForPsw_iOS{frame, readBuffer_});
+    return;
+  }
+  const unsigned crc = readBuffer_[readBuffer_.size() - 2] + readBuffer_[readBuffer_.size() - 1] * 256u;
+  logInfo("NfcBloc-> Write CFG CRC: 0x" + hex4(crc), kTag);
+  const bool ok = writeNfcRaw(readBuffer_, static_cast<std::size_t>(n) + 16);
+  timeMarks_.writeFinished = scheduler_.now();
+  if (!ok) {
+    stopSessionWithError(t().wrongsomething);
+    emit(NfcState_CommKO{t().errorwaitingack});
+    return;
+  }
+  if (skipAck_) {
+    stopSessionWithSuccess(t().ok);
+    emit(NfcState_WrittenContent{written});
+    return;
+  }
+  // The device needs a moment to take the frame; wait without blocking.
+  later(kAnswerDelay, [this, written] { readAnswerAfterWrite(written); });
 }
 
 void NfcBloc::readAnswerAfterWrite(const NfcBytes& written) {
