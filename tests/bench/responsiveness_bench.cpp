@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     QObject::connect(screen, &DeviceManagerScreenV2::linkOperationFinished, &read, &QEventLoop::quit);
     screen->bottomButton("READ")->click();
     read.exec();
-    shownMessage(&navigator);
+    shownMessage(&app);
     dialogs->answerSave(file.string());
     screen->bottomButton("SAVE")->click();
     spin(300);
@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
   std::vector<Operation> operations{
       {"READ", noFault, click("READ"), true, "OP FINISHED", {}},
       {"WRITE (and verify)", noFault, click("WRITE"), true, "Written and verified", {}},
-      {"RESET", [&] { click("RESET")(); }, [&] { shownDialog(&navigator, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes")->click(); }, false, {}, {}},
+      {"RESET", [&] { click("RESET")(); }, [&] { shownDialog(&app, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes")->click(); }, false, {}, {}},
       {"LOAD", [&] { dialogs->answerOpen(file.string()); }, click("LOAD"), false, "Configuration loaded from", {}},
       {"READ, no answer at K",
        [&] {
@@ -292,7 +292,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     for (int index : cycle) {
       Operation& operation = operations[static_cast<std::size_t>(index)];
-      operation.runs.push_back(measure(operation, screen, &navigator));
+      // Toasts sit on the application's window, dialogs on the screen: look through the whole window.
+      operation.runs.push_back(measure(operation, screen, &app));
       amplifier.clearFaults();
       amplifier.setMemory(asMemory(unitImage()));  // a write stopped midway may have left part of it
       spin(100);
