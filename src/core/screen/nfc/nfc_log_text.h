@@ -19,6 +19,12 @@ inline std::string hex4(unsigned value) {
   return text;
 }
 
-inline std::string sizeText(const NfcBytes& bytes) { return "[" + std::to_string(bytes.size()) + " bytes]"; }
+// Built by appending: GCC 12 warns falsely on "[" + std::string at -O2.
+inline std::string sizeText(const NfcBytes& bytes) {
+  std::string text = "[";
+  text += std::to_string(bytes.size());
+  text += " bytes]";
+  return text;
+}
 
 }  // namespace nfc_log
