@@ -395,6 +395,18 @@ QComboBox* DspEditorPage::addChoiceCard(const QString& cardName, QLabel** text, 
   return box;
 }
 
+ValueSlider* DspEditorPage::addSliderCard(const QString& cardName, QLabel** text, const QString& textName,
+                                          const QString& sliderName, std::function<void(double)> onMove) {
+  QVBoxLayout* card = nullptr;
+  QFrame* frame = addCard(cardName, &card);
+  *text = addTitle(card, textName);
+  auto* slider = new ValueSlider(frame);
+  slider->setObjectName(sliderName);
+  card->addWidget(slider);
+  connect(slider, &ValueSlider::moved, this, std::move(onMove));
+  return slider;
+}
+
 ToggleSwitch* DspEditorPage::addSwitchCard(const QString& cardName, QLabel** text, const QString& textName,
                                            const QString& switchName, std::function<void(bool)> onToggle) {
   QVBoxLayout* card = nullptr;

@@ -180,6 +180,9 @@ class DspEditorPage : public PageScaffold {
   // A card holding a title and a drop-down list of `choices`.
   QComboBox* addChoiceCard(const QString& cardName, QLabel** text, const QString& textName, const QString& choiceName,
                            const std::vector<std::string>& choices);
+  // A card holding a title and a slider; `onMove` gets every position.
+  ValueSlider* addSliderCard(const QString& cardName, QLabel** text, const QString& textName,
+                             const QString& sliderName, std::function<void(double)> onMove);
   // A card holding a text and a switch; `onToggle` gets every change.
   ToggleSwitch* addSwitchCard(const QString& cardName, QLabel** text, const QString& textName,
                               const QString& switchName, std::function<void(bool)> onToggle);

@@ -275,13 +275,7 @@ void ExtrasDetailScreen::initDropBox() {
     });
   }
   if (ex.threshold.support && ex.threshold.userChange) {
-    QVBoxLayout* card = nullptr;
-    QFrame* frame = addCard("thresCard", &card);
-    thresText_ = addTitle(card, "thresText");
-    thresSlider_ = new DspUi::ValueSlider(frame);
-    thresSlider_->setObjectName("thresSlider");
-    card->addWidget(thresSlider_);
-    connect(thresSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
+    thresSlider_ = addSliderCard("thresCard", &thresText_, "thresText", "thresSlider", [this](double position) {
       _thresValue = static_cast<std::int64_t>(std::trunc(position));
       refresh();
     });

@@ -157,7 +157,12 @@ InputDetailScreen::InputDetailScreen(Input* input, std::shared_ptr<OrvDeviceDsp>
       refresh();
     });
   }
-  if (in.thres.support && in.thres.userChange) addThresholdCard();
+  if (in.thres.support && in.thres.userChange) {
+    thresSlider_ = addSliderCard("thresCard", &thresText_, "thresText", "thresSlider", [this](double position) {
+      _input->thres.value = static_cast<std::int64_t>(std::trunc(position));
+      refresh();
+    });
+  }
   if (in.lte.support && in.lte.userChange) {
     lteChoice_ = addChoiceCard("lteCard", &lteText_, "lteText", "lteChoice", _device->extras.lte.availables);
     connect(lteChoice_, &QComboBox::activated, this, [this](int index) {
@@ -197,19 +202,6 @@ void InputDetailScreen::addAttenuationCard() {
     const auto cut = static_cast<std::int64_t>(std::trunc(position));
     // AMPLIF, LEVEL and VALUES4 run mirrored: right lowers the value.
     _input->att.value = _input->att.type == InputAttenuationType::ATTEN ? cut : -cut;
-    refresh();
-  });
-}
-
-void InputDetailScreen::addThresholdCard() {
-  QVBoxLayout* card = nullptr;
-  QFrame* frame = addCard("thresCard", &card);
-  thresText_ = addTitle(card, "thresText");
-  thresSlider_ = new DspUi::ValueSlider(frame);
-  thresSlider_->setObjectName("thresSlider");
-  card->addWidget(thresSlider_);
-  connect(thresSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
-    _input->thres.value = static_cast<std::int64_t>(std::trunc(position));
     refresh();
   });
 }

@@ -57,7 +57,6 @@ class InputDetailScreen : public DspUi::DspEditorPage {
  private:
   // The editor's cards, each shown when the input has the setting and the user may change it.
   void addAttenuationCard();
-  void addThresholdCard();
   void addFilterList();
   void refresh();
   void slotListBuilder();

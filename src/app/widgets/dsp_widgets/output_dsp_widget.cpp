@@ -122,23 +122,13 @@ OutputDetailScreen::OutputDetailScreen(const Output& output, QWidget* parent)
     }
   }
   if (out.slope.support && out.slope.userChange) {
-    QFrame* frame = addCard("slopeCard", &card);
-    slopeText_ = addTitle(card, "slopeText");
-    slopeSlider_ = new DspUi::ValueSlider(frame);
-    slopeSlider_->setObjectName("slopeSlider");
-    card->addWidget(slopeSlider_);
-    connect(slopeSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
+    slopeSlider_ = addSliderCard("slopeCard", &slopeText_, "slopeText", "slopeSlider", [this](double position) {
       _output.slope.value = static_cast<std::int64_t>(std::trunc(position));
       refresh();
     });
   }
   if (out.attvhf.support && out.attvhf.userChange) {
-    QFrame* frame = addCard("vhfCard", &card);
-    vhfText_ = addTitle(card, "vhfText");
-    vhfSlider_ = new DspUi::ValueSlider(frame);
-    vhfSlider_->setObjectName("vhfSlider");
-    card->addWidget(vhfSlider_);
-    connect(vhfSlider_, &DspUi::ValueSlider::moved, this, [this](double position) {
+    vhfSlider_ = addSliderCard("vhfCard", &vhfText_, "vhfText", "vhfSlider", [this](double position) {
       _output.attvhf.value = static_cast<std::int64_t>(std::trunc(position));
       refresh();
     });
