@@ -297,6 +297,9 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   // was emitted.
   bool checkConfigFrame(const NfcBytes& frame, bool throughBridge);
   void emitWrongDevice(const NfcBytes& frame, bool throughBridge);
+  // A checked frame read by the direct or bridge flow: delivered when the
+  // device placed it (direction done, or 1), an earlier operation's error otherwise.
+  void deliverReadFrame(const NfcBytes& frame);
   std::string nameOrUnknown(int deviceId);
 
   bool nfcAvailable();

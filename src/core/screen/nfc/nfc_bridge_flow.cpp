@@ -34,16 +34,7 @@ void NfcBloc::readThroughBridge() {
                     " bytes]",
                 kTag);
         readBuffer_ = frame;
-        if (checkConfigFrame(frame, true)) {
-          const int direction = frame[5];
-          if (direction == kNfcDirectionDone || direction == 1) {
-            logInfo("Take all buffer", kTag);
-            emit(NfcState_ReadedContent{frame});
-          } else {
-            logWarning("Direction is from wrong device", kTag);
-            emit(NfcState_PreviousOpError{});
-          }
-        }
+        if (checkConfigFrame(frame, true)) deliverReadFrame(frame);
         logInfo("END of READ procedure through BRDG", kTag);
       },
       cancelOnPlatformError(),

@@ -67,14 +67,7 @@ void NfcBloc::onDirectTag(const DirectRequest& request) {
     return;
   }
 
-  const int direction = frame[5];
-  if (direction == kNfcDirectionDone || direction == 1) {
-    logInfo("Take all buffer", kTag);
-    emit(NfcState_ReadedContent{frame});
-  } else {
-    logWarning("Direction is from wrong device", kTag);
-    emit(NfcState_PreviousOpError{});
-  }
+  deliverReadFrame(frame);
 }
 
 // The firmware release against the request: a new-library model needs at
@@ -169,6 +162,17 @@ void NfcBloc::readAnswerAfterWrite(const NfcBytes& written) {
   } else {
     logError("NfcBloc-> ACK not ok (" + std::to_string(direction) + ")", kTag);
     emit(NfcState_CRCerror{});
+  }
+}
+
+void NfcBloc::deliverReadFrame(const NfcBytes& frame) {
+  const int direction = frame[5];
+  if (direction == kNfcDirectionDone || direction == 1) {
+    logInfo("Take all buffer", kTag);
+    emit(NfcState_ReadedContent{frame});
+  } else {
+    logWarning("Direction is from wrong device", kTag);
+    emit(NfcState_PreviousOpError{});
   }
 }
 
