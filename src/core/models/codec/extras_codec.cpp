@@ -2,6 +2,7 @@
 // supply's voltage, the global threshold and the channel plan.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,28 +29,23 @@ void encodeExtras(const OrvDeviceDsp& model, const Encoding& to) {
   dsp_image::writeByte(to.image, "tuningmode", layout.tuningmode, extras.autotuning.value);
   dsp_image::writeByte(to.image, "filtershape", layout.filtershape, extras.fir.value);
   std::vector<std::uint8_t> written;
-  try {
-    if (!layout.dc1224) throw DecodeError("dc1224: missing from the layout");
-    dsp_image::writeByte(to.image, "dc1224", *layout.dc1224, extras.remoteDC.value);
-    written.push_back(to.image[static_cast<std::size_t>(*layout.dc1224)]);
-  } catch (const DecodeError&) {
-    logWarning("dc1224 not present", kTag);
-  }
-  try {
-    if (!layout.gthres) throw DecodeError("gthres: missing from the layout");
-    if (model.inputs.empty()) throw DecodeError("gthres: the model has no input");
-    dsp_image::writeByte(to.image, "gthres", *layout.gthres, model.inputs.front().thres.value);
-    written.push_back(to.image[static_cast<std::size_t>(*layout.gthres)]);
-  } catch (const DecodeError&) {
-    logWarning("gthres not present", kTag);
-  }
-  try {
-    if (!layout.chplan) throw DecodeError("chplan: missing from the layout");
-    dsp_image::writeByte(to.image, "chplan", *layout.chplan, extras.plans.value);
-    written.push_back(to.image[static_cast<std::size_t>(*layout.chplan)]);
-  } catch (const DecodeError&) {
-    logWarning("chplan not present", kTag);
-  }
+  // A byte the layout may lack (or the model may have no value for): written
+  // when it can be, otherwise logged and skipped.
+  const auto writeOptional = [&](const char* field, const std::optional<std::int64_t>& offset,
+                                 const std::optional<std::int64_t>& value) {
+    try {
+      if (!offset || !value) throw DecodeError(std::string(field) + ": missing");
+      dsp_image::writeByte(to.image, field, *offset, *value);
+      written.push_back(to.image[static_cast<std::size_t>(*offset)]);
+    } catch (const DecodeError&) {
+      logWarning(std::string(field) + " not present", kTag);
+    }
+  };
+  writeOptional("dc1224", layout.dc1224, extras.remoteDC.value);
+  // The global threshold is the first input's.
+  writeOptional("gthres", layout.gthres,
+                model.inputs.empty() ? std::nullopt : std::optional(model.inputs.front().thres.value));
+  writeOptional("chplan", layout.chplan, extras.plans.value);
   for (std::int64_t offset : {layout.monitor, layout.agcspeed, layout.tuningmode, layout.filtershape}) {
     written.push_back(to.image[static_cast<std::size_t>(offset)]);
   }
