@@ -130,6 +130,10 @@ class DeviceManagerScreenV2 : public PageScaffold {
   std::optional<UnitModel> unitModel() const;
   // The unit's password when the operation found it locked; nothing otherwise.
   void withUnitPassword(const UnitOperation& operation, std::function<void(std::optional<std::int64_t>)> then);
+  // Reads the unit on the USB worker, then gives `then` its password when it
+  // is locked (nothing otherwise); a failed read ends the operation.
+  void readUnitThen(const std::shared_ptr<UnitOperation>& operation,
+                    std::function<void(std::optional<std::int64_t>)> then);
   // Says what happened and what to do, and ends the link operation.
   void failOperation(const OperationOutcome& outcome);
   // The NFC form of an operation, or its USB form when the device is attached

@@ -94,23 +94,28 @@ void DeviceManagerScreenV2::failOperation(const OperationOutcome& outcome) {
   endLinkOperation();
 }
 
+void DeviceManagerScreenV2::readUnitThen(const std::shared_ptr<UnitOperation>& operation,
+                                         std::function<void(std::optional<std::int64_t>)> then) {
+  onWorker([operation](UnitLink& link) { return operation->readUnit(link); },
+           [this, operation, then = std::move(then)](OperationOutcome read) {
+             if (!read.ok()) return failOperation(read);
+             withUnitPassword(*operation, then);
+           });
+}
+
 void DeviceManagerScreenV2::usbRead() {
   const std::optional<UnitModel> unit = unitModel();
   if (!unit || !beginLinkOperation()) return;
   auto operation = std::make_shared<ReadOperation>(*unit);
-  onWorker([operation](UnitLink& link) { return operation->readUnit(link); },
-           [this, operation](OperationOutcome read) {
-             if (!read.ok()) return failOperation(read);
-             withUnitPassword(*operation, [this, operation](std::optional<std::int64_t> password) {
-               const OperationOutcome opened = operation->finish(password);
-               if (!opened.ok()) return failOperation(opened);
-               deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->unitImage()});
-               if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) {
-                 toast(q(t().opresult), true);
-               }
-               endLinkOperation();
-             });
-           });
+  readUnitThen(operation, [this, operation](std::optional<std::int64_t> password) {
+    const OperationOutcome opened = operation->finish(password);
+    if (!opened.ok()) return failOperation(opened);
+    deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->unitImage()});
+    if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) {
+      toast(q(t().opresult), true);
+    }
+    endLinkOperation();
+  });
 }
 
 void DeviceManagerScreenV2::usbWrite() {
@@ -125,20 +130,15 @@ void DeviceManagerScreenV2::usbWrite() {
   }
   const auto go = [this, operation] {
     if (!beginLinkOperation()) return;
-    onWorker([operation](UnitLink& link) { return operation->readUnit(link); },
-             [this, operation](OperationOutcome read) {
-               if (!read.ok()) return failOperation(read);
-               withUnitPassword(*operation, [this, operation](std::optional<std::int64_t> password) {
-                 onWorker([operation, password](UnitLink& link) { return operation->finish(link, password); },
-                          [this, operation](OperationOutcome written) {
-                            if (!written.ok()) return failOperation(written);
-                            deviceManagerBloc_.add(
-                                LoadDeviceUSB{operation->model().productId, operation->written()});
-                            toast(q(t().written_verified), true);
-                            endLinkOperation();
-                          });
+    readUnitThen(operation, [this, operation](std::optional<std::int64_t> password) {
+      onWorker([operation, password](UnitLink& link) { return operation->finish(link, password); },
+               [this, operation](OperationOutcome written) {
+                 if (!written.ok()) return failOperation(written);
+                 deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->written()});
+                 toast(q(t().written_verified), true);
+                 endLinkOperation();
                });
-             });
+    });
   };
   model_->setChannelPlans(channelPlans_);
   if (const std::optional<std::string> overlap = model_->overlapWarning()) {
@@ -155,34 +155,30 @@ void DeviceManagerScreenV2::usbLock() {
   const std::optional<UnitModel> unit = unitModel();
   if (!unit || !beginLinkOperation()) return;
   auto operation = std::make_shared<PasswordOperation>(*unit);
-  onWorker([operation](UnitLink& link) { return operation->readUnit(link); },
-           [this, operation](OperationOutcome read) {
-             if (!read.ok()) return failOperation(read);
-             withUnitPassword(*operation, [this, operation](std::optional<std::int64_t> current) {
-               if (!operation->accepts(current)) {
-                 OperationOutcome refused;
-                 refused.result = OperationResult::wrongPassword;
-                 refused.detail = "[PSW] current password refused";
-                 return failOperation(refused);
-               }
-               askNewPassword([this, operation, current](std::optional<int> chosen) {
-                 if (!chosen) {
-                   toast(q(t().password_unchanged), false);
-                   endLinkOperation();
-                   return;
-                 }
-                 onWorker([operation, current, chosen](UnitLink& link) {
-                            return operation->finish(link, current, *chosen);
-                          },
-                          [this, chosen](OperationOutcome written) {
-                            if (!written.ok()) return failOperation(written);
-                            // The shown model holds the new password, so nothing undoes it.
-                            if (model_) model_->info.psw_usr = *chosen;
-                            if (kept_) kept_->info.psw_usr = *chosen;
-                            toast(q(t().written_verified), true);
-                            endLinkOperation();
-                          });
+  readUnitThen(operation, [this, operation](std::optional<std::int64_t> current) {
+    if (!operation->accepts(current)) {
+      OperationOutcome refused;
+      refused.result = OperationResult::wrongPassword;
+      refused.detail = "[PSW] current password refused";
+      return failOperation(refused);
+    }
+    askNewPassword([this, operation, current](std::optional<int> chosen) {
+      if (!chosen) {
+        toast(q(t().password_unchanged), false);
+        endLinkOperation();
+        return;
+      }
+      onWorker([operation, current, chosen](UnitLink& link) {
+                 return operation->finish(link, current, *chosen);
+               },
+               [this, chosen](OperationOutcome written) {
+                 if (!written.ok()) return failOperation(written);
+                 // The shown model holds the new password, so nothing undoes it.
+                 if (model_) model_->info.psw_usr = *chosen;
+                 if (kept_) kept_->info.psw_usr = *chosen;
+                 toast(q(t().written_verified), true);
+                 endLinkOperation();
                });
-             });
-           });
+    });
+  });
 }
