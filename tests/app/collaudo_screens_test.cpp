@@ -108,7 +108,7 @@ class CollaudoScreensTest : public QObject {
     GeneralValueWidget* serial = screen.rowWidget("SERIAL");
     GeneralValueWidget* psw = screen.rowWidget("GBL_PSW");
     QVERIFY(serial && psw);
-    QCOMPARE(psw->valueLabel()->text(), QString::number(settings_.initialGlobalPassword));
+    QCOMPARE(psw->valueLabel()->text(), QString::number(settings_.globalPsw.initial));
     QVERIFY(psw->entry() == nullptr && psw->sendButton() == nullptr);
     QCOMPARE(psw->messageLabel()->text(), QString("NON MODIFICABILE DA QUI!"));
 

@@ -15,6 +15,7 @@
 #include "platform/asset_store.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
+#include "utils/json_record.h"
 #include "utils/layout_capabilities.h"
 
 namespace {
@@ -70,7 +71,7 @@ json smallLayout() {
 
 cfg_version layoutWith(const std::vector<std::int64_t>& serial, const std::vector<std::int64_t>& user = {9, 10},
                        const std::vector<std::int64_t>& global = {7, 8}) {
-  cfg_version layout = cfg_version::fromJson(JsonField(smallLayout(), "test"));
+  cfg_version layout = json_record::read<cfg_version>(JsonField(smallLayout(), "test"));
   layout.serialNbr = serial;
   layout.pswUser = user;
   layout.pswGlobal = global;
@@ -160,13 +161,13 @@ TEST(CfgVersionsReader, OptionalKeysMayBeAbsentOrNull) {
   absent["inputs"].erase("thres");
   for (const char* key : {"agcPower", "agcEnabled", "lowlevel", "flags"}) absent["css"].erase(key);
 
-  const cfg_version layout = cfg_version::fromJson(JsonField(absent, "test"));
+  const cfg_version layout = json_record::read<cfg_version>(JsonField(absent, "test"));
   EXPECT_FALSE(layout.model || layout.bankXref || layout.preatten || layout.barcode || layout.chplan ||
                layout.dc1224 || layout.gthres || layout.usedDAB || layout.aux || layout.dab || layout.sat);
   EXPECT_FALSE(layout.inputs.enabled || layout.inputs.thres);
   EXPECT_FALSE(layout.css.agcPower || layout.css.agcEnabled || layout.css.lowlevel || layout.css.flags);
   // Written back, every optional key is there as null.
-  const auto written = layout.toJson();
+  const auto written = json_record::write(layout);
   for (const char* key : optionalKeys) EXPECT_TRUE(written.at(key).is_null()) << key;
   EXPECT_TRUE(written.at("css").at("flags").is_null());
   EXPECT_TRUE(written.at("inputs").at("thres").is_null());
@@ -180,7 +181,7 @@ TEST(CfgVersionsReader, ReadsEveryKeyOfALayout) {
   full["css"]["flags"] = {50, 51};
   full["end"] = 70;
   full["aux"] = full["bifm"];
-  const cfg_version layout = cfg_version::fromJson(JsonField(full, "test"));
+  const cfg_version layout = json_record::read<cfg_version>(JsonField(full, "test"));
   EXPECT_EQ(layout.name, "versione2");
   EXPECT_EQ(layout.barcode, (cfg_barcode{11, 4}));
   EXPECT_EQ(layout.inputs.remsupp, 20);
@@ -193,7 +194,7 @@ TEST(CfgVersionsReader, ReadsEveryKeyOfALayout) {
   EXPECT_EQ(layout.end, 70);
   // Key order of the written form.
   std::vector<std::string> keys;
-  const nlohmann::ordered_json written = layout.toJson();
+  const nlohmann::ordered_json written = json_record::write(layout);
   for (auto it = written.begin(); it != written.end(); ++it) keys.push_back(it.key());
   const std::vector<std::string> expected = {
       "name",   "index",  "start",   "model",    "relHW",      "relFW",       "cfgver",  "bankXref",
@@ -432,7 +433,7 @@ bool adjacentAscending(const std::vector<std::int64_t>& offsets, std::size_t cou
 }
 
 TEST(ShippedLayouts, TheByteMapCheckSeesOverlapsAndStrayOffsets) {
-  cfg_version layout = cfg_version::fromJson(JsonField(smallLayout(), "test"));
+  cfg_version layout = json_record::read<cfg_version>(JsonField(smallLayout(), "test"));
   EXPECT_TRUE(byteMapOf(layout).problems.empty());
   layout.css.nelements = 2;  // the second slot block runs past `end`
   layout.monitor = layout.relFW;

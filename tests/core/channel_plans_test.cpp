@@ -13,6 +13,7 @@
 #include "platform/asset_store.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
+#include "utils/json_record.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ json europePlan() {
 
 json planFile(std::vector<json> plans) { return json{{"plans", plans}}; }
 
-Plan readPlan(const json& plan) { return Plan::fromJson(JsonField(plan, "channel_plans.json", "plans[0]")); }
+Plan readPlan(const json& plan) { return json_record::read<Plan>(JsonField(plan, "channel_plans.json", "plans[0]")); }
 
 // ---------------------------------------------------------------- lookup table
 
@@ -125,7 +126,7 @@ TEST(ChannelPlanReader, NumbersOfFrequenciesMayBeIntegersOrFractions) {
   EXPECT_EQ(read.uhf.freqStart, 474.25);
   EXPECT_EQ(read.dab.values, (std::vector<double>{174.0, 239.5, 1.0}));
   // Written back as floating-point numbers.
-  const auto written = read.toJson();
+  const auto written = json_record::write(read);
   EXPECT_TRUE(written["vhf"]["freqStart"].is_number_float());
   EXPECT_TRUE(written["dab"]["values"][0].is_number_float());
   EXPECT_TRUE(written["vhf"]["freqStep"].is_number_integer());
@@ -212,10 +213,10 @@ TEST(ChannelPlanReader, RejectsAMalformedFileWholeWithOneErrorNamingFileAndKeyPa
 
 TEST(ChannelPlanReader, LookUpTableElementsReadAndWriteTheirKeys) {
   const json element = {{"index", 9}, {"name", "E21"}, {"freq", 474}};
-  const auto read = LookUpTableElement::fromJson(JsonField(element, "test"));
+  const auto read = json_record::read<LookUpTableElement>(JsonField(element, "test"));
   EXPECT_EQ(read, (LookUpTableElement{9, "E21", 474.0}));
-  EXPECT_EQ(json(read.toJson()), element);
-  EXPECT_THROW(LookUpTableElement::fromJson(JsonField(json{{"index", 9.0}, {"name", "E21"}, {"freq", 474}}, "test")),
+  EXPECT_EQ(json(json_record::write(read)), element);
+  EXPECT_THROW(json_record::read<LookUpTableElement>(JsonField(json{{"index", 9.0}, {"name", "E21"}, {"freq", 474}}, "test")),
                DataError);
 }
 

@@ -333,7 +333,7 @@ TEST(Decode, Versione2DabBandwidthGivesTheDabEntry) {
   nlohmann::json narrow = ccirJson();
   narrow["dab"]["values"] = {174.0, 190.0};
   DecodeFixture f("versione2");
-  f.plan = Plan::fromJson(JsonField(narrow, "narrow DAB"));
+  f.plan = json_record::read<Plan>(JsonField(narrow, "narrow DAB"));
   const auto& css = f.layout.css;
   const std::int64_t b = f.slotBase(0);
   f.put(css.enabled, 1, b);

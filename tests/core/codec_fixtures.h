@@ -10,6 +10,7 @@
 
 #include "models/orv_device_dsp.h"
 #include "utils/cfg_versions.h"
+#include "utils/json_record.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
 
@@ -50,7 +51,7 @@ inline nlohmann::json ccirJson() {
     "dab": {"index": 8, "values": [174.0, 240.0]},
     "lte": {"index4G": 48, "index5G": 36}})");
 }
-inline Plan ccir() { return Plan::fromJson(JsonField(ccirJson(), "test plan")); }
+inline Plan ccir() { return json_record::read<Plan>(JsonField(ccirJson(), "test plan")); }
 
 // Two plans that number the UHF channels differently (OIRT starts them at 8).
 inline std::shared_ptr<Channel_Plans> twoPlans() {

@@ -67,7 +67,7 @@ const OrvDeviceDsp& cachedDevice(const std::string& name) {
 // A shipped layout with some numbers replaced, some keys emptied and some
 // offset lists cut or grown.
 cfg_version hostileLayout(const std::string& name, std::mt19937& rng) {
-  ordered_json json = cachedLayout(name).toJson();
+  ordered_json json = json_record::write(cachedLayout(name));
   std::vector<ordered_json*> numbers;
   collectNumbers(json, numbers);
   const int changes = std::uniform_int_distribution<int>(1, 6)(rng);
@@ -91,7 +91,7 @@ cfg_version hostileLayout(const std::string& name, std::mt19937& rng) {
     }
   }
   try {
-    return cfg_version::fromJson(JsonField(json, "hostile layout"));
+    return json_record::read<cfg_version>(JsonField(json, "hostile layout"));
   } catch (const DataError&) {
     // A required key emptied: the table reader rejects it; keep the numbers.
     return hostileLayout(name, rng);

@@ -136,7 +136,7 @@ TEST(CollaudoEntries, RowTable) {
                                                "LEGACY IN4", "UPGRADE", "MAX UBs AGC"}));
   EXPECT_FALSE(rows[1].modifiable);
   EXPECT_EQ(rows[1].message, "NON MODIFICABILE DA QUI!");
-  EXPECT_EQ(rows[1].value, settings.initialGlobalPassword);
+  EXPECT_EQ(rows[1].value, settings.globalPsw.initial);
   EXPECT_TRUE(rows[6].readable);
   EXPECT_FALSE(rows[6].modifiable);
   EXPECT_EQ(rows[6].message, "LEGGI TEMPERATURA");

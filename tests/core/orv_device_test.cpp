@@ -152,7 +152,7 @@ TEST(OrvDevice, AMalformedDspPartReachesTheCaller) {
 
 constexpr const char* kCatalogue = R"({
   "categories": [
-    {"name": "UHF NFC", "devices": [{"name": "DSP 5E NFC", "deviceId": 101, "type": "DSPNFC", "note": "ignored"}]},
+    {"name": "UHF NFC", "devices": [{"name": "DSP 5E NFC", "deviceId": 101, "type": "DSPNFC"}]},
     {"name": "USB", "devices": [{"name": "DSP 5E USB", "deviceId": 210, "type": "DSPUSB"},
                                 {"name": "Filter", "deviceId": 900, "type": "Filter"}]},
     {"name": "TEST NO NFC", "devices": []}
@@ -189,6 +189,7 @@ TEST(OrvDeviceList, AnyFaultFailsTheWholeCatalogue) {
       {"text id", "\"deviceId\": 900", "\"deviceId\": \"900\"", "categories[1].devices[1].deviceId: expected an integer"},
       {"missing devices", "\"devices\": []", "\"entries\": []", "categories[2].devices: missing"},
       {"missing type", ", \"type\": \"Filter\"", "", "categories[1].devices[1].type: missing"},
+      {"unknown key", "\"type\": \"DSPNFC\"", "\"type\": \"DSPNFC\", \"note\": 1", "categories[0].devices[0].note: unknown key"},
       {"bad JSON", "]\n}", "", "not valid JSON"},
   };
   for (const Case& c : cases) {

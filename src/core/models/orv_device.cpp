@@ -8,6 +8,7 @@
 #include "models/orv_device_dsp.h"
 #include "utils/debug_console.h"
 #include "utils/json_helper.h"
+#include "utils/json_record.h"
 
 namespace {
 constexpr std::string_view kTag = "orv_device";
@@ -25,17 +26,7 @@ std::string contentForLog(const nlohmann::json& content) {
 std::string_view jsonName(OrvDeviceType type) { return kOrvDeviceTypeNames.at(static_cast<std::size_t>(type)); }
 std::string toString(OrvDeviceType type) { return "OrvDeviceType." + std::string(jsonName(type)); }
 
-OrvDevice OrvDevice::fromJson(const JsonField& json) {
-  OrvDevice device;
-  device.name = json.at("name").asString();
-  device.deviceId = json.at("deviceId").asInt();
-  device.type = json.at("type").asEnum<OrvDeviceType>(kOrvDeviceTypeNames);
-  return device;
-}
-
-nlohmann::ordered_json OrvDevice::toJson() const {
-  return {{"name", name}, {"deviceId", deviceId}, {"type", jsonName(type)}};
-}
+nlohmann::ordered_json OrvDevice::toJson() const { return json_record::write(*this); }
 
 std::string OrvDevice::insertDevicesFolder(const std::string& path, const std::string& devicesFolder) {
   const std::size_t slash = path.rfind('/');
@@ -52,7 +43,7 @@ std::shared_ptr<OrvDeviceDsp> OrvDevice::getFromJsonAsset(const std::string& pat
     content = JsonHelper::getJsonFromAssets(fullPath);
     logWarning("OrvDevice.getFromJsonAsset from file <" + fullPath + ">: " + contentForLog(content), kTag);
     logWarning("FINE FILE", kTag);
-    entry = fromJson(JsonField(content, fullPath));
+    entry = json_record::readPart<OrvDevice>(JsonField(content, fullPath));
   } catch (const std::exception&) {
     logError("ERRORE json", kTag);
     return nullptr;

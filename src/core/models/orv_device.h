@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 
-#include "utils/json_field.h"
+#include "utils/json_fields.h"
 
 class OrvDeviceDsp;
 
@@ -20,6 +22,7 @@ inline constexpr std::array<std::string_view, 5> kOrvDeviceTypeNames = {"DSPNFC"
 // The JSON text ("DSPUSB") and the text form of logs ("OrvDeviceType.DSPUSB").
 std::string_view jsonName(OrvDeviceType type);
 std::string toString(OrvDeviceType type);
+constexpr std::span<const std::string_view> enumNames(OrvDeviceType) { return kOrvDeviceTypeNames; }
 
 class OrvDevice {
  public:
@@ -37,8 +40,12 @@ class OrvDevice {
   std::int64_t deviceId = 0;
   OrvDeviceType type = OrvDeviceType::DSPNFC;
 
-  // Reads "name", "deviceId" and "type" (exact case); other keys are ignored.
-  static OrvDevice fromJson(const JsonField& json);
+  // A catalogue entry's keys (exact case).
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("name", &OrvDevice::name), field("deviceId", &OrvDevice::deviceId),
+                      field("type", &OrvDevice::type)};
+  }
   // An OrvDeviceDsp writes its full form.
   virtual nlohmann::ordered_json toJson() const;
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "models/dsp_image.h"
@@ -54,8 +55,22 @@ class OrvDeviceDsp : public OrvDevice {
   // The loaded channel plan list; not part of the JSON form, absent until attached.
   std::shared_ptr<const Channel_Plans> plans;
 
-  // Strict reading of a whole description: any missing key or wrong JSON type
-  // throws DataError naming the file and key path; nothing half-read is returned.
+  // The catalogue entry's keys, then the configuration's.
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple_cat(
+        OrvDevice::jsonFields(),
+        std::tuple{field("inputs", &OrvDeviceDsp::inputs), field("slotAvailableBands", &OrvDeviceDsp::slotAvailableBands),
+                   field("slots", &OrvDeviceDsp::slots), field("outputs", &OrvDeviceDsp::outputs),
+                   field("extras", &OrvDeviceDsp::extras), field("info", &OrvDeviceDsp::info),
+                   field("cfgversion", &OrvDeviceDsp::cfgversion), field("nfconboard", &OrvDeviceDsp::nfconboard),
+                   field("link2manual", &OrvDeviceDsp::link2manual), field("jumpNfcAck", &OrvDeviceDsp::jumpNfcAck),
+                   field("supportDAB", &OrvDeviceDsp::supportDAB), field("dsqCfgAddress", &OrvDeviceDsp::dsqCfgAddress),
+                   field("supportUBflags", &OrvDeviceDsp::supportUBflags),
+                   field("freqOffset", &OrvDeviceDsp::freqOffset), field("newLib", &OrvDeviceDsp::newLib)});
+  }
+  // Strict reading of a whole description: any missing key, unknown key or wrong
+  // JSON type throws DataError naming the file and key path; nothing half-read is returned.
   static OrvDeviceDsp fromJson(const JsonField& json);
   static OrvDeviceDsp fromJson(const nlohmann::json& json, const std::string& source = "JSON");
   nlohmann::ordered_json toJson() const override;

@@ -2,7 +2,6 @@
 // marks, free slots and the next free channel, input filters.
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "models/orv_device_dsp.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
+#include "utils/json_record.h"
 
 namespace {
 
@@ -45,13 +45,13 @@ std::vector<DspSettingsRow> OrvDeviceDsp::getSettings() {
   add(t().info, &info, info.toLogJson());
   logInfo("OrvDeviceDsp.getSettings -> add info <" + info.name + ">", kTag);
   for (Input& input : inputs) {
-    if (input.support) add(t().inputs, &input, input.toJson());
+    if (input.support) add(t().inputs, &input, json_record::write(input));
   }
-  for (Output& output : outputs) add(t().outputs, &output, output.toJson());
-  add(t().extras, &extras, extras.toJson());
+  for (Output& output : outputs) add(t().outputs, &output, json_record::write(output));
+  add(t().extras, &extras, json_record::write(extras));
   logInfo("OrvDeviceDsp.getSettings -> add extras <" + extras.name + ">", kTag);
   checkSlotsOverlap();
-  for (Slot& slot : slots) add(t().slots, &slot, slot.toJson(), slot.id);
+  for (Slot& slot : slots) add(t().slots, &slot, json_record::write(slot), slot.id);
   logInfo("OrvDeviceDsp.getSettings LISTONE: " + logged.dump(), kTag);
   return rows;
 }

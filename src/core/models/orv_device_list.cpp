@@ -1,24 +1,10 @@
 #include "models/orv_device_list.h"
 
-#include <nlohmann/json.hpp>
-
 #include "utils/debug_console.h"
 #include "utils/json_helper.h"
+#include "utils/json_record.h"
 
-OrvDeviceCategory OrvDeviceCategory::fromJson(const JsonField& json) {
-  OrvDeviceCategory category;
-  category.name = json.at("name").asString();
-  for (const JsonField& entry : json.at("devices").asArray()) {
-    category.devices.push_back(std::make_shared<OrvDevice>(OrvDevice::fromJson(entry)));
-  }
-  return category;
-}
-
-nlohmann::ordered_json OrvDeviceCategory::toJson() const {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& device : devices) list.push_back(device ? device->toJson() : nlohmann::ordered_json());
-  return {{"name", name}, {"devices", list}};
-}
+nlohmann::ordered_json OrvDeviceCategory::toJson() const { return json_record::write(*this); }
 
 bool OrvDeviceCategory::operator==(const OrvDeviceCategory& other) const {
   if (name != other.name || devices.size() != other.devices.size()) return false;
@@ -32,22 +18,14 @@ bool OrvDeviceCategory::operator==(const OrvDeviceCategory& other) const {
 }
 
 OrvDeviceCategoryList OrvDeviceCategoryList::fromJson(const JsonField& json) {
-  OrvDeviceCategoryList list;
-  for (const JsonField& category : json.at("categories").asArray()) {
-    list.categories.push_back(OrvDeviceCategory::fromJson(category));
-  }
-  return list;
+  return json_record::read<OrvDeviceCategoryList>(json);
 }
 
 OrvDeviceCategoryList OrvDeviceCategoryList::fromJson(const nlohmann::json& json, const std::string& source) {
   return fromJson(JsonField(json, source));
 }
 
-nlohmann::ordered_json OrvDeviceCategoryList::toJson() const {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const OrvDeviceCategory& category : categories) list.push_back(category.toJson());
-  return {{"categories", list}};
-}
+nlohmann::ordered_json OrvDeviceCategoryList::toJson() const { return json_record::write(*this); }
 
 OrvDeviceCategoryList OrvDeviceCategoryList::getFromJsonAsset(const std::string& path) {
   const nlohmann::json content = JsonHelper::getJsonFromAssets(path);

@@ -6,17 +6,22 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "models/orv_device.h"
 #include "utils/json_field.h"
+#include "utils/json_fields.h"
 
 struct OrvDeviceCategory {
   std::string name;
   // Reading creates plain OrvDevice entries.
   std::vector<std::shared_ptr<OrvDevice>> devices;
 
-  static OrvDeviceCategory fromJson(const JsonField& json);
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("name", &OrvDeviceCategory::name), field("devices", &OrvDeviceCategory::devices)};
+  }
   nlohmann::ordered_json toJson() const;
 
   // Entries compare by their entry fields.
@@ -26,6 +31,10 @@ struct OrvDeviceCategory {
 struct OrvDeviceCategoryList {
   std::vector<OrvDeviceCategory> categories;
 
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("categories", &OrvDeviceCategoryList::categories)};
+  }
   static OrvDeviceCategoryList fromJson(const JsonField& json);
   static OrvDeviceCategoryList fromJson(const nlohmann::json& json, const std::string& source = "JSON");
   nlohmann::ordered_json toJson() const;

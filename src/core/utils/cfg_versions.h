@@ -11,16 +11,20 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "utils/json_field.h"
+#include "utils/json_fields.h"
 
 struct cfg_barcode {
   std::int64_t start = 0;   // offset of the first character
   std::int64_t nbytes = 0;  // number of characters
 
-  static cfg_barcode fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("start", &cfg_barcode::start), field("nbytes", &cfg_barcode::nbytes)};
+  }
   bool operator==(const cfg_barcode&) const = default;
 };
 
@@ -30,8 +34,10 @@ struct cfg_sat {
   std::int64_t atten = 0;
   std::int64_t slope = 0;
 
-  static cfg_sat fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("pol", &cfg_sat::pol), field("atten", &cfg_sat::atten), field("slope", &cfg_sat::slope)};
+  }
   bool operator==(const cfg_sat&) const = default;
 };
 
@@ -47,8 +53,13 @@ struct cfg_inputs {
   std::int64_t atten = 0;
   std::int64_t remsupp = 0;
 
-  static cfg_inputs fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("nbytes", &cfg_inputs::nbytes), field("nelements", &cfg_inputs::nelements),
+                      field("enabled", &cfg_inputs::enabled), field("type", &cfg_inputs::type),
+                      field("lte", &cfg_inputs::lte), field("thres", &cfg_inputs::thres),
+                      field("atten", &cfg_inputs::atten), field("remsupp", &cfg_inputs::remsupp)};
+  }
   bool operator==(const cfg_inputs&) const = default;
 };
 
@@ -59,8 +70,12 @@ struct cfg_output {
   std::int64_t slope = 0;
   std::int64_t attenvhf = 0;
 
-  static cfg_output fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("nbytes", &cfg_output::nbytes), field("nelements", &cfg_output::nelements),
+                      field("interstage", &cfg_output::interstage), field("slope", &cfg_output::slope),
+                      field("attenvhf", &cfg_output::attenvhf)};
+  }
   bool operator==(const cfg_output&) const = default;
 };
 
@@ -80,8 +95,15 @@ struct cfg_css {
   std::optional<std::int64_t> lowlevel;               // "versione3"
   std::optional<std::vector<std::int64_t>> flags;     // "versione5": the 16-bit shift word
 
-  static cfg_css fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("nbytes", &cfg_css::nbytes), field("nelements", &cfg_css::nelements),
+                      field("enabled", &cfg_css::enabled), field("inputNbr", &cfg_css::inputNbr),
+                      field("inputFreq", &cfg_css::inputFreq), field("outputFreq", &cfg_css::outputFreq),
+                      field("bandwidth", &cfg_css::bandwidth), field("agcPower", &cfg_css::agcPower),
+                      field("agcEnabled", &cfg_css::agcEnabled), field("lowlevel", &cfg_css::lowlevel),
+                      field("flags", &cfg_css::flags)};
+  }
   bool operator==(const cfg_css&) const = default;
 };
 
@@ -120,8 +142,27 @@ class cfg_version {
   std::optional<cfg_inputs> dab;
   std::optional<cfg_sat> sat;
 
-  static cfg_version fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("name", &cfg_version::name), field("index", &cfg_version::index),
+                      field("start", &cfg_version::start), field("model", &cfg_version::model),
+                      field("relHW", &cfg_version::relHW), field("relFW", &cfg_version::relFW),
+                      field("cfgver", &cfg_version::cfgver), field("bankXref", &cfg_version::bankXref),
+                      field("pwmused", &cfg_version::pwmused), field("measoffset", &cfg_version::measoffset),
+                      field("preatten", &cfg_version::preatten), field("pswUser", &cfg_version::pswUser),
+                      field("pswGlobal", &cfg_version::pswGlobal), field("serialNbr", &cfg_version::serialNbr),
+                      field("barcode", &cfg_version::barcode), field("inputs", &cfg_version::inputs),
+                      field("bifm", &cfg_version::bifm), field("output", &cfg_version::output),
+                      field("chplan", &cfg_version::chplan), field("monitor", &cfg_version::monitor),
+                      field("dc1224", &cfg_version::dc1224), field("gthres", &cfg_version::gthres),
+                      field("agcspeed", &cfg_version::agcspeed), field("tuningmode", &cfg_version::tuningmode),
+                      field("filtershape", &cfg_version::filtershape), field("usedDAB", &cfg_version::usedDAB),
+                      field("css", &cfg_version::css), field("end", &cfg_version::end),
+                      field("aux", &cfg_version::aux), field("dab", &cfg_version::dab),
+                      field("sat", &cfg_version::sat)};
+  }
+  // Beyond the table: every offset lies inside the image, counts and strides are sane.
+  void checkJson(const JsonField& json) const;
 
   // Identity read straight from an image. The multi-byte readers give 0 when
   // the image is too short for their field; they never read outside it.
@@ -140,6 +181,13 @@ class CFG_versions {
   static constexpr const char* assetPath = "assets/configs/cfg_versions.json";
 
   std::vector<cfg_version> versions;
+
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("versions", &CFG_versions::versions)};
+  }
+  // getVersionFromName falls back to the first layout, so there must be one.
+  void checkJson(const JsonField& json) const;
 
   // Strict reading: a missing key or a wrong JSON type anywhere rejects the
   // whole table with one DataError naming the file and key path. A table

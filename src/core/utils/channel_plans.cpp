@@ -1,11 +1,11 @@
 #include "utils/channel_plans.h"
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
 #include "utils/json_helper.h"
+#include "utils/json_record.h"
 
 namespace {
 
@@ -45,109 +45,19 @@ void checkBand(const BandPlan& band, const JsonField& field) {
 
 }  // namespace
 
-BandPlan BandPlan::fromJson(const JsonField& json) {
-  json.expectObject();
-  BandPlan band;
-  band.floor = json.at("floor").asInt();
-  band.freqStart = json.at("freqStart").asNumber();
-  band.freqStep = json.at("freqStep").asInt();
-  band.lower = json.at("lower").asInt();
-  band.prefix = json.at("prefix").asString();
-  band.upper = json.at("upper").asInt();
-  return band;
+void dabPlan::checkJson(const JsonField& json) const {
+  if (values.size() < 2) json.at("values").fail("expected the lower and upper edge of the band");
 }
 
-nlohmann::ordered_json BandPlan::toJson() const {
-  nlohmann::ordered_json json;
-  json["floor"] = floor;
-  json["freqStart"] = freqStart;
-  json["freqStep"] = freqStep;
-  json["lower"] = lower;
-  json["prefix"] = prefix;
-  json["upper"] = upper;
-  return json;
-}
-
-dabPlan dabPlan::fromJson(const JsonField& json) {
-  json.expectObject();
-  dabPlan dab;
-  dab.index = json.at("index").asInt();
-  const JsonField values = json.at("values");
-  for (const JsonField& value : values.asArray()) dab.values.push_back(value.asNumber());
-  if (dab.values.size() < 2) values.fail("expected the lower and upper edge of the band");
-  return dab;
-}
-
-nlohmann::ordered_json dabPlan::toJson() const {
-  nlohmann::ordered_json json;
-  json["index"] = index;
-  json["values"] = values;
-  return json;
-}
-
-LookUpTableElement LookUpTableElement::fromJson(const JsonField& json) {
-  json.expectObject();
-  LookUpTableElement element;
-  element.index = json.at("index").asInt();
-  element.name = json.at("name").asString();
-  element.freq = json.at("freq").asNumber();
-  return element;
-}
-
-nlohmann::ordered_json LookUpTableElement::toJson() const {
-  nlohmann::ordered_json json;
-  json["index"] = index;
-  json["name"] = name;
-  json["freq"] = freq;
-  return json;
-}
-
-Plan::Lte Plan::Lte::fromJson(const JsonField& json) {
-  json.expectObject();
-  Lte lte;
-  lte.index4G = json.at("index4G").asInt();
-  lte.index5G = json.at("index5G").asInt();
-  return lte;
-}
-
-nlohmann::ordered_json Plan::Lte::toJson() const {
-  nlohmann::ordered_json json;
-  json["index4G"] = index4G;
-  json["index5G"] = index5G;
-  return json;
-}
-
-Plan Plan::fromJson(const JsonField& json) {
-  json.expectObject();
-  Plan plan;
-  plan.id = json.at("id").asInt();
-  plan.name = json.at("name").asString();
+void Plan::checkJson(const JsonField& json) const {
   const JsonField vhfField = json.at("vhf");
   const JsonField uhfField = json.at("uhf");
   const JsonField dabField = json.at("dab");
-  plan.vhf = BandPlan::fromJson(vhfField);
-  plan.uhf = BandPlan::fromJson(uhfField);
-  plan.dab = dabPlan::fromJson(dabField);
-  plan.lte = Lte::fromJson(json.at("lte"));
-
-  // The editors take the table element at position i as the channel with index i.
-  if (plan.vhf.lower != 0) vhfField.at("lower").fail("must be 0");
-  checkBand(plan.vhf, vhfField);
-  if (!isNext(plan.vhf.upper, plan.dab.index)) dabField.at("index").fail("must be vhf.upper + 1");
-  if (!isNext(plan.dab.index, plan.uhf.lower)) uhfField.at("lower").fail("must be dab.index + 1");
-  checkBand(plan.uhf, uhfField);
-  return plan;
-}
-
-nlohmann::ordered_json Plan::toJson() const {
-  nlohmann::ordered_json json;
-  json["id"] = id;
-  json["name"] = name;
-  json["vhf"] = vhf.toJson();
-  json["uhf"] = uhf.toJson();
-  json["dab"] = dab.toJson();
-  json["lte"] = lte.toJson();
-  return json;
+  if (vhf.lower != 0) vhfField.at("lower").fail("must be 0");
+  checkBand(vhf, vhfField);
+  if (!isNext(vhf.upper, dab.index)) dabField.at("index").fail("must be vhf.upper + 1");
+  if (!isNext(dab.index, uhf.lower)) uhfField.at("lower").fail("must be dab.index + 1");
+  checkBand(uhf, uhfField);
 }
 
 std::vector<LookUpTableElement> Plan::buildLookUpTable() const {
@@ -166,14 +76,11 @@ std::int64_t Plan::getLteIndex(std::string_view text) const {
   return uhf.upper;
 }
 
-Channel_Plans Channel_Plans::fromJson(const JsonField& json) {
-  Channel_Plans result;
-  const JsonField list = json.at("plans");
-  for (const JsonField& item : list.asArray()) result.plans.push_back(Plan::fromJson(item));
-  // getPlan falls back to the first plan, so there must be one.
-  if (result.plans.empty()) list.fail("no plan");
-  return result;
+void Channel_Plans::checkJson(const JsonField& json) const {
+  if (plans.empty()) json.at("plans").fail("no plan");
 }
+
+Channel_Plans Channel_Plans::fromJson(const JsonField& json) { return json_record::read<Channel_Plans>(json); }
 
 Channel_Plans Channel_Plans::fromJson(const nlohmann::json& json, const std::string& source) {
   return fromJson(JsonField(json, source));
@@ -185,13 +92,7 @@ Channel_Plans Channel_Plans::getFromJsonAsset() {
   return fromJson(json, "channel_plans.json");
 }
 
-nlohmann::ordered_json Channel_Plans::toJson() const {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const Plan& plan : plans) list.push_back(plan.toJson());
-  nlohmann::ordered_json json;
-  json["plans"] = std::move(list);
-  return json;
-}
+nlohmann::ordered_json Channel_Plans::toJson() const { return json_record::write(*this); }
 
 Plan Channel_Plans::getPlan(std::int64_t n) const {
   if (plans.empty()) throw DataError("channel_plans.json: plans: no plan");

@@ -8,9 +8,11 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "utils/json_field.h"
+#include "utils/json_fields.h"
 
 // One band of equally spaced channels (the keys of `vhfPlan` and `uhfPlan`).
 struct BandPlan {
@@ -21,8 +23,12 @@ struct BandPlan {
   std::string prefix;         // put before the channel number in a name
   std::int64_t upper = 0;     // lookup index of the last channel
 
-  static BandPlan fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("floor", &BandPlan::floor), field("freqStart", &BandPlan::freqStart),
+                      field("freqStep", &BandPlan::freqStep), field("lower", &BandPlan::lower),
+                      field("prefix", &BandPlan::prefix), field("upper", &BandPlan::upper)};
+  }
   bool operator==(const BandPlan&) const = default;
 };
 using vhfPlan = BandPlan;
@@ -32,8 +38,12 @@ struct dabPlan {
   std::int64_t index = 0;      // lookup index of the DAB entry
   std::vector<double> values;  // MHz: values[0] lower edge, values[1] upper edge
 
-  static dabPlan fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("index", &dabPlan::index), field("values", &dabPlan::values)};
+  }
+  // Beyond the table: both edges of the band are given.
+  void checkJson(const JsonField& json) const;
   bool operator==(const dabPlan&) const = default;
 };
 
@@ -42,8 +52,11 @@ struct LookUpTableElement {
   std::string name;
   double freq = 0;  // MHz
 
-  static LookUpTableElement fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("index", &LookUpTableElement::index), field("name", &LookUpTableElement::name),
+                      field("freq", &LookUpTableElement::freq)};
+  }
   bool operator==(const LookUpTableElement&) const = default;
 };
 
@@ -54,8 +67,10 @@ class Plan {
     std::int64_t index4G = 0;
     std::int64_t index5G = 0;
 
-    static Lte fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("index4G", &Lte::index4G), field("index5G", &Lte::index5G)};
+    }
     bool operator==(const Lte&) const = default;
   };
 
@@ -66,12 +81,16 @@ class Plan {
   dabPlan dab;
   Lte lte;
 
-  // Besides the keys and their types, the reader checks what the editors and
-  // the overlap check rely on: vhf.lower = 0, dab.index = vhf.upper + 1,
-  // uhf.lower = dab.index + 1, at least one channel in each band and two DAB
-  // edges, so that the table element at position i is the channel with index i.
-  static Plan fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("id", &Plan::id), field("name", &Plan::name), field("vhf", &Plan::vhf),
+                      field("uhf", &Plan::uhf), field("dab", &Plan::dab), field("lte", &Plan::lte)};
+  }
+  // Beyond the table, what the editors and the overlap check rely on:
+  // vhf.lower = 0, dab.index = vhf.upper + 1, uhf.lower = dab.index + 1 and at
+  // least one channel in each band, so that the table element at position i is
+  // the channel with index i.
+  void checkJson(const JsonField& json) const;
 
   // VHF channels, the DAB entry, UHF channels, in index order; new on every call.
   std::vector<LookUpTableElement> buildLookUpTable() const;
@@ -86,6 +105,13 @@ class Channel_Plans {
   static constexpr const char* assetPath = "assets/configs/channel_plans.json";
 
   std::vector<Plan> plans;
+
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("plans", &Channel_Plans::plans)};
+  }
+  // getPlan falls back to the first plan, so there must be one.
+  void checkJson(const JsonField& json) const;
 
   // Strict reading: one DataError naming the file and key path rejects the
   // whole file; a file without any plan is rejected too. `freqStart` and the

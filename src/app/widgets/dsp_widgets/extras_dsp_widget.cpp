@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
-#include <nlohmann/json.hpp>
 
 #include "i18n/strings.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
+#include "utils/json_record.h"
 #include "widgets/material_icons.h"
 
 // The model's field `slots` is also a Qt keyword macro; this file uses only the field.
@@ -155,7 +155,7 @@ void ExtrasDspWidget::build() {
   const bool dabVisible = dabRowVisible();
   const bool dabOn = dabVisible && extrasDabState(*device_);
   // Unchanged values leave the panel as it is.
-  const std::string shown = ex.toJson().dump() + std::to_string(lteOfTakeFrom(*device_)) + (dabVisible ? "v" : "-") + (dabOn ? "1" : "0");
+  const std::string shown = json_record::write(ex).dump() + std::to_string(lteOfTakeFrom(*device_)) + (dabVisible ? "v" : "-") + (dabOn ? "1" : "0");
   QHBoxLayout* row = freshContent(shown, qs(ex.name));
   if (row == nullptr) return;
   auto* rows = new DspUi::RowsColumn(content());

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
-#include <nlohmann/json.hpp>
 
 #include "i18n/strings.h"
 #include "utils/debug_console.h"
+#include "utils/json_record.h"
 #include "widgets/dsp_widgets/slot_dsp_widget.h"
 #include "widgets/material_icons.h"
 
@@ -84,7 +84,7 @@ void InputDspWidget::rebind(Input* input, std::shared_ptr<OrvDeviceDsp> device, 
 void InputDspWidget::build() {
   const Input& in = *input_;
   // Unchanged values leave the panel as it is.
-  const std::string shown = in.toJson().dump();
+  const std::string shown = json_record::write(in).dump();
   QHBoxLayout* row = freshContent(shown, qs(in.name));
   if (row == nullptr) return;
   auto* rows = new DspUi::RowsColumn(content());

@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "i18n/strings.h"
 #include "utils/debug_console.h"
+#include "utils/json_record.h"
 
 using DspUi::qs;
 
@@ -48,7 +48,7 @@ void OutputDspWidget::build() {
   const bool planKnown = plans.value >= 0 && plans.value < static_cast<std::int64_t>(plans.availables.size());
   const std::string planName = planKnown ? plans.availables[static_cast<std::size_t>(plans.value)] : "?";
   // Unchanged values leave the panel as it is.
-  const std::string shown = out.toJson().dump() + planName + (plans.support && plans.userChange ? "+" : "-");
+  const std::string shown = json_record::write(out).dump() + planName + (plans.support && plans.userChange ? "+" : "-");
   const QString planLine = plans.support && plans.userChange ? "Plan " + qs(planName) : QString();
   QHBoxLayout* row = freshContent(shown, qs(out.name), planLine);
   if (row == nullptr) return;

@@ -3,11 +3,11 @@
 // LTE choices, channel plan, filter shape and global threshold.
 
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "utils/json_field.h"
+#include "utils/json_fields.h"
 
 struct Extras {
   struct RemoteDC {
@@ -16,8 +16,11 @@ struct Extras {
     std::vector<std::int64_t> availables;  // volts
     std::int64_t value = 0;                // position in availables
 
-    static RemoteDC fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &RemoteDC::support), field("userChange", &RemoteDC::userChange),
+                        field("availables", &RemoteDC::availables), field("value", &RemoteDC::value)};
+    }
     // Display text (dsp_visual_values.cpp): "12V"; throws DataError when
     // `value` is not a position in `availables`.
     std::string GetVisualValue() const;
@@ -29,8 +32,11 @@ struct Extras {
     bool userChange = false;
     bool value = false;
 
-    static FastAGC fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &FastAGC::support), field("userChange", &FastAGC::userChange),
+                        field("value", &FastAGC::value)};
+    }
     bool operator==(const FastAGC&) const = default;
   };
 
@@ -39,8 +45,11 @@ struct Extras {
     bool userChange = false;
     bool value = false;
 
-    static Monitor fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &Monitor::support), field("userChange", &Monitor::userChange),
+                        field("value", &Monitor::value)};
+    }
     bool operator==(const Monitor&) const = default;
   };
 
@@ -49,8 +58,11 @@ struct Extras {
     bool userChange = false;
     std::int64_t value = 0;  // tuning mode
 
-    static Autotuning fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &Autotuning::support), field("userChange", &Autotuning::userChange),
+                        field("value", &Autotuning::value)};
+    }
     bool operator==(const Autotuning&) const = default;
   };
 
@@ -63,8 +75,12 @@ struct Extras {
     std::vector<std::string> availables;
     std::int64_t takefrom = 0;
 
-    static Lte fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &Lte::support), field("userChange", &Lte::userChange),
+                        field("singleSet", &Lte::singleSet), field("availables", &Lte::availables),
+                        field("takefrom", &Lte::takefrom)};
+    }
     bool operator==(const Lte&) const = default;
   };
 
@@ -75,8 +91,11 @@ struct Extras {
     std::vector<std::string> availables;
     std::int64_t value = 0;
 
-    static Plans fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &Plans::support), field("userChange", &Plans::userChange),
+                        field("availables", &Plans::availables), field("value", &Plans::value)};
+    }
     bool operator==(const Plans&) const = default;
   };
 
@@ -87,8 +106,11 @@ struct Extras {
     std::vector<std::string> availables;
     std::int64_t value = 0;
 
-    static Fir fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &Fir::support), field("userChange", &Fir::userChange),
+                        field("availables", &Fir::availables), field("value", &Fir::value)};
+    }
     bool operator==(const Fir&) const = default;
   };
 
@@ -100,8 +122,12 @@ struct Extras {
     std::int64_t max = 0;
     std::int64_t value = 0;
 
-    static Threshold fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &Threshold::support), field("userChange", &Threshold::userChange),
+                        field("singleSet", &Threshold::singleSet), field("min", &Threshold::min),
+                        field("max", &Threshold::max), field("value", &Threshold::value)};
+    }
     bool operator==(const Threshold&) const = default;
   };
 
@@ -115,8 +141,14 @@ struct Extras {
   Fir fir;
   Threshold threshold;
 
-  static Extras fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("name", &Extras::name), field("remoteDC", &Extras::remoteDC),
+                      field("fastagc", &Extras::fastagc), field("monitor", &Extras::monitor),
+                      field("autotuning", &Extras::autotuning), field("lte", &Extras::lte),
+                      field("plans", &Extras::plans), field("fir", &Extras::fir),
+                      field("threshold", &Extras::threshold)};
+  }
 
   // The copy the extras editor works on until the user confirms.
   static Extras from(const Extras& source);

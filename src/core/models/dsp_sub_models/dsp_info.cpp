@@ -1,26 +1,9 @@
 #include "models/dsp_sub_models/dsp_info.h"
 
-#include <nlohmann/json.hpp>
-
-Info Info::fromJson(const JsonField& json) {
-  Info info;
-  info.name = json.at("name").asString();
-  info.hw = json.at("hw").asInt();
-  info.fw = json.at("fw").asInt();
-  info.serial = json.at("serial").asInt();
-  info.barcode = json.at("barcode").asString();
-  info.psw_gbl = json.at("psw_gbl").asInt();
-  info.psw_usr = json.at("psw_usr").asInt();
-  return info;
-}
-
-nlohmann::ordered_json Info::toJson() const {
-  return {{"name", name},       {"hw", hw},           {"fw", fw},          {"serial", serial},
-          {"barcode", barcode}, {"psw_gbl", psw_gbl}, {"psw_usr", psw_usr}};
-}
+#include "utils/json_record.h"
 
 nlohmann::ordered_json Info::toLogJson() const {
-  nlohmann::ordered_json json = toJson();
+  nlohmann::ordered_json json = json_record::write(*this);
   maskInfoPasswords(json);
   return json;
 }

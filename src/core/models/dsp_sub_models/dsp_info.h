@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <tuple>
 
-#include "utils/json_field.h"
+#include "utils/json_fields.h"
 
 struct Info {
   std::string name;  // label of the block
@@ -16,9 +17,13 @@ struct Info {
   std::int64_t psw_gbl = 0;
   std::int64_t psw_usr = 0;  // 0: no user password
 
-  static Info fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
-  // toJson with both passwords shown as "***": the only form fit for the log.
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("name", &Info::name), field("hw", &Info::hw), field("fw", &Info::fw),
+                      field("serial", &Info::serial), field("barcode", &Info::barcode),
+                      field("psw_gbl", &Info::psw_gbl), field("psw_usr", &Info::psw_usr)};
+  }
+  // The JSON form with both passwords shown as "***": the only form fit for the log.
   nlohmann::ordered_json toLogJson() const;
 
   bool operator==(const Info&) const = default;

@@ -3,12 +3,13 @@
 
 #include <array>
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 
-#include "utils/json_field.h"
+#include "utils/json_fields.h"
 
 // Band of an input; the index is what the image stores.
 enum class InputType { UNDEFINED, VHF, UHF, VHFUHF, BAND, SAT };
@@ -24,6 +25,8 @@ std::string_view jsonName(InputType type);
 std::string toString(InputType type);
 std::string_view jsonName(InputAttenuationType type);
 std::string toString(InputAttenuationType type);
+constexpr std::span<const std::string_view> enumNames(InputType) { return kInputTypeNames; }
+constexpr std::span<const std::string_view> enumNames(InputAttenuationType) { return kInputAttenuationTypeNames; }
 
 struct Input {
   struct Lte {
@@ -31,8 +34,11 @@ struct Input {
     bool userChange = false;
     std::int64_t value = 0;  // position in extras.lte.availables
 
-    static Lte fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &Lte::support), field("userChange", &Lte::userChange),
+                        field("value", &Lte::value)};
+    }
     bool operator==(const Lte&) const = default;
   };
 
@@ -43,8 +49,12 @@ struct Input {
     std::int64_t max = 0;
     std::int64_t value = 0;  // dBuV
 
-    static Threshold fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &Threshold::support), field("userChange", &Threshold::userChange),
+                        field("min", &Threshold::min), field("max", &Threshold::max),
+                        field("value", &Threshold::value)};
+    }
     // Display text (dsp_visual_values.cpp): "60dBuV".
     std::string GetVisualValue() const;
     bool operator==(const Threshold&) const = default;
@@ -60,8 +70,13 @@ struct Input {
     std::int64_t floor = 0;
     std::int64_t value = 0;
 
-    static Attenuation fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &Attenuation::support), field("userChange", &Attenuation::userChange),
+                        field("type", &Attenuation::type), field("min", &Attenuation::min),
+                        field("max", &Attenuation::max), field("step", &Attenuation::step),
+                        field("floor", &Attenuation::floor), field("value", &Attenuation::value)};
+    }
     // Display text (dsp_visual_values.cpp): "-10dB", "+5dB", "ON", "HIGH"…;
     // throws DataError when a VALUES4 value names no entry.
     std::string GetVisualValue() const;
@@ -73,8 +88,11 @@ struct Input {
     bool userChange = false;
     bool value = false;  // remote supply on
 
-    static Dc fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &Dc::support), field("userChange", &Dc::userChange),
+                        field("value", &Dc::value)};
+    }
     bool operator==(const Dc&) const = default;
   };
 
@@ -83,8 +101,10 @@ struct Input {
     bool support = false;
     bool value = false;
 
-    static SwitchDab fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("support", &SwitchDab::support), field("value", &SwitchDab::value)};
+    }
     bool operator==(const SwitchDab&) const = default;
   };
 
@@ -99,8 +119,12 @@ struct Input {
   Dc dc;
   std::optional<SwitchDab> switchdab;
 
-  static Input fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("id", &Input::id), field("name", &Input::name), field("type", &Input::type),
+                      field("support", &Input::support), field("lte", &Input::lte), field("thres", &Input::thres),
+                      field("att", &Input::att), field("dc", &Input::dc), field("switchdab", &Input::switchdab)};
+  }
 
   // Sets the type from its index; an index outside the enumeration changes nothing.
   void setInputTypeIndex(std::int64_t index);

@@ -2,10 +2,10 @@
 // Support of the newer device firmware library.
 
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
+#include <tuple>
 #include <vector>
 
-#include "utils/json_field.h"
+#include "utils/json_fields.h"
 
 struct Newlib {
   bool support = false;
@@ -14,8 +14,11 @@ struct Newlib {
   // Slots reserved for DAB: each number is a slot's id and its position in `slots`.
   std::vector<std::int64_t> slotdab;
 
-  static Newlib fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("support", &Newlib::support), field("hwmin", &Newlib::hwmin),
+                      field("fwmin", &Newlib::fwmin), field("slotdab", &Newlib::slotdab)};
+  }
 
   bool operator==(const Newlib&) const = default;
 };

@@ -4,15 +4,14 @@
 // device's current channel plan.
 
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "models/dsp_sub_models/dsp_input.h"
-
-#include "utils/json_field.h"
+#include "utils/json_fields.h"
 
 class Plan;
 struct LookUpTableElement;
@@ -25,8 +24,11 @@ struct Slot {
     std::int64_t zero = 0;
     std::int64_t value = 0;
 
-    static Item fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("min", &Item::min), field("max", &Item::max), field("zero", &Item::zero),
+                        field("value", &Item::value)};
+    }
     bool operator==(const Item&) const = default;
   };
 
@@ -36,8 +38,11 @@ struct Slot {
     Item fshift;
     Item levshift;
 
-    static Flags fromJson(const JsonField& json);
-    nlohmann::ordered_json toJson() const;
+    static constexpr auto jsonFields() {
+      using json_fields::field;
+      return std::tuple{field("bwshift", &Flags::bwshift), field("fshift", &Flags::fshift),
+                        field("levshift", &Flags::levshift)};
+    }
     bool operator==(const Flags&) const = default;
   };
 
@@ -50,8 +55,13 @@ struct Slot {
   std::optional<bool> overlap;  // result of the last overlap check
   std::optional<Flags> flags;
 
-  static Slot fromJson(const JsonField& json);
-  nlohmann::ordered_json toJson() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("id", &Slot::id), field("enable", &Slot::enable), field("inNum", &Slot::inNum),
+                      field("inIndex", &Slot::inIndex), field("outIndex", &Slot::outIndex),
+                      field("bandIndex", &Slot::bandIndex), field("overlap", &Slot::overlap),
+                      field("flags", &Slot::flags)};
+  }
 
   // The copy the slot editor works on: same channels and flags, no overlap mark.
   static Slot from(const Slot& source);

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "utils/json_fields.h"
 
 class JsonField;
 
@@ -18,6 +21,16 @@ struct GlobalPswRule {
   std::int64_t offset = 0;
   std::int64_t modulus = 1;
   int fallback = 1;
+  int initial = 0;  // the global password the general values screen starts from
+
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("multiplier", &GlobalPswRule::multiplier).within(0, 1'000'000),
+                      field("offset", &GlobalPswRule::offset).within(0, 1'000'000),
+                      field("modulus", &GlobalPswRule::modulus).within(1, 1'000'000),
+                      field("fallback", &GlobalPswRule::fallback).within(1, 999),
+                      field("initial", &GlobalPswRule::initial).within(0, 999)};
+  }
 
   int _calcGlobalPsw(std::int64_t serial) const;
 };
@@ -27,12 +40,21 @@ struct CodeChoice {
   std::string code;
   std::string name;
   std::string label() const;
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("code", &CodeChoice::code), field("name", &CodeChoice::name)};
+  }
   bool operator==(const CodeChoice&) const = default;
 };
 
 struct ChoiceList {
   std::string start;  // the code chosen when the panel opens
   std::vector<CodeChoice> rows;
+
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("start", &ChoiceList::start), field("rows", &ChoiceList::rows)};
+  }
 };
 
 struct FactorySettings {
@@ -40,7 +62,6 @@ struct FactorySettings {
   static constexpr std::size_t kBarcodeLength = 19;
 
   GlobalPswRule globalPsw;
-  int initialGlobalPassword = 0;
   std::string defaultBarcode;
   int initialUserPassword = 0;
   int startSerial = 1;
@@ -48,6 +69,19 @@ struct FactorySettings {
   ChoiceList benches;    // one-character codes
   ChoiceList brands;     // one-character codes
   ChoiceList products;   // two-character codes
+
+  static constexpr auto jsonFields() {
+    using json_fields::field;
+    return std::tuple{field("globalPassword", &FactorySettings::globalPsw),
+                      field("defaultBarcode", &FactorySettings::defaultBarcode),
+                      field("initialUserPassword", &FactorySettings::initialUserPassword).within(0, 999),
+                      field("startSerial", &FactorySettings::startSerial).within(0, 65535),
+                      field("operators", &FactorySettings::operators), field("benches", &FactorySettings::benches),
+                      field("brands", &FactorySettings::brands), field("products", &FactorySettings::products)};
+  }
+  // Beyond the table: the bar code's length, and codes of the right length
+  // in every list, whose starting code is one of them.
+  void checkJson(const JsonField& json) const;
 
   static FactorySettings fromJson(const JsonField& root);
   // Throws DataError naming the file and the key.

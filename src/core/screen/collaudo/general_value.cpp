@@ -5,7 +5,7 @@
 GeneralParams GeneralParams::fromSettings(const FactorySettings& settings) {
   GeneralParams params;
   params.rule = settings.globalPsw;
-  params.globalPsw = settings.initialGlobalPassword;
+  params.globalPsw = settings.globalPsw.initial;
   return params;
 }
 
