@@ -7,64 +7,23 @@
 #include <tuple>
 #include <vector>
 
+#include "models/dsp_sub_models/dsp_setting.h"
 #include "utils/json_fields.h"
 
 struct Extras {
-  struct RemoteDC {
-    bool support = false;
-    bool userChange = false;
-    std::vector<std::int64_t> availables;  // volts
-    std::int64_t value = 0;                // position in availables
-
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &RemoteDC::support), field("userChange", &RemoteDC::userChange),
-                        field("availables", &RemoteDC::availables), field("value", &RemoteDC::value)};
-    }
+  // Remote supply voltage: `availables` in volts.
+  struct RemoteDC : Choice<std::int64_t> {
     // Display text (dsp_visual_values.cpp): "12V"; throws DataError when
     // `value` is not a position in `availables`.
     std::string GetVisualValue() const;
     bool operator==(const RemoteDC&) const = default;
   };
 
-  struct FastAGC {
-    bool support = false;
-    bool userChange = false;
-    bool value = false;
+  using FastAGC = Setting<bool>;
 
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &FastAGC::support), field("userChange", &FastAGC::userChange),
-                        field("value", &FastAGC::value)};
-    }
-    bool operator==(const FastAGC&) const = default;
-  };
+  using Monitor = Setting<bool>;
 
-  struct Monitor {
-    bool support = false;
-    bool userChange = false;
-    bool value = false;
-
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &Monitor::support), field("userChange", &Monitor::userChange),
-                        field("value", &Monitor::value)};
-    }
-    bool operator==(const Monitor&) const = default;
-  };
-
-  struct Autotuning {
-    bool support = false;
-    bool userChange = false;
-    std::int64_t value = 0;  // tuning mode
-
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &Autotuning::support), field("userChange", &Autotuning::userChange),
-                        field("value", &Autotuning::value)};
-    }
-    bool operator==(const Autotuning&) const = default;
-  };
+  using Autotuning = Setting<std::int64_t>;  // value: tuning mode
 
   // Input::lte.value is a position in `availables`; with `singleSet` one
   // setting, taken from the input at position `takefrom`, applies to all inputs.
@@ -85,34 +44,9 @@ struct Extras {
   };
 
   // `value` is the position of the plan in the channel plan list and of its text here.
-  struct Plans {
-    bool support = false;
-    bool userChange = false;
-    std::vector<std::string> availables;
-    std::int64_t value = 0;
+  using Plans = Choice<std::string>;
 
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &Plans::support), field("userChange", &Plans::userChange),
-                        field("availables", &Plans::availables), field("value", &Plans::value)};
-    }
-    bool operator==(const Plans&) const = default;
-  };
-
-  // Filter shape choice.
-  struct Fir {
-    bool support = false;
-    bool userChange = false;
-    std::vector<std::string> availables;
-    std::int64_t value = 0;
-
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &Fir::support), field("userChange", &Fir::userChange),
-                        field("availables", &Fir::availables), field("value", &Fir::value)};
-    }
-    bool operator==(const Fir&) const = default;
-  };
+  using Fir = Choice<std::string>;  // filter shape
 
   struct Threshold {
     bool support = false;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "models/dsp_sub_models/dsp_setting.h"
 #include "utils/json_fields.h"
 
 // Band of an input; the index is what the image stores.
@@ -29,18 +30,7 @@ constexpr std::span<const std::string_view> enumNames(InputType) { return kInput
 constexpr std::span<const std::string_view> enumNames(InputAttenuationType) { return kInputAttenuationTypeNames; }
 
 struct Input {
-  struct Lte {
-    bool support = false;
-    bool userChange = false;
-    std::int64_t value = 0;  // position in extras.lte.availables
-
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &Lte::support), field("userChange", &Lte::userChange),
-                        field("value", &Lte::value)};
-    }
-    bool operator==(const Lte&) const = default;
-  };
+  using Lte = Setting<std::int64_t>;  // value: position in extras.lte.availables
 
   struct Threshold {
     bool support = false;
@@ -60,41 +50,14 @@ struct Input {
     bool operator==(const Threshold&) const = default;
   };
 
-  struct Attenuation {
-    bool support = false;
-    bool userChange = false;
-    InputAttenuationType type = InputAttenuationType::ONOFF;
-    std::int64_t min = 0;
-    std::int64_t max = 0;
-    std::int64_t step = 0;
-    std::int64_t floor = 0;
-    std::int64_t value = 0;
-
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &Attenuation::support), field("userChange", &Attenuation::userChange),
-                        field("type", &Attenuation::type), field("min", &Attenuation::min),
-                        field("max", &Attenuation::max), field("step", &Attenuation::step),
-                        field("floor", &Attenuation::floor), field("value", &Attenuation::value)};
-    }
+  struct Attenuation : AttenuationSetting<InputAttenuationType> {
     // Display text (dsp_visual_values.cpp): "-10dB", "+5dB", "ON", "HIGH"…;
     // throws DataError when a VALUES4 value names no entry.
     std::string GetVisualValue() const;
     bool operator==(const Attenuation&) const = default;
   };
 
-  struct Dc {
-    bool support = false;
-    bool userChange = false;
-    bool value = false;  // remote supply on
-
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &Dc::support), field("userChange", &Dc::userChange),
-                        field("value", &Dc::value)};
-    }
-    bool operator==(const Dc&) const = default;
-  };
+  using Dc = Setting<bool>;  // value: remote supply on
 
   // The DAB pass switch; the user always may change it when supported.
   struct SwitchDab {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "models/dsp_sub_models/dsp_setting.h"
 #include "utils/json_fields.h"
 
 enum class OutputAttenuationType { ONOFF, ATTEN, AMPLIF, LEVEL };
@@ -19,57 +20,22 @@ std::string toString(OutputAttenuationType type);  // "OutputAttenuationType.ATT
 constexpr std::span<const std::string_view> enumNames(OutputAttenuationType) { return kOutputAttenuationTypeNames; }
 
 struct Output {
-  struct Attenuation {
-    bool support = false;
-    bool userChange = false;
-    OutputAttenuationType type = OutputAttenuationType::ONOFF;
-    std::int64_t min = 0;
-    std::int64_t max = 0;
-    std::int64_t step = 0;
-    std::int64_t floor = 0;
-    std::int64_t value = 0;
-
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &Attenuation::support), field("userChange", &Attenuation::userChange),
-                        field("type", &Attenuation::type), field("min", &Attenuation::min),
-                        field("max", &Attenuation::max), field("step", &Attenuation::step),
-                        field("floor", &Attenuation::floor), field("value", &Attenuation::value)};
-    }
+  struct Attenuation : AttenuationSetting<OutputAttenuationType> {
     // Display text and translated heading (dsp_visual_values.cpp).
     std::string GetVisualValue() const;
     std::string GetHeader() const;
     bool operator==(const Attenuation&) const = default;
   };
 
-  // A setting within min … max in steps; the slope and the VHF attenuation share this form.
-  struct Range {
-    bool support = false;
-    bool userChange = false;
-    std::int64_t min = 0;
-    std::int64_t max = 0;
-    std::int64_t step = 0;
-    std::int64_t value = 0;
-
-    static constexpr auto jsonFields() {
-      using json_fields::field;
-      return std::tuple{field("support", &Range::support), field("userChange", &Range::userChange),
-                        field("min", &Range::min), field("max", &Range::max), field("step", &Range::step),
-                        field("value", &Range::value)};
-    }
-    bool operator==(const Range&) const = default;
-  };
 
   // Output tilt, dB.
-  struct Slope : Range {
+  struct Slope : RangeSetting {
     // Display text (dsp_visual_values.cpp): "-3dB".
     std::string GetVisualValue() const;
     bool operator==(const Slope&) const = default;
   };
 
-  struct AttenuationVhf : Range {
-    bool operator==(const AttenuationVhf&) const = default;
-  };
+  using AttenuationVhf = RangeSetting;
 
   std::int64_t id = 0;
   std::string name;
