@@ -1,0 +1,370 @@
+#include "nfc_pcsc/pcsc_nfc_tag_service.h"
+
+#include <PCSC/winscard.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "nfc_pcsc/card_standards.h"
+#include "nfc_pcsc/ndef_message.h"
+#include "nfc_pcsc/storage_card.h"
+#include "utils/debug_console.h"
+
+namespace {
+
+constexpr std::string_view kTag = "pcsc_nfc_tag_service";
+constexpr char kPnpReader[] = "\\\\?PnP?\\Notification";
+// How long a blocked wait may take to notice that the service is going away.
+constexpr DWORD kWaitSlice = 500;  // ms
+// The most of a tag read at discovery to find its NDEF message.
+constexpr std::size_t kLargestNdefRead = 1024;
+
+static_assert(sizeof(SCARDCONTEXT) <= sizeof(std::intptr_t));
+
+std::string pcscText(LONG result) { return pcsc_stringify_error(result); }
+
+std::string hexText(const std::vector<std::uint8_t>& bytes) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
+
+std::optional<SCARDCONTEXT> establish() {
+  SCARDCONTEXT context = 0;
+  if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return std::nullopt;
+  return context;
+}
+
+// The reader names, or nothing when the daemon no longer answers.
+std::optional<std::vector<std::string>> listReaders(SCARDCONTEXT context) {
+  DWORD size = 0;
+  LONG result = SCardListReaders(context, nullptr, nullptr, &size);
+  if (result == SCARD_E_NO_READERS_AVAILABLE) return std::vector<std::string>{};
+  if (result != SCARD_S_SUCCESS) return std::nullopt;
+  std::string names(size, '\0');
+  result = SCardListReaders(context, nullptr, names.data(), &size);
+  if (result == SCARD_E_NO_READERS_AVAILABLE) return std::vector<std::string>{};
+  if (result != SCARD_S_SUCCESS) return std::nullopt;
+  std::vector<std::string> readers;
+  for (std::size_t at = 0; at < names.size() && names[at] != '\0';) {
+    readers.emplace_back(names.c_str() + at);
+    at += readers.back().size() + 1;
+  }
+  return readers;
+}
+
+}  // namespace
+
+// A connected tag: its handle on the reader and how its memory is reached.
+struct PcscCard {
+  SCARDHANDLE card = 0;
+  DWORD protocol = 0;
+  CardStandard standard{};
+  std::string reader;
+  std::uint64_t handle = 0;
+
+  PcscCard() = default;
+  PcscCard(const PcscCard&) = delete;
+  PcscCard& operator=(const PcscCard&) = delete;
+  ~PcscCard() {
+    if (card != 0) SCardDisconnect(card, SCARD_LEAVE_CARD);
+  }
+
+  StorageCard memory() const {
+    return StorageCard(
+        [this](const CardBytes& command, std::string& cause) -> std::optional<CardBytes> {
+          const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+          CardBytes response(258);
+          DWORD length = static_cast<DWORD>(response.size());
+          const LONG result = SCardTransmit(card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+                                            response.data(), &length);
+          if (result != SCARD_S_SUCCESS) {
+            cause = pcscText(result);
+            return std::nullopt;
+          }
+          response.resize(length);
+          return response;
+        },
+        standard.blockSize);
+  }
+};
+
+// One wait for a tag, on its own thread and PC/SC context; stopping it cancels the wait.
+struct PcscWait {
+  SCARDCONTEXT context = 0;
+  std::atomic<bool> stopped{false};
+  std::thread thread;
+
+  explicit PcscWait(SCARDCONTEXT context) : context(context) {}
+  ~PcscWait() {
+    stopped = true;
+    SCardCancel(context);
+    if (thread.joinable()) thread.join();
+    SCardReleaseContext(context);
+  }
+};
+
+namespace {
+
+// Connects to the tag on `reader`; nothing (with the reason logged) when it
+// went away again or is of a standard we do not read.
+std::shared_ptr<PcscCard> connect(SCARDCONTEXT context, const std::string& reader) {
+  auto card = std::make_shared<PcscCard>();
+  card->reader = reader;
+  LONG result = SCardConnect(context, reader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
+                             &card->card, &card->protocol);
+  if (result != SCARD_S_SUCCESS) {
+    logWarning("tag on " + reader + " not connected: " + pcscText(result), kTag);
+    card->card = 0;
+    return nullptr;
+  }
+  std::vector<std::uint8_t> atr(MAX_ATR_SIZE);
+  DWORD atrLength = static_cast<DWORD>(atr.size());
+  DWORD state = 0;
+  DWORD protocol = 0;
+  result = SCardStatus(card->card, nullptr, nullptr, &state, &protocol, atr.data(), &atrLength);
+  if (result != SCARD_S_SUCCESS) {
+    logWarning("tag on " + reader + " gave no ATR: " + pcscText(result), kTag);
+    return nullptr;
+  }
+  atr.resize(atrLength);
+  const std::optional<CardStandard> standard = cardStandardOf(atr);
+  if (!standard) {
+    logWarning("tag on " + reader + " is not an ISO 15693 or ISO 14443-A memory tag (ATR " + hexText(atr) + ")",
+               kTag);
+    return nullptr;
+  }
+  card->standard = *standard;
+  return card;
+}
+
+// What the discovery handler is told: the tag's standard, UID and reader, and
+// the payload of its first NDEF record when it carries a message. Nothing when
+// the tag does not answer (taken away again, or a swap the daemon has not seen yet).
+std::optional<NfcTag> describe(const PcscCard& card) {
+  NfcTag tag;
+  StorageCard memory = card.memory();
+  try {
+    tag.description = std::string(card.standard.name) + " tag, UID " + hexText(memory.uid()) + ", on " + card.reader;
+  } catch (const StorageCardError& error) {
+    logWarning("tag on " + card.reader + " does not answer: " + error.what(), kTag);
+    return std::nullopt;
+  }
+  try {
+    const CardBytes start = memory.read(0, ndef::kProbeBytes);
+    if (const std::optional<std::size_t> end = ndef::messageEnd(start)) {
+      tag.firstNdefRecordPayload = ndef::firstRecordPayload(memory.read(0, std::min(*end, kLargestNdefRead)));
+    }
+  } catch (const StorageCardError& error) {
+    logWarning("tag on " + card.reader + ": no NDEF message read: " + error.what(), kTag);
+  }
+  return tag;
+}
+
+struct Discovery {
+  std::shared_ptr<PcscCard> card;
+  NfcTag tag;
+};
+
+// Waits until a known tag that answers lies on one of the readers. Nothing
+// when the wait was stopped or the daemon went away (then `failure` says so).
+std::optional<Discovery> waitForTag(PcscWait& wait, std::string& failure) {
+  std::vector<std::string> readers;
+  std::vector<SCARD_READERSTATE> states;
+  bool relist = true;
+  while (!wait.stopped) {
+    if (relist) {
+      const std::optional<std::vector<std::string>> listed = listReaders(wait.context);
+      if (!listed) {
+        failure = "the PC/SC daemon stopped answering";
+        return std::nullopt;
+      }
+      readers = *listed;
+      states.assign(readers.size() + 1, SCARD_READERSTATE{});
+      for (std::size_t i = 0; i < readers.size(); ++i) states[i].szReader = readers[i].c_str();
+      states.back().szReader = kPnpReader;
+      for (SCARD_READERSTATE& state : states) state.dwCurrentState = SCARD_STATE_UNAWARE;
+      relist = false;
+    }
+    const LONG result = SCardGetStatusChange(wait.context, kWaitSlice, states.data(), static_cast<DWORD>(states.size()));
+    if (result == SCARD_E_TIMEOUT) continue;
+    if (result == SCARD_E_CANCELLED || wait.stopped) return std::nullopt;
+    if (result != SCARD_S_SUCCESS) {
+      failure = "waiting for a tag failed: " + pcscText(result);
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+      SCARD_READERSTATE& state = states[i];
+      // A tag lies there that was not there before (the daemon counts tags in the high word).
+      const bool arrived = (state.dwEventState & SCARD_STATE_PRESENT) != 0 &&
+                           ((state.dwCurrentState & SCARD_STATE_PRESENT) == 0 ||
+                            (state.dwEventState >> 16) != (state.dwCurrentState >> 16));
+      const bool gone = (state.dwEventState & (SCARD_STATE_UNKNOWN | SCARD_STATE_IGNORE)) != 0;
+      state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
+      if (gone) relist = true;
+      if (!arrived || (state.dwEventState & SCARD_STATE_MUTE) != 0) continue;
+      std::shared_ptr<PcscCard> card = connect(wait.context, readers[i]);
+      if (!card) continue;
+      if (std::optional<NfcTag> tag = describe(*card)) return Discovery{card, *tag};
+    }
+    SCARD_READERSTATE& pnp = states.back();
+    if ((pnp.dwEventState & SCARD_STATE_CHANGED) != 0) relist = true;
+    pnp.dwCurrentState = pnp.dwEventState & ~SCARD_STATE_CHANGED;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PcscNfcTagService::PcscNfcTagService(Scheduler& scheduler) : scheduler_(scheduler) {
+  if (std::optional<SCARDCONTEXT> context = establish()) {
+    if (std::optional<std::vector<std::string>> readers = listReaders(*context)) setReaders(std::move(*readers));
+    SCardReleaseContext(*context);
+  }
+  monitor_ = std::thread([this] { followReaders(); });
+}
+
+PcscNfcTagService::~PcscNfcTagService() {
+  life_.reset();
+  session_.reset();
+  held_.reset();
+  {
+    std::lock_guard lock(wakeMutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (const std::intptr_t context = monitorContext_.load()) SCardCancel(static_cast<SCARDCONTEXT>(context));
+  monitor_.join();
+}
+
+bool PcscNfcTagService::daemonAnswers() {
+  const std::optional<SCARDCONTEXT> context = establish();
+  if (!context) return false;
+  SCardReleaseContext(*context);
+  return true;
+}
+
+std::vector<std::string> PcscNfcTagService::readers() const {
+  std::lock_guard lock(readersMutex_);
+  return readers_;
+}
+
+bool PcscNfcTagService::isAvailable() { return !readers().empty(); }
+
+void PcscNfcTagService::setReaders(std::vector<std::string> readers) {
+  std::lock_guard lock(readersMutex_);
+  if (readers == readers_) return;
+  std::string names;
+  for (const std::string& reader : readers) names += (names.empty() ? "" : ", ") + reader;
+  logInfo(readers.empty() ? std::string("no NFC reader") : "NFC readers: " + names, kTag);
+  readers_ = std::move(readers);
+}
+
+// Keeps the reader list current: waits on the daemon's plug-and-play
+// notification, and for the daemon itself while it does not answer.
+void PcscNfcTagService::followReaders() {
+  while (!stopping_) {
+    const std::optional<SCARDCONTEXT> context = establish();
+    if (!context) {
+      setReaders({});
+      std::unique_lock lock(wakeMutex_);
+      wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_.load(); });
+      continue;
+    }
+    monitorContext_ = static_cast<std::intptr_t>(*context);
+    SCARD_READERSTATE pnp{};
+    pnp.szReader = kPnpReader;
+    pnp.dwCurrentState = SCARD_STATE_UNAWARE;
+    while (!stopping_) {
+      const std::optional<std::vector<std::string>> readers = listReaders(*context);
+      if (!readers) break;
+      setReaders(*readers);
+      LONG result = SCARD_E_TIMEOUT;
+      while (!stopping_ && result == SCARD_E_TIMEOUT) result = SCardGetStatusChange(*context, kWaitSlice, &pnp, 1);
+      if (result != SCARD_S_SUCCESS) break;
+      pnp.dwCurrentState = pnp.dwEventState & ~SCARD_STATE_CHANGED;
+    }
+    monitorContext_ = 0;
+    SCardReleaseContext(*context);
+  }
+}
+
+void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::string& waitingText,
+                                     ErrorHandler onError) {
+  session_.reset();
+  held_.reset();
+  const std::optional<SCARDCONTEXT> context = establish();
+  if (!context) throw NfcSessionError("the PC/SC daemon does not answer");
+  session_ = std::make_unique<PcscWait>(*context);
+  const std::uint64_t generation = ++generation_;
+  const std::uint64_t handle = nextHandle_++;
+  logInfo("waiting for a tag" + (waitingText.empty() ? std::string() : " (" + waitingText + ")"), kTag);
+  PcscWait& wait = *session_;
+  std::weak_ptr<char> life = life_;
+  wait.thread = std::thread([this, &wait, life, generation, handle, onDiscovered = std::move(onDiscovered),
+                             onError = std::move(onError)] {
+    std::string failure;
+    std::optional<Discovery> found = waitForTag(wait, failure);
+    if (wait.stopped) return;
+    if (found) {
+      found->card->handle = handle;
+      found->tag.handle = handle;
+      logInfo("tag found: " + found->tag.description, kTag);
+    }
+    // The handlers run on the UI thread, unless the session ended meanwhile
+    // (then the tag is let go with the last reference).
+    scheduler_.post([this, life, generation, found, failure, onDiscovered, onError] {
+      if (life.expired() || generation != generation_) return;
+      if (!found) {
+        logError("NFC session ended: " + failure, kTag);
+        if (onError) onError(failure);
+        return;
+      }
+      held_ = found->card;
+      onDiscovered(found->tag);
+    });
+  });
+}
+
+void PcscNfcTagService::stopSession(const std::string& text, bool isError) {
+  if (!session_) return;
+  ++generation_;
+  session_.reset();
+  if (!text.empty()) logInfo(std::string(isError ? "session ended with an error: " : "session ended: ") + text, kTag);
+}
+
+std::vector<std::uint8_t> PcscNfcTagService::readRaw(std::size_t count) {
+  if (!held_) {
+    logError("read of " + std::to_string(count) + " bytes: no tag presented", kTag);
+    return {};
+  }
+  try {
+    return held_->memory().read(0, count);
+  } catch (const StorageCardError& error) {
+    logError("read of " + std::to_string(count) + " bytes failed: " + error.what(), kTag);
+    return {};
+  }
+}
+
+bool PcscNfcTagService::writeRaw(const std::vector<std::uint8_t>& bytes) {
+  if (!held_) {
+    logError("write of " + std::to_string(bytes.size()) + " bytes: no tag presented", kTag);
+    return false;
+  }
+  try {
+    held_->memory().write(bytes);
+    return true;
+  } catch (const StorageCardError& error) {
+    logError("write of " + std::to_string(bytes.size()) + " bytes failed: " + error.what(), kTag);
+    return false;
+  }
+}
+
+void PcscNfcTagService::releaseTag(std::uint64_t handle) {
+  if (held_ && held_->handle == handle) held_.reset();
+}

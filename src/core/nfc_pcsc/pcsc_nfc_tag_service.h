@@ -1,0 +1,67 @@
+#pragma once
+// The NFC tag session service on a PC: contactless USB readers through the
+// PC/SC daemon (pcsc-lite). NFC is available while the daemon answers and at
+// least one reader is plugged in; readers coming and going are followed. A
+// session waits on every reader, off the user-interface thread, for a memory
+// tag of a known card standard (nfc_pcsc/card_standards.h), connects to it,
+// reads its UID (and the first NDEF record, if it carries one) and hands it to
+// the discovery handler on the user-interface thread. The raw operations read
+// and write the tag's memory from block 0 (nfc_pcsc/storage_card.h); their
+// failures are logged with their cause. Tag contents never reach the log.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/nfc_tag_service.h"
+#include "platform/scheduler.h"
+
+struct PcscCard;
+struct PcscWait;
+
+class PcscNfcTagService : public NfcTagService {
+ public:
+  explicit PcscNfcTagService(Scheduler& scheduler);
+  ~PcscNfcTagService() override;
+  PcscNfcTagService(const PcscNfcTagService&) = delete;
+  PcscNfcTagService& operator=(const PcscNfcTagService&) = delete;
+
+  // Whether a PC/SC daemon answers on this computer.
+  static bool daemonAnswers();
+
+  bool isAvailable() override;
+  void startSession(DiscoveryHandler onDiscovered, const std::string& waitingText, ErrorHandler onError) override;
+  void stopSession(const std::string& text, bool isError) override;
+  std::vector<std::uint8_t> readRaw(std::size_t count) override;
+  bool writeRaw(const std::vector<std::uint8_t>& bytes) override;
+  void releaseTag(std::uint64_t handle) override;
+
+  // The readers seen last, by name.
+  std::vector<std::string> readers() const;
+
+ private:
+  void followReaders();
+  void setReaders(std::vector<std::string> readers);
+
+  Scheduler& scheduler_;
+  std::shared_ptr<char> life_ = std::make_shared<char>();
+
+  mutable std::mutex readersMutex_;
+  std::vector<std::string> readers_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::intptr_t> monitorContext_{0};
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
+  std::thread monitor_;
+
+  std::unique_ptr<PcscWait> session_;
+  std::uint64_t generation_ = 0;  // of the session whose discovery may still be delivered
+  std::shared_ptr<PcscCard> held_;
+  std::uint64_t nextHandle_ = 1;
+};

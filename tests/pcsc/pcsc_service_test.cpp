@@ -1,0 +1,188 @@
+// The PC/SC NFC service against pcscd's virtual reader and the virtual
+// amplifier tag (pcscd started by the "pcscd" test fixture).
+
+#include <PCSC/winscard.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "captured_log.h"
+#include "manual_scheduler.h"
+#include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "utils/debug_console.h"
+#include "virtual_amplifier_tag.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kDeviceId = 103;
+constexpr int kEnd = 199;  // a configuration frame of 16 + 200 + 2 bytes
+
+// Runs the UI thread's work until `done` holds (or 5 s have passed).
+bool pumpUntil(ManualScheduler& scheduler, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    scheduler.runDue();
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+// The daemon has seen the reader empty (so the next tag is a new one).
+void waitUntilReaderEmpty() {
+  SCARDCONTEXT context = 0;
+  if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return;
+  SCARD_READERSTATE state{};
+  state.szReader = "Virtual PCD 00 00";
+  state.dwCurrentState = SCARD_STATE_UNAWARE;
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (SCardGetStatusChange(context, 100, &state, 1) == SCARD_S_SUCCESS) {
+      if ((state.dwEventState & SCARD_STATE_EMPTY) != 0) break;
+      state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
+    }
+  }
+  SCardReleaseContext(context);
+}
+
+struct Fixture {
+  ~Fixture() {
+    tag.remove();
+    waitUntilReaderEmpty();
+  }
+
+  ManualScheduler scheduler;
+  PcscNfcTagService service{scheduler};
+  VirtualAmplifierTag tag{kDeviceId, kEnd};
+  std::optional<NfcTag> found;
+  std::optional<std::string> error;
+
+  // A session that keeps the tag it finds.
+  void startSession() {
+    service.startSession([this](const NfcTag& t) { found = t; }, "Hold the tag", [this](const std::string& e) { error = e; });
+  }
+  bool presentAndFind() {
+    startSession();
+    if (!tag.present()) return false;
+    return pumpUntil(scheduler, [this] { return found.has_value(); });
+  }
+  NfcBytes frame() {
+    NfcBytes bytes;
+    tag.withPeer([&](ScriptedNfcPeer& peer) { bytes = peer.configFrame(); });
+    return bytes;
+  }
+};
+
+TEST(PcscService, TheVirtualReadersMakeNfcAvailable) {
+  ManualScheduler scheduler;
+  PcscNfcTagService service(scheduler);
+  EXPECT_TRUE(PcscNfcTagService::daemonAnswers());
+  EXPECT_TRUE(service.isAvailable());
+  const std::vector<std::string> readers = service.readers();
+  ASSERT_FALSE(readers.empty());
+  EXPECT_EQ(readers.front().rfind("Virtual PCD", 0), 0u) << readers.front();
+}
+
+TEST(PcscService, WithoutTheDaemonNothingIsAvailableAndNoSessionStarts) {
+  ::setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/pcscd.comm", 1);
+  ManualScheduler scheduler;
+  PcscNfcTagService service(scheduler);
+  EXPECT_FALSE(PcscNfcTagService::daemonAnswers());
+  EXPECT_FALSE(service.isAvailable());
+  EXPECT_THROW(service.startSession([](const NfcTag&) {}, "", {}), NfcSessionError);
+  EXPECT_TRUE(service.readRaw(16).empty());
+  EXPECT_FALSE(service.writeRaw(NfcBytes(16, 1)));
+}
+
+TEST(PcscService, ASessionFindsTheTagOfEitherStandard) {
+  for (const auto& [code, name] : {std::pair{VirtualAmplifierTag::kIso15693, "ISO 15693"},
+                                    std::pair{VirtualAmplifierTag::kIso14443A, "ISO 14443-A"}}) {
+    Fixture f;
+    f.tag.setStandard(code);
+    ASSERT_TRUE(f.presentAndFind()) << name;
+    EXPECT_NE(f.found->description.find(name), std::string::npos) << f.found->description;
+    EXPECT_NE(f.found->description.find("UID E0 04 01 50 12 34 56 78"), std::string::npos) << f.found->description;
+    EXPECT_FALSE(f.found->firstNdefRecordPayload) << "an amplifier's tag holds frames, not NDEF";
+    // The frame the device placed is read from block 0.
+    EXPECT_EQ(f.service.readRaw(f.frame().size()), f.frame());
+  }
+}
+
+TEST(PcscService, AStoppedSessionDeliversNothing) {
+  Fixture f;
+  f.startSession();
+  std::this_thread::sleep_for(50ms);
+  const auto before = std::chrono::steady_clock::now();
+  f.service.stopSession("", false);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s) << "stopping waits for the reader";
+  ASSERT_TRUE(f.tag.present());
+  std::this_thread::sleep_for(300ms);
+  f.scheduler.runDue();
+  EXPECT_FALSE(f.found);
+  EXPECT_FALSE(f.error);
+  EXPECT_TRUE(f.service.readRaw(16).empty()) << "no tag is held";
+}
+
+TEST(PcscService, ReadsAndWritesOfSeveralSizesInTheChunksTheReaderTakes) {
+  for (const std::size_t chunk : {std::size_t{240}, std::size_t{16}}) {
+    Fixture f;
+    f.tag.setLargestChunk(chunk);
+    ASSERT_TRUE(f.presentAndFind());
+    const NfcBytes frame = f.frame();
+    for (const std::size_t size : {std::size_t{1}, std::size_t{18}, std::size_t{64}, frame.size()}) {
+      EXPECT_EQ(f.service.readRaw(size), NfcBytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(size)))
+          << size << " bytes, chunks of " << chunk;
+    }
+    for (const std::size_t size : {std::size_t{4}, std::size_t{18}, std::size_t{300}}) {
+      NfcBytes bytes(size);
+      for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + size);
+      ASSERT_TRUE(f.service.writeRaw(bytes)) << size;
+      const NfcBytes written = f.tag.written();
+      ASSERT_GE(written.size(), size);
+      EXPECT_EQ(NfcBytes(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(size)), bytes) << size;
+      EXPECT_EQ(written.size() % 4, 0u) << "whole blocks";
+      // The peer takes the frame with the next read; the next write starts afresh.
+      f.service.readRaw(1);
+    }
+  }
+}
+
+TEST(PcscService, EachFailureFailsTheOperationWithItsCause) {
+  struct Case {
+    const char* name;
+    std::function<void(VirtualAmplifierTag&)> fault;
+    bool write;
+    const char* cause;
+  };
+  // Commands from the presentation: 1 the UID, 2 the NDEF probe, then ours.
+  const std::vector<Case> cases = {
+      {"error status on a read", [](VirtualAmplifierTag& t) { t.failCommand(3, 0x6581); }, false, "the tag answered 65 81"},
+      {"error status on a write", [](VirtualAmplifierTag& t) { t.failCommand(4, 0x6A82); }, true, "the tag answered 6A 82"},
+      {"tag gone mid-read", [](VirtualAmplifierTag& t) { t.vanishAtCommand(4); }, false, "READ BINARY at block"},
+      {"tag gone at the last block written", [](VirtualAmplifierTag& t) { t.vanishAtCommand(5); }, true,
+       "UPDATE BINARY at block"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.tag.setLargestChunk(64);
+    c.fault(f.tag);
+    CapturedLog log;
+    ASSERT_TRUE(f.presentAndFind()) << c.name;
+    if (c.write) {
+      EXPECT_FALSE(f.service.writeRaw(NfcBytes(128, 0x11))) << c.name;
+    } else {
+      EXPECT_TRUE(f.service.readRaw(200).empty()) << c.name;
+    }
+    EXPECT_TRUE(log.any(c.cause)) << c.name;
+  }
+}
+
+}  // namespace
