@@ -12,8 +12,9 @@
 #include "app.h"
 #include "global_var.h"
 #include "i18n/strings.h"
+#include "platform/app_services.h"
 #include "platform/app_version.h"
-#include "platform/no_reader_nfc_tag_service.h"
+#include "platform/nfc_service_choice.h"
 #include "platform/usb_worker.h"
 #include "report/report_command.h"
 #include "screen/device_manager/headless_device_manager.h"
@@ -108,8 +109,8 @@ int main(int argc, char** argv) {
   // Failures are logged there; start-up goes on.
   OrvUsbInitialize();
 
-  // This computer has no NFC reader: the NFC screens say so.
-  NfcHelper::setService(std::make_shared<NoReaderNfcTagService>());
+  // USB NFC readers through pcscd, or none: the NFC screens say so.
+  NfcHelper::setService(chooseNfcTagService(uiScheduler()));
 
   App app(FlavorDefaults);
   if (parser.isSet(open)) app.openRoute(parser.value(open));

@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   int deviceId = 103;
-  int end = 199;
+  int end = 576;
   int attached = 0;
   bool iso14443 = false;
   for (int i = 1; i < argc; ++i) {

@@ -61,7 +61,9 @@ std::optional<std::vector<std::string>> listReaders(SCARDCONTEXT context) {
 }  // namespace
 
 // A connected tag: its handle on the reader and how its memory is reached.
+// It owns the context it was connected in (releasing that would end the handle).
 struct PcscCard {
+  SCARDCONTEXT context = 0;
   SCARDHANDLE card = 0;
   DWORD protocol = 0;
   CardStandard standard{};
@@ -73,39 +75,48 @@ struct PcscCard {
   PcscCard& operator=(const PcscCard&) = delete;
   ~PcscCard() {
     if (card != 0) SCardDisconnect(card, SCARD_LEAVE_CARD);
+    if (context != 0) SCardReleaseContext(context);
   }
 
-  StorageCard memory() const {
-    return StorageCard(
-        [this](const CardBytes& command, std::string& cause) -> std::optional<CardBytes> {
-          const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-          CardBytes response(258);
-          DWORD length = static_cast<DWORD>(response.size());
-          const LONG result = SCardTransmit(card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
-                                            response.data(), &length);
-          if (result != SCARD_S_SUCCESS) {
-            cause = pcscText(result);
-            return std::nullopt;
-          }
-          response.resize(length);
-          return response;
-        },
-        standard.blockSize);
+  // Made once the standard is known; it keeps the chunk size the reader takes.
+  std::optional<StorageCard> storage;
+
+  StorageCard& memory() {
+    if (!storage) {
+      storage.emplace(
+          [this](const CardBytes& command, std::string& cause) -> std::optional<CardBytes> {
+            const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+            CardBytes response(258);
+            DWORD length = static_cast<DWORD>(response.size());
+            const LONG result = SCardTransmit(card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+                                              response.data(), &length);
+            if (result != SCARD_S_SUCCESS) {
+              cause = pcscText(result);
+              return std::nullopt;
+            }
+            response.resize(length);
+            return response;
+          },
+          standard.blockSize);
+    }
+    return *storage;
   }
 };
 
-// One wait for a tag, on its own thread and PC/SC context; stopping it cancels the wait.
+// One wait for a tag, on its own thread and PC/SC context; stopping it
+// cancels the wait. The context goes with the tag it finds.
 struct PcscWait {
   SCARDCONTEXT context = 0;
   std::atomic<bool> stopped{false};
+  std::atomic<bool> handedOver{false};
   std::thread thread;
 
   explicit PcscWait(SCARDCONTEXT context) : context(context) {}
   ~PcscWait() {
     stopped = true;
-    SCardCancel(context);
+    if (!handedOver) SCardCancel(context);
     if (thread.joinable()) thread.join();
-    SCardReleaseContext(context);
+    if (!handedOver) SCardReleaseContext(context);
   }
 };
 
@@ -146,9 +157,9 @@ std::shared_ptr<PcscCard> connect(SCARDCONTEXT context, const std::string& reade
 // What the discovery handler is told: the tag's standard, UID and reader, and
 // the payload of its first NDEF record when it carries a message. Nothing when
 // the tag does not answer (taken away again, or a swap the daemon has not seen yet).
-std::optional<NfcTag> describe(const PcscCard& card) {
+std::optional<NfcTag> describe(PcscCard& card) {
   NfcTag tag;
-  StorageCard memory = card.memory();
+  StorageCard& memory = card.memory();
   try {
     tag.description = std::string(card.standard.name) + " tag, UID " + hexText(memory.uid()) + ", on " + card.reader;
   } catch (const StorageCardError& error) {
@@ -210,7 +221,11 @@ std::optional<Discovery> waitForTag(PcscWait& wait, std::string& failure) {
       if (!arrived || (state.dwEventState & SCARD_STATE_MUTE) != 0) continue;
       std::shared_ptr<PcscCard> card = connect(wait.context, readers[i]);
       if (!card) continue;
-      if (std::optional<NfcTag> tag = describe(*card)) return Discovery{card, *tag};
+      if (std::optional<NfcTag> tag = describe(*card)) {
+        card->context = wait.context;
+        wait.handedOver = true;
+        return Discovery{card, *tag};
+      }
     }
     SCARD_READERSTATE& pnp = states.back();
     if ((pnp.dwEventState & SCARD_STATE_CHANGED) != 0) relist = true;

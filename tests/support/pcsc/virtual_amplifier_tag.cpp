@@ -78,9 +78,14 @@ void VirtualAmplifierTag::startPeerSession() {
   std::copy(content.begin(), content.end(), memory_.begin());
 }
 
-// What the tool wrote reaches the device when it next looks at the tag.
+// What the tool wrote reaches the device when it next looks at the tag; the
+// device takes the frame its header announces (writes end on a whole block).
 void VirtualAmplifierTag::flushWrites() {
   if (pending_.empty()) return;
+  if (pending_.size() >= 16) {
+    const std::size_t frame = 16 + static_cast<std::size_t>(pending_[6] | pending_[7] << 8);
+    if (frame < pending_.size()) pending_.resize(frame);
+  }
   peer_.writeRaw(pending_);
   pending_.clear();
   const NfcBytes content = peer_.readRaw(kMemorySize);
@@ -171,6 +176,8 @@ void VirtualAmplifierTag::loop() {
       } else {
         ++commands_;
         if (vanishAt_ && commands_ == *vanishAt_) break;
+        const bool writing = payload.size() > 1 && payload[1] == 0xD6;
+        if (writing && vanishAfterWritten_ && pending_.size() >= *vanishAfterWritten_) break;
         reply = answer(payload);
       }
     }

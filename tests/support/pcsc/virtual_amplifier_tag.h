@@ -38,6 +38,8 @@ class VirtualAmplifierTag {
   void setLargestChunk(std::size_t bytes) { largestChunk_ = bytes; }
   // Command number `n` (counted from the presentation, from 1) is never answered: the tag is gone.
   void vanishAtCommand(std::size_t n) { vanishAt_ = n; }
+  // The tag is gone once this many bytes of a write have reached it.
+  void vanishMidWrite(std::size_t afterBytes) { vanishAfterWritten_ = afterBytes; }
   // Command number `n` is answered with this status.
   void failCommand(std::size_t n, std::uint16_t status) { failAt_ = n, failStatus_ = status; }
   // Bytes of the tag memory as the tool left them (written, not yet taken by the peer).
@@ -65,6 +67,7 @@ class VirtualAmplifierTag {
   std::uint8_t standard_ = kIso15693;
   std::size_t largestChunk_ = 240;
   std::optional<std::size_t> vanishAt_;
+  std::optional<std::size_t> vanishAfterWritten_;
   std::optional<std::size_t> failAt_;
   std::uint16_t failStatus_ = 0x6581;
   std::size_t commands_ = 0;

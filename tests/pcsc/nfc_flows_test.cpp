@@ -1,0 +1,164 @@
+// The NFC controller's flows through the real PC/SC service: pcscd's virtual
+// reader and the virtual amplifier tag (pcscd started by the "pcscd" fixture).
+
+#include <PCSC/winscard.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "global_var.h"
+#include "i18n/strings.h"
+#include "manual_scheduler.h"
+#include "nfc_management/nfc_map_memory_v1.h"
+#include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "screen/nfc/bloc_nfc.h"
+#include "utils/custom_bloc_observer.h"
+#include "virtual_amplifier_tag.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kEnd = 576;
+
+std::optional<std::string> lookupName(int id) {
+  const std::map<int, std::string> names{{55, "DSP 55"}, {12, "TRQ 12"}};
+  const auto found = names.find(id);
+  if (found == names.end()) return std::nullopt;
+  return found->second;
+}
+
+void waitUntilReaderEmpty() {
+  SCARDCONTEXT context = 0;
+  if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return;
+  SCARD_READERSTATE state{};
+  state.szReader = "Virtual PCD 00 00";
+  state.dwCurrentState = SCARD_STATE_UNAWARE;
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (SCardGetStatusChange(context, 100, &state, 1) == SCARD_S_SUCCESS) {
+      if ((state.dwEventState & SCARD_STATE_EMPTY) != 0) break;
+      state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
+    }
+  }
+  SCardReleaseContext(context);
+}
+
+// A device 55 (or a bridge) on the virtual reader and a controller on the PC/SC service.
+class PcscFlows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedFlavor_ = FlavorDefaults;
+    FlavorDefaults = OrvUsbDefaults();
+    LocaleSettings::setLocale(AppLocale::en);
+    writecfgHeader().SetCFGsize(kEnd);
+    WritecfgBRDGHeader().SetCFGsize(kEnd);
+    bloc.add(NfcEvent_StartSession{});
+    bloc.listen([this](const NfcState& state) { seen.push_back(describe(state)); });
+  }
+  void TearDown() override {
+    scheduler.advance(10s);  // delayed work lets the tag go while the service is there
+    tag.remove();
+    waitUntilReaderEmpty();
+    FlavorDefaults = savedFlavor_;
+  }
+
+  // Runs the UI thread's work until `done` holds (at most 5 s).
+  bool pumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      scheduler.runDue();
+      if (done()) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  // … until the controller has said `count` things.
+  bool pumpUntilStates(std::size_t count) {
+    return pumpUntil([this, count] { return seen.size() >= count; });
+  }
+  // … until the tool has written to the tag (or given up on it).
+  bool pumpUntilWritten() {
+    return pumpUntil([this] { return !tag.written().empty() || seen.size() >= 2; });
+  }
+  NfcBytes frame() {
+    NfcBytes bytes;
+    tag.withPeer([&](ScriptedNfcPeer& peer) { bytes = peer.configFrame(); });
+    return bytes;
+  }
+
+  VirtualAmplifierTag tag{55, kEnd};
+  ManualScheduler scheduler;
+  PcscNfcTagService service{scheduler};
+  NfcBloc bloc{scheduler, service, lookupName};
+  std::vector<std::string> seen;
+
+ private:
+  CustomDefaults savedFlavor_;
+};
+
+TEST_F(PcscFlows, DirectReadDeliversTheFrameOnTheTag) {
+  ASSERT_TRUE(tag.present());
+  bloc.add(NfcEvent_ReadDirect{55, false, false, 20});
+  ASSERT_TRUE(pumpUntilStates(2));
+  EXPECT_EQ(seen.back(), "NfcState_ReadedContent(frame: [595 bytes])");
+}
+
+TEST_F(PcscFlows, DirectWriteReachesTheDeviceAndALostTagIsAFailure) {
+  NfcBytes image(kEnd + 1);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i * 13 + 5) & 0xFF);
+  image[2] = 1;   // the device's hardware and firmware releases stay
+  image[3] = 20;
+  image[22] = image[23] = 0;
+  ASSERT_TRUE(tag.present());
+  bloc.add(NfcEvent_WriteDirect{55, image, false, false, 20});
+  ASSERT_TRUE(pumpUntilWritten());
+  scheduler.advance(3s);  // the device's pause before its answer
+  ASSERT_TRUE(pumpUntilStates(2));
+  EXPECT_EQ(seen.back(), "NfcState_WrittenContent(data: [577 bytes])");
+  tag.withPeer([&](ScriptedNfcPeer& peer) { EXPECT_EQ(peer.image(), image); });
+
+  // Taken away after half the frame: the write fails and says so.
+  tag.remove();
+  waitUntilReaderEmpty();
+  tag.setLargestChunk(64);
+  tag.vanishMidWrite(256);
+  seen.clear();
+  ASSERT_TRUE(tag.present());
+  bloc.add(NfcEvent_WriteDirect{55, image, false, false, 20});
+  ASSERT_TRUE(pumpUntilWritten());
+  scheduler.advance(3s);
+  ASSERT_TRUE(pumpUntilStates(2));
+  EXPECT_EQ(seen.back(), "NfcState_CommKO(text: Error waiting ACK)");
+}
+
+TEST_F(PcscFlows, PasswordLockReachesTheDevice) {
+  ASSERT_TRUE(tag.present());
+  bloc.add(NfcEvent_ReadForPsw{55, false});
+  ASSERT_TRUE(pumpUntilStates(2));
+  EXPECT_EQ(seen.back(), "NfcState_ReadForPsw(frame: [595 bytes])");
+  bloc.add(NfcEvent_SetUserPsw{0x0102});
+  ASSERT_TRUE(pumpUntilStates(4));
+  EXPECT_EQ(seen.back(), "NfcState_OpDone");
+  tag.withPeer([](ScriptedNfcPeer& peer) { EXPECT_EQ(peer.password(), 0x0102); });
+}
+
+TEST_F(PcscFlows, BridgeIdentificationFindsTheDeviceBehindIt) {
+  tag.withPeer([](ScriptedNfcPeer& peer) {
+    peer.actAsBridge();
+    peer.setAttachedDevice(12);
+  });
+  ASSERT_TRUE(tag.present());
+  bloc.add(NfcEvent_StartSearchSession{});
+  ASSERT_TRUE(pumpUntilStates(3));
+  EXPECT_EQ(seen[1], "NfcState_ChangeAlert");
+  EXPECT_EQ(seen.back(), "NfcState_DeviceFound(name: TRQ 12, foundId: 12)");
+}
+
+}  // namespace
