@@ -358,6 +358,20 @@ class ServiceNfcScreensTest : public QObject {
     QVERIFY(shownResult(page) == nullptr);
     QCOMPARE(navigator_->depth(), 2);
   }
+
+  void aReaderPluggedInStartsTheScreenThatSaidNfcIsMissing() {
+    peer_->setAvailable(false);
+    QPointer<TestNfcScreen> screen = open<TestNfcScreen>(Routes::testNfc, arguments("NFC Test"));
+    QVERIFY(screen);
+    QVERIFY(std::holds_alternative<NfcState_NotAvailable>(screen->nfcState()));
+    QCOMPARE(labelText(screen->waitAlert(), "waitTitle"), QString("NFC not present or disabled"));
+    QVERIFY(!peer_->sessionOpen());
+
+    peer_->setAvailable(true);
+    QTRY_VERIFY(peer_->sessionOpen());
+    QVERIFY(std::holds_alternative<NfcState_TestNfc>(screen->nfcState()));
+    QCOMPARE(labelText(screen->waitAlert(), "waitTitle"), QString("NFC Test"));
+  }
 };
 
 QTEST_MAIN(ServiceNfcScreensTest)

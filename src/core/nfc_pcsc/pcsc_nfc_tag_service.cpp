@@ -195,6 +195,10 @@ std::optional<Discovery> waitForTag(PcscWait& wait, std::string& failure) {
         failure = "the PC/SC daemon stopped answering";
         return std::nullopt;
       }
+      if (listed->empty()) {
+        failure = "the NFC reader was unplugged";
+        return std::nullopt;
+      }
       readers = *listed;
       states.assign(readers.size() + 1, SCARD_READERSTATE{});
       for (std::size_t i = 0; i < readers.size(); ++i) states[i].szReader = readers[i].c_str();

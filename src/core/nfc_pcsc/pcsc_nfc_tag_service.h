@@ -3,7 +3,8 @@
 // PC/SC daemon (pcsc-lite). NFC is available while the daemon answers and at
 // least one reader is plugged in; readers coming and going are followed. A
 // session waits on every reader, off the user-interface thread, for a memory
-// tag of a known card standard (nfc_pcsc/card_standards.h), connects to it,
+// tag of a known card standard (nfc_pcsc/card_standards.h; the session ends
+// with an error when the last reader is unplugged), connects to it,
 // reads its UID (and the first NDEF record, if it carries one) and hands it to
 // the discovery handler on the user-interface thread. The raw operations read
 // and write the tag's memory from block 0 (nfc_pcsc/storage_card.h); their

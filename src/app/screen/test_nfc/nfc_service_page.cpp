@@ -1,12 +1,14 @@
 #include "screen/test_nfc/nfc_service_page.h"
 
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "navigator.h"
 #include "platform/app_services.h"
 #include "utils/drawer_menu_generator.h"
+#include "utils/nfc_helper.h"
 
 namespace {
 
@@ -16,6 +18,9 @@ bool sessionPending(const NfcState& state) {
   return std::holds_alternative<NfcState_TestNfc>(state) || std::holds_alternative<NfcState_SearchNfc>(state) ||
          std::holds_alternative<NfcState_ChangeAlert>(state);
 }
+
+// How often the page looks at the reader list (a cached list: no exchange).
+constexpr int kReaderCheck = 1000;  // ms
 
 }  // namespace
 
@@ -57,7 +62,18 @@ void NfcServicePage::start(NfcEvent start) {
     state_ = state;
     onNfcState(state);
   });
+  startEvent_ = start;
   bloc_->add(std::move(start));
+  auto* readers = new QTimer(this);
+  connect(readers, &QTimer::timeout, this, &NfcServicePage::followReaders);
+  readers->start(kReaderCheck);
+}
+
+void NfcServicePage::followReaders() {
+  if (bloc_->isClosed() || !startEvent_) return;
+  if (std::holds_alternative<NfcState_NotAvailable>(state_) && NfcHelper::service().isAvailable()) {
+    bloc_->add(*startEvent_);
+  }
 }
 
 void NfcServicePage::closeBloc() {

@@ -47,6 +47,7 @@ class NfcServicePage : public PageScaffold, public NfcBlocProvider {
   NfcServicePage(const RouteArguments& arguments, NfcState initial, QWidget* parent);
 
   // Starts hearing the controller (each new state once) and sends `start`.
+  // While the page says NFC is missing, a reader plugged in starts it again.
   void start(NfcEvent start);
   virtual void onNfcState(const NfcState& state) = 0;
 
@@ -67,8 +68,10 @@ class NfcServicePage : public PageScaffold, public NfcBlocProvider {
 
  private:
   void closeBloc();
+  void followReaders();
 
   int listener_ = 0;
+  std::optional<NfcEvent> startEvent_;
   QVBoxLayout* column_ = nullptr;
   QPointer<WaitAlert> wait_;
   std::optional<EmbeddedWait> shownWait_;
