@@ -3,18 +3,23 @@
 // identification and the temperature. The input chooses the flow and then
 // supplies, read by read, the bytes the tag returns (possibly fewer than
 // asked) and whether each write is taken. The controller must end in a
-// state, never crash, never read outside a frame.
+// state, never crash, never read outside a frame. The same bytes are also
+// read as a tag memory that may hold an NDEF message.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "global_var.h"
 #include "manual_scheduler.h"
 #include "nfc_management/nfc_map_memory_v1.h"
+#include "nfc_pcsc/ndef_message.h"
 #include "platform/nfc_tag_service.h"
 #include "screen/nfc/bloc_nfc.h"
 #include "utils/debug_console.h"
@@ -84,6 +89,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The same bytes as a tag's memory that may hold an NDEF message.
+  const std::span<const std::uint8_t> memory(data, size);
+  ndef::messageEnd(memory.first(std::min(size, ndef::kProbeBytes)));
+  if (const auto payload = ndef::firstRecordPayload(memory); payload && payload->size() > size) std::abort();
+
   FuzzedDataProvider input(data, size);
   ManualScheduler scheduler;
   FuzzedTag tag(input);

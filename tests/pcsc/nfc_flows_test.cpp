@@ -1,7 +1,6 @@
 // The NFC controller's flows through the real PC/SC service: pcscd's virtual
 // reader and the virtual amplifier tag (pcscd started by the "pcscd" fixture).
 
-#include <PCSC/winscard.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,9 +16,12 @@
 #include "manual_scheduler.h"
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "screen/collaudo/collaudo_frames.h"
+#include "screen/collaudo/collaudo_nfc_link.h"
 #include "screen/nfc/bloc_nfc.h"
 #include "utils/custom_bloc_observer.h"
 #include "virtual_amplifier_tag.h"
+#include "virtual_reader.h"
 
 namespace {
 
@@ -32,22 +34,6 @@ std::optional<std::string> lookupName(int id) {
   const auto found = names.find(id);
   if (found == names.end()) return std::nullopt;
   return found->second;
-}
-
-void waitUntilReaderEmpty() {
-  SCARDCONTEXT context = 0;
-  if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return;
-  SCARD_READERSTATE state{};
-  state.szReader = "Virtual PCD 00 00";
-  state.dwCurrentState = SCARD_STATE_UNAWARE;
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (SCardGetStatusChange(context, 100, &state, 1) == SCARD_S_SUCCESS) {
-      if ((state.dwEventState & SCARD_STATE_EMPTY) != 0) break;
-      state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
-    }
-  }
-  SCardReleaseContext(context);
 }
 
 // A device 55 (or a bridge) on the virtual reader and a controller on the PC/SC service.
@@ -65,27 +51,17 @@ class PcscFlows : public ::testing::Test {
   void TearDown() override {
     scheduler.advance(10s);  // delayed work lets the tag go while the service is there
     tag.remove();
-    waitUntilReaderEmpty();
+    virtual_reader::waitUntilEmpty();
     FlavorDefaults = savedFlavor_;
   }
 
-  // Runs the UI thread's work until `done` holds (at most 5 s).
-  bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      scheduler.runDue();
-      if (done()) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-  // … until the controller has said `count` things.
+  // Runs the UI thread's work until the controller has said `count` things.
   bool pumpUntilStates(std::size_t count) {
-    return pumpUntil([this, count] { return seen.size() >= count; });
+    return virtual_reader::pumpUntil(scheduler, [this, count] { return seen.size() >= count; });
   }
   // … until the tool has written to the tag (or given up on it).
   bool pumpUntilWritten() {
-    return pumpUntil([this] { return !tag.written().empty() || seen.size() >= 2; });
+    return virtual_reader::pumpUntil(scheduler, [this] { return !tag.written().empty() || seen.size() >= 2; });
   }
   NfcBytes frame() {
     NfcBytes bytes;
@@ -126,7 +102,7 @@ TEST_F(PcscFlows, DirectWriteReachesTheDeviceAndALostTagIsAFailure) {
 
   // Taken away after half the frame: the write fails and says so.
   tag.remove();
-  waitUntilReaderEmpty();
+  virtual_reader::waitUntilEmpty();
   tag.setLargestChunk(64);
   tag.vanishMidWrite(256);
   seen.clear();
@@ -159,6 +135,27 @@ TEST_F(PcscFlows, BridgeIdentificationFindsTheDeviceBehindIt) {
   ASSERT_TRUE(pumpUntilStates(3));
   EXPECT_EQ(seen[1], "NfcState_ChangeAlert");
   EXPECT_EQ(seen.back(), "NfcState_DeviceFound(name: TRQ 12, foundId: 12)");
+}
+
+TEST_F(PcscFlows, ReaderTestReadsTheTag) {
+  ASSERT_TRUE(tag.present());
+  bloc.add(NfcEvent_StartTestSession{});
+  ASSERT_TRUE(pumpUntilStates(2));
+  // An amplifier's tag holds frames, not an NDEF text.
+  EXPECT_EQ(seen.back().rfind("NfcState_TestNfcOK(", 0), 0u) << seen.back();
+}
+
+TEST_F(PcscFlows, FactoryStationLeavesSerialAndBarCodeOnTheTag) {
+  CollaudoNfcLink link(bloc, service, scheduler);
+  const NfcBytes frame = serialAndBarcodeFrame(42, 123, "D21000420325-C1215Q");
+  std::optional<bool> done;
+  ASSERT_TRUE(tag.present());
+  link.exchange([&] { return frame; }, false, [&](bool ok) { done = ok; });
+  ASSERT_TRUE(virtual_reader::pumpUntil(scheduler, [&] { return done.has_value(); }));
+  EXPECT_TRUE(*done);
+  const NfcBytes written = tag.written();
+  ASSERT_GE(written.size(), frame.size());
+  EXPECT_EQ(NfcBytes(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(frame.size())), frame);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The PC/SC NFC service against pcscd's virtual reader and the virtual
 // amplifier tag (pcscd started by the "pcscd" test fixture).
 
-#include <PCSC/winscard.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
 #include "utils/debug_console.h"
 #include "virtual_amplifier_tag.h"
+#include "virtual_reader.h"
 
 namespace {
 
@@ -25,38 +25,10 @@ using namespace std::chrono_literals;
 constexpr int kDeviceId = 103;
 constexpr int kEnd = 199;  // a configuration frame of 16 + 200 + 2 bytes
 
-// Runs the UI thread's work until `done` holds (or 5 s have passed).
-bool pumpUntil(ManualScheduler& scheduler, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    scheduler.runDue();
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
-
-// The daemon has seen the reader empty (so the next tag is a new one).
-void waitUntilReaderEmpty() {
-  SCARDCONTEXT context = 0;
-  if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return;
-  SCARD_READERSTATE state{};
-  state.szReader = "Virtual PCD 00 00";
-  state.dwCurrentState = SCARD_STATE_UNAWARE;
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (SCardGetStatusChange(context, 100, &state, 1) == SCARD_S_SUCCESS) {
-      if ((state.dwEventState & SCARD_STATE_EMPTY) != 0) break;
-      state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
-    }
-  }
-  SCardReleaseContext(context);
-}
-
 struct Fixture {
   ~Fixture() {
     tag.remove();
-    waitUntilReaderEmpty();
+    virtual_reader::waitUntilEmpty();
   }
 
   ManualScheduler scheduler;
@@ -72,7 +44,7 @@ struct Fixture {
   bool presentAndFind() {
     startSession();
     if (!tag.present()) return false;
-    return pumpUntil(scheduler, [this] { return found.has_value(); });
+    return virtual_reader::pumpUntil(scheduler, [this] { return found.has_value(); });
   }
   NfcBytes frame() {
     NfcBytes bytes;

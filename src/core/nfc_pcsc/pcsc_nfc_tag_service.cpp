@@ -23,17 +23,6 @@ static_assert(sizeof(SCARDCONTEXT) <= sizeof(std::intptr_t));
 
 std::string pcscText(LONG result) { return pcsc_stringify_error(result); }
 
-std::string hexText(const std::vector<std::uint8_t>& bytes) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::uint8_t byte : bytes) {
-    if (!text.empty()) text += ' ';
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0F];
-  }
-  return text;
-}
-
 std::optional<SCARDCONTEXT> establish() {
   SCARDCONTEXT context = 0;
   if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return std::nullopt;

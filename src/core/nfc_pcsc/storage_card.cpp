@@ -11,17 +11,23 @@ constexpr std::uint8_t kUpdateBinary = 0xD6;
 // A short APDU carries at most 255 data bytes.
 constexpr std::size_t kLargestChunkBytes = 240;
 
-std::string hex(std::uint8_t byte) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
-}
-
 CardBytes command(std::uint8_t instruction, std::size_t block, std::size_t length) {
   return {kClass, instruction, static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block & 0xFF),
           static_cast<std::uint8_t>(length)};
 }
 
 }  // namespace
+
+std::string hexText(std::span<const std::uint8_t> bytes) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
 
 StorageCard::StorageCard(Transmit transmit, std::size_t blockSize)
     : transmit_(std::move(transmit)),
@@ -46,7 +52,7 @@ std::optional<CardBytes> StorageCard::exchange(const CardBytes& apdu, std::size_
     chunkBlocks_ = std::max<std::size_t>(offered > 0 && offered < chunkBlocks_ ? offered : chunkBlocks_ / 2, 1);
     return std::nullopt;
   }
-  throw StorageCardError(where + ": the tag answered " + hex(sw1) + " " + hex(sw2));
+  throw StorageCardError(where + ": the tag answered " + hexText(std::span(*response).last(2)));
 }
 
 CardBytes StorageCard::uid() {

@@ -17,6 +17,9 @@
 
 using CardBytes = std::vector<std::uint8_t>;
 
+// "E0 04 01": bytes as the log and a tag's description show them.
+std::string hexText(std::span<const std::uint8_t> bytes);
+
 class StorageCardError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
