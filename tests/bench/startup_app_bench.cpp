@@ -16,7 +16,8 @@
 #include "global_var.h"
 #include "i18n/strings.h"
 #include "platform/app_version.h"
-#include "platform/no_reader_nfc_tag_service.h"
+#include "platform/app_services.h"
+#include "platform/nfc_service_choice.h"
 #include "platform/usb_worker.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   OrvUsbInitialize();
   bench::step("usb_initialize");
 
-  NfcHelper::setService(std::make_shared<NoReaderNfcTagService>());
+  NfcHelper::setService(chooseNfcTagService(uiScheduler()));
   bench::step("nfc_service");
 
   CatalogueShown watcher;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "nfc_pcsc/card_standards.h"
 #include "nfc_pcsc/ndef_message.h"
@@ -173,7 +174,8 @@ struct Discovery {
 
 // Waits until a known tag that answers lies on one of the readers. Nothing
 // when the wait was stopped or the daemon went away (then `failure` says so).
-std::optional<Discovery> waitForTag(PcscWait& wait, std::string& failure) {
+std::optional<Discovery> waitForTag(PcscWait& wait, const std::function<void(const std::vector<std::string>&)>& seen,
+                                   std::string& failure) {
   std::vector<std::string> readers;
   std::vector<SCARD_READERSTATE> states;
   bool relist = true;
@@ -189,6 +191,7 @@ std::optional<Discovery> waitForTag(PcscWait& wait, std::string& failure) {
         return std::nullopt;
       }
       readers = *listed;
+      seen(readers);
       states.assign(readers.size() + 1, SCARD_READERSTATE{});
       for (std::size_t i = 0; i < readers.size(); ++i) states[i].szReader = readers[i].c_str();
       states.back().szReader = kPnpReader;
@@ -289,11 +292,18 @@ void PcscNfcTagService::followReaders() {
     pnp.szReader = kPnpReader;
     pnp.dwCurrentState = SCARD_STATE_UNAWARE;
     while (!stopping_) {
+      // A session's wait follows the readers meanwhile (see waitMutex_).
+      std::unique_lock wait(waitMutex_, std::try_to_lock);
+      if (!wait.owns_lock()) {
+        std::unique_lock lock(wakeMutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(kWaitSlice), [this] { return stopping_.load(); });
+        continue;
+      }
       const std::optional<std::vector<std::string>> readers = listReaders(*context);
       if (!readers) break;
       setReaders(*readers);
-      LONG result = SCARD_E_TIMEOUT;
-      while (!stopping_ && result == SCARD_E_TIMEOUT) result = SCardGetStatusChange(*context, kWaitSlice, &pnp, 1);
+      const LONG result = SCardGetStatusChange(*context, kWaitSlice, &pnp, 1);
+      if (result == SCARD_E_TIMEOUT) continue;
       if (result != SCARD_S_SUCCESS) break;
       pnp.dwCurrentState = pnp.dwEventState & ~SCARD_STATE_CHANGED;
     }
@@ -317,7 +327,11 @@ void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::s
   wait.thread = std::thread([this, &wait, life, generation, handle, onDiscovered = std::move(onDiscovered),
                              onError = std::move(onError)] {
     std::string failure;
-    std::optional<Discovery> found = waitForTag(wait, failure);
+    std::optional<Discovery> found;
+    {
+      std::lock_guard waiting(waitMutex_);
+      found = waitForTag(wait, [this](const std::vector<std::string>& readers) { setReaders(readers); }, failure);
+    }
     if (wait.stopped) return;
     if (found) {
       found->card->handle = handle;

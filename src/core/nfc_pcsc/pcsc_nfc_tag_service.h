@@ -53,6 +53,10 @@ class PcscNfcTagService : public NfcTagService {
   Scheduler& scheduler_;
   std::shared_ptr<char> life_ = std::make_shared<char>();
 
+  // The client library keeps one process-wide copy of the readers' states,
+  // which two waits in parallel would both write: the monitor and a session
+  // take turns (a session holds it for its whole wait and keeps the list).
+  std::mutex waitMutex_;
   mutable std::mutex readersMutex_;
   std::vector<std::string> readers_;
   std::atomic<bool> stopping_{false};

@@ -3,6 +3,7 @@
 #include <functional>
 
 // Work that comes back to the user-interface thread: now, or after a delay.
+// Work may be posted from any thread (a worker hands its result back this way).
 // The app implements it with Qt timers; tests use a manual scheduler whose
 // clock they advance, so a "3 second wait" costs no real time.
 class Scheduler {
