@@ -292,9 +292,10 @@ void PcscNfcTagService::followReaders() {
     pnp.szReader = kPnpReader;
     pnp.dwCurrentState = SCARD_STATE_UNAWARE;
     while (!stopping_) {
-      // A session's wait follows the readers meanwhile (see waitMutex_).
-      std::unique_lock wait(waitMutex_, std::try_to_lock);
-      if (!wait.owns_lock()) {
+      // A session's wait follows the readers meanwhile (see waitMutex_); a
+      // session about to wait goes first.
+      std::unique_lock wait(waitMutex_, std::defer_lock);
+      if (sessionWants_ || !wait.try_lock()) {
         std::unique_lock lock(wakeMutex_);
         wake_.wait_for(lock, std::chrono::milliseconds(kWaitSlice), [this] { return stopping_.load(); });
         continue;
@@ -329,7 +330,9 @@ void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::s
     std::string failure;
     std::optional<Discovery> found;
     {
+      sessionWants_ = true;
       std::lock_guard waiting(waitMutex_);
+      sessionWants_ = false;
       found = waitForTag(wait, [this](const std::vector<std::string>& readers) { setReaders(readers); }, failure);
     }
     if (wait.stopped) return;

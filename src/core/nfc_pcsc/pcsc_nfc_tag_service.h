@@ -57,6 +57,7 @@ class PcscNfcTagService : public NfcTagService {
   // which two waits in parallel would both write: the monitor and a session
   // take turns (a session holds it for its whole wait and keeps the list).
   std::mutex waitMutex_;
+  std::atomic<bool> sessionWants_{false};
   mutable std::mutex readersMutex_;
   std::vector<std::string> readers_;
   std::atomic<bool> stopping_{false};

@@ -1,0 +1,116 @@
+// The NFC service screens through the real PC/SC service: pcscd's virtual
+// reader and the virtual amplifier tag (pcscd started by the "pcscd" fixture),
+// the session thread handing the tag to the window's thread.
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "fake_dm_ports.h"
+#include "global_var.h"
+#include "navigator.h"
+#include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "platform/app_services.h"
+#include "platform/asset_store.h"
+#include "screen/test_nfc/test_nfc.h"
+#include "screen/test_nfc/test_nfc_brdg.h"
+#include "utils/json_helper.h"
+#include "utils/nfc_helper.h"
+#include "utils/route_generator.h"
+#include "virtual_amplifier_tag.h"
+#include "virtual_reader.h"
+
+namespace {
+
+constexpr int kBridgeId = 120;
+
+QString labelText(const QWidget* parent, const char* name) {
+  const auto* label = parent != nullptr ? parent->findChild<QLabel*>(name) : nullptr;
+  return label != nullptr ? label->text() : QString("<no %1>").arg(name);
+}
+
+ResultAlert* shownResult(const QWidget* screen) {
+  for (auto* alert : screen->findChildren<ResultAlert*>("resultAlert")) {
+    if (alert->isVisible()) return alert;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class NfcScreensThroughPcscTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<VirtualAmplifierTag> tag_;
+  std::unique_ptr<Navigator> navigator_;
+
+  RouteArguments arguments(const QString& title) const {
+    RouteArguments args;
+    args.title = title;
+    args.customValues = FlavorDefaults;
+    return args;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() { FlavorDefaults = DummyDefaults(); }
+
+  void init() {
+    tag_ = std::make_unique<VirtualAmplifierTag>(kBridgeId, 576);
+    NfcHelper::setService(std::make_shared<PcscNfcTagService>(uiScheduler()));
+    setHotplugService(std::make_shared<FakeDmHotplugService>());
+    // Device 55 is "X"; its description is the bridge model's under that name.
+    auto assets = std::make_shared<FakeDmAssetStore>();
+    nlohmann::json description =
+        JsonHelper::getJsonFromAssets("assets/configs/devs/" + FlavorDefaults.devicesFolder + "/120.json");
+    description["name"] = "X";
+    description["deviceId"] = 55;
+    assets->set("assets/configs/devs/" + FlavorDefaults.devicesFolder + "/55.json", description.dump());
+    setAssetStore(assets);
+    navigator_ = std::make_unique<Navigator>();
+    navigator_->resize(480, 800);
+    navigator_->push(new QLabel("home"));
+    navigator_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(navigator_.get()));
+  }
+
+  void cleanup() {
+    navigator_.reset();
+    QTest::qWait(10);
+    NfcHelper::setService(nullptr);
+    tag_->remove();
+    virtual_reader::waitUntilEmpty();
+    tag_.reset();
+    setHotplugService(nullptr);
+    setAssetStore(nullptr);
+  }
+
+  void readerTestReadsTheTagOnTheReader() {
+    QVERIFY(tag_->present());
+    QWidget* page = navigator_->pushNamed(Routes::testNfc, arguments("NFC Test"));
+    QPointer<TestNfcScreen> screen = qobject_cast<TestNfcScreen*>(page);
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(shownResult(screen) != nullptr, 5000);
+    QCOMPARE(labelText(shownResult(screen), "resultAlertTitle"), QString("Test OK"));
+  }
+
+  void bridgeIdentificationFindsTheDeviceBehindTheBridge() {
+    tag_->withPeer([](ScriptedNfcPeer& peer) {
+      peer.actAsBridge();
+      peer.setAttachedDevice(55);
+    });
+    QVERIFY(tag_->present());
+    QWidget* page = navigator_->pushNamed(Routes::testBrdg, arguments("BRDG-02 WHOIS?"));
+    QPointer<TestBrdgScreen> screen = qobject_cast<TestBrdgScreen*>(page);
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(shownResult(screen) != nullptr, 5000);
+    QCOMPARE(labelText(shownResult(screen), "resultAlertTitle"), QString("Connected Device: "));
+    QCOMPARE(labelText(shownResult(screen), "resultAlertText"), QString("X"));
+  }
+};
+
+QTEST_MAIN(NfcScreensThroughPcscTest)
+#include "nfc_screens_test.moc"
