@@ -85,9 +85,12 @@ void StorageCard::writeBlocks(std::size_t firstBlock, std::span<const std::uint8
   while (done < bytes.size()) {
     const std::size_t length = std::min(chunkBlocks_ * blockSize_, bytes.size() - done);
     const std::size_t block = firstBlock + done / blockSize_;
+    // Sized up front and filled in place (GCC 12 warns falsely on growing it).
     CardBytes apdu = command(kUpdateBinary, block, length);
-    apdu.insert(apdu.end(), bytes.begin() + static_cast<std::ptrdiff_t>(done),
-                bytes.begin() + static_cast<std::ptrdiff_t>(done + length));
+    const std::size_t header = apdu.size();
+    apdu.resize(header + length);
+    const std::span<const std::uint8_t> chunk = bytes.subspan(done, length);
+    std::copy(chunk.begin(), chunk.end(), apdu.begin() + static_cast<std::ptrdiff_t>(header));
     if (!exchange(apdu, block, "UPDATE BINARY")) continue;  // the chunk was made smaller
     done += length;
   }
