@@ -56,7 +56,7 @@ struct Fixture {
 TEST(PcscService, TheVirtualReadersMakeNfcAvailable) {
   ManualScheduler scheduler;
   PcscNfcTagService service(scheduler);
-  EXPECT_TRUE(PcscNfcTagService::daemonAnswers());
+  EXPECT_TRUE(service.daemonAnsweredAtStart());
   EXPECT_TRUE(service.isAvailable());
   const std::vector<std::string> readers = service.readers();
   ASSERT_FALSE(readers.empty());
@@ -67,7 +67,7 @@ TEST(PcscService, WithoutTheDaemonNothingIsAvailableAndNoSessionStarts) {
   ::setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/pcscd.comm", 1);
   ManualScheduler scheduler;
   PcscNfcTagService service(scheduler);
-  EXPECT_FALSE(PcscNfcTagService::daemonAnswers());
+  EXPECT_FALSE(service.daemonAnsweredAtStart());
   EXPECT_FALSE(service.isAvailable());
   EXPECT_THROW(service.startSession([](const NfcTag&) {}, "", {}), NfcSessionError);
   EXPECT_TRUE(service.readRaw(16).empty());

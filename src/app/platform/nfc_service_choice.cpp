@@ -6,9 +6,10 @@
 
 std::shared_ptr<NfcTagService> chooseNfcTagService(Scheduler& scheduler) {
   constexpr const char* kTag = "nfc_service_choice";
-  if (PcscNfcTagService::daemonAnswers()) {
+  auto pcsc = std::make_shared<PcscNfcTagService>(scheduler);
+  if (pcsc->daemonAnsweredAtStart()) {
     logInfo("NFC through the PC/SC daemon (USB NFC readers)", kTag);
-    return std::make_shared<PcscNfcTagService>(scheduler);
+    return pcsc;
   }
   logWarning("NFC not available: no PC/SC daemon answers (install and start pcscd to use a USB NFC reader)", kTag);
   return std::make_shared<NoReaderNfcTagService>();

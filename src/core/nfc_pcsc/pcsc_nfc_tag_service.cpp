@@ -234,6 +234,7 @@ std::optional<Discovery> waitForTag(PcscWait& wait, const std::function<void(con
 
 PcscNfcTagService::PcscNfcTagService(Scheduler& scheduler) : scheduler_(scheduler) {
   if (std::optional<SCARDCONTEXT> context = establish()) {
+    answeredAtStart_ = true;
     if (std::optional<std::vector<std::string>> readers = listReaders(*context)) setReaders(std::move(*readers));
     SCardReleaseContext(*context);
   }
@@ -251,13 +252,6 @@ PcscNfcTagService::~PcscNfcTagService() {
   wake_.notify_all();
   if (const std::intptr_t context = monitorContext_.load()) SCardCancel(static_cast<SCARDCONTEXT>(context));
   monitor_.join();
-}
-
-bool PcscNfcTagService::daemonAnswers() {
-  const std::optional<SCARDCONTEXT> context = establish();
-  if (!context) return false;
-  SCardReleaseContext(*context);
-  return true;
 }
 
 std::vector<std::string> PcscNfcTagService::readers() const {

@@ -33,8 +33,8 @@ class PcscNfcTagService : public NfcTagService {
   PcscNfcTagService(const PcscNfcTagService&) = delete;
   PcscNfcTagService& operator=(const PcscNfcTagService&) = delete;
 
-  // Whether a PC/SC daemon answers on this computer.
-  static bool daemonAnswers();
+  // Whether the PC/SC daemon answered when the service was made.
+  bool daemonAnsweredAtStart() const { return answeredAtStart_; }
 
   bool isAvailable() override;
   void startSession(DiscoveryHandler onDiscovered, const std::string& waitingText, ErrorHandler onError) override;
@@ -51,6 +51,7 @@ class PcscNfcTagService : public NfcTagService {
   void setReaders(std::vector<std::string> readers);
 
   Scheduler& scheduler_;
+  bool answeredAtStart_ = false;
   std::shared_ptr<char> life_ = std::make_shared<char>();
 
   // The client library keeps one process-wide copy of the readers' states,
