@@ -56,7 +56,11 @@ class ScriptedNfcPeer : public NfcTagService {
   void setIdentifyDirection(int direction) { identifyDirection_ = direction; }
   // NDEF payload of the first record of the tag (reader test).
   void setNdefPayload(std::optional<NfcBytes> payload) { ndef_ = std::move(payload); }
-  void setAvailable(bool available) { available_ = available; }
+  void setAvailable(bool available) {
+    if (available == available_) return;
+    available_ = available;
+    availabilityChanged();
+  }
   void failNextStart() { failStart_ = true; }
 
   // ---- What the test does ----------------------------------------------------

@@ -235,10 +235,12 @@ std::optional<Discovery> waitForTag(PcscWait& wait, const std::function<void(con
 PcscNfcTagService::PcscNfcTagService(Scheduler& scheduler) : scheduler_(scheduler) {
   if (std::optional<SCARDCONTEXT> context = establish()) {
     answeredAtStart_ = true;
-    if (std::optional<std::vector<std::string>> readers = listReaders(*context)) setReaders(std::move(*readers));
+    if (std::optional<std::vector<std::string>> readers = listReaders(*context)) {
+      setReaders(std::move(*readers), life_);
+    }
     SCardReleaseContext(*context);
   }
-  monitor_ = std::thread([this] { followReaders(); });
+  monitor_ = std::thread([this, life = std::weak_ptr<char>(life_)] { followReaders(life); });
 }
 
 PcscNfcTagService::~PcscNfcTagService() {
@@ -261,22 +263,28 @@ std::vector<std::string> PcscNfcTagService::readers() const {
 
 bool PcscNfcTagService::isAvailable() { return !readers().empty(); }
 
-void PcscNfcTagService::setReaders(std::vector<std::string> readers) {
+void PcscNfcTagService::setReaders(std::vector<std::string> readers, const std::weak_ptr<char>& life) {
   std::lock_guard lock(readersMutex_);
   if (readers == readers_) return;
   std::string names;
   for (const std::string& reader : readers) names += (names.empty() ? "" : ", ") + reader;
   logInfo(readers.empty() ? std::string("no NFC reader") : "NFC readers: " + names, kTag);
+  const bool availabilityChanges = readers.empty() != readers_.empty();
   readers_ = std::move(readers);
+  if (availabilityChanges) {
+    scheduler_.post([this, life] {
+      if (!life.expired()) availabilityChanged();
+    });
+  }
 }
 
 // Keeps the reader list current: waits on the daemon's plug-and-play
 // notification, and for the daemon itself while it does not answer.
-void PcscNfcTagService::followReaders() {
+void PcscNfcTagService::followReaders(const std::weak_ptr<char>& life) {
   while (!stopping_) {
     const std::optional<SCARDCONTEXT> context = establish();
     if (!context) {
-      setReaders({});
+      setReaders({}, life);
       std::unique_lock lock(wakeMutex_);
       wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_.load(); });
       continue;
@@ -296,7 +304,7 @@ void PcscNfcTagService::followReaders() {
       }
       const std::optional<std::vector<std::string>> readers = listReaders(*context);
       if (!readers) break;
-      setReaders(*readers);
+      setReaders(*readers, life);
       const LONG result = SCardGetStatusChange(*context, kWaitSlice, &pnp, 1);
       if (result == SCARD_E_TIMEOUT) continue;
       if (result != SCARD_S_SUCCESS) break;
@@ -327,7 +335,8 @@ void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::s
       sessionWants_ = true;
       std::lock_guard waiting(waitMutex_);
       sessionWants_ = false;
-      found = waitForTag(wait, [this](const std::vector<std::string>& readers) { setReaders(readers); }, failure);
+      found = waitForTag(
+          wait, [this, &life](const std::vector<std::string>& readers) { setReaders(readers, life); }, failure);
     }
     if (wait.stopped) return;
     if (found) {

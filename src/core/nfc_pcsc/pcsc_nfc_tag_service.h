@@ -47,8 +47,10 @@ class PcscNfcTagService : public NfcTagService {
   std::vector<std::string> readers() const;
 
  private:
-  void followReaders();
-  void setReaders(std::vector<std::string> readers);
+  // Both run off the UI thread too; `life` tells whether the service still
+  // stands when the availability notice reaches the UI thread.
+  void followReaders(const std::weak_ptr<char>& life);
+  void setReaders(std::vector<std::string> readers, const std::weak_ptr<char>& life);
 
   Scheduler& scheduler_;
   bool answeredAtStart_ = false;

@@ -10,10 +10,13 @@
 // so a controller may close the platform's sheet and still finish its
 // exchange, also after a timed pause. The error handler runs when the
 // platform ends the session with an error. Without a reader the raw
-// operations fail at once.
+// operations fail at once. Screens that wait for a reader watch the
+// service's availability instead of asking it again and again.
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,4 +64,33 @@ class NfcTagService {
   virtual bool writeRaw(const std::vector<std::uint8_t>& bytes) = 0;
   // Done with the tag of that presentation; a stale handle is ignored.
   virtual void releaseTag(std::uint64_t handle) = 0;
+
+  // Keeps its handler watching while it lives (also past the service).
+  class AvailabilityWatch;
+  // The handler runs on the user-interface thread whenever isAvailable() may
+  // have changed: a reader plugged in or taken out, the daemon back or gone.
+  [[nodiscard]] AvailabilityWatch watchAvailability(std::function<void()> handler);
+
+ protected:
+  // For the service, on the user-interface thread.
+  void availabilityChanged();
+
+ private:
+  struct Watchers {
+    std::map<std::uint64_t, std::function<void()>> handlers;
+    std::uint64_t next = 1;
+  };
+  std::shared_ptr<Watchers> watchers_ = std::make_shared<Watchers>();
+};
+
+class NfcTagService::AvailabilityWatch {
+ public:
+  AvailabilityWatch(std::weak_ptr<Watchers> watchers, std::uint64_t id) : watchers_(std::move(watchers)), id_(id) {}
+  AvailabilityWatch(AvailabilityWatch&& other) noexcept : watchers_(std::move(other.watchers_)), id_(other.id_) {}
+  AvailabilityWatch& operator=(AvailabilityWatch&&) = delete;
+  ~AvailabilityWatch();
+
+ private:
+  std::weak_ptr<Watchers> watchers_;
+  std::uint64_t id_;
 };

@@ -1,7 +1,6 @@
 #include "screen/test_nfc/nfc_service_page.h"
 
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -18,9 +17,6 @@ bool sessionPending(const NfcState& state) {
   return std::holds_alternative<NfcState_TestNfc>(state) || std::holds_alternative<NfcState_SearchNfc>(state) ||
          std::holds_alternative<NfcState_ChangeAlert>(state);
 }
-
-// How often the page looks at the reader list (a cached list: no exchange).
-constexpr int kReaderCheck = 1000;  // ms
 
 }  // namespace
 
@@ -64,9 +60,7 @@ void NfcServicePage::start(NfcEvent start) {
   });
   startEvent_ = start;
   bloc_->add(std::move(start));
-  auto* readers = new QTimer(this);
-  connect(readers, &QTimer::timeout, this, &NfcServicePage::followReaders);
-  readers->start(kReaderCheck);
+  readersWatch_.emplace(NfcHelper::service().watchAvailability([this] { followReaders(); }));
 }
 
 void NfcServicePage::followReaders() {

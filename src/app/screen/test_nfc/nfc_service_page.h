@@ -68,10 +68,12 @@ class NfcServicePage : public PageScaffold, public NfcBlocProvider {
 
  private:
   void closeBloc();
+  // Starts again, when a reader arrives, what found none.
   void followReaders();
 
   int listener_ = 0;
   std::optional<NfcEvent> startEvent_;
+  std::optional<NfcTagService::AvailabilityWatch> readersWatch_;
   QVBoxLayout* column_ = nullptr;
   QPointer<WaitAlert> wait_;
   std::optional<EmbeddedWait> shownWait_;
