@@ -30,7 +30,7 @@ inline std::string readText(const std::string& path) {
   return text.str();
 }
 
-inline std::string assetsDir() { return std::string(ORV_FIXTURES_DIR) + "/../../assets/configs/"; }
+inline std::string assetsDir() { return ORV_FIXTURES_DIR "/../../assets/configs/"; }
 
 inline std::shared_ptr<const Channel_Plans> plans() {
   static const auto loaded = std::make_shared<const Channel_Plans>(
@@ -40,7 +40,8 @@ inline std::shared_ptr<const Channel_Plans> plans() {
 
 // A shipped description by its number ("210"), with the plans attached.
 inline std::shared_ptr<OrvDeviceDsp> device(const std::string& id) {
-  const std::string path = assetsDir() + "devs/orv/" + id + ".json";
+  std::string path = assetsDir();
+  path += "devs/orv/" + id + ".json";
   auto model = std::make_shared<OrvDeviceDsp>(OrvDeviceDsp::fromJson(nlohmann::json::parse(readText(path)), path));
   model->setChannelPlans(plans());
   return model;

@@ -106,7 +106,9 @@ TEST_F(CollaudoFrames, UpgradeStepsCarryAddressCountFlagAndCountingBytes) {
 TEST_F(CollaudoFrames, StationFrames) {
   const std::string barcode = "D11000420325-A1215O";
   // Serial 42 and password 999 low byte first, the bar code, its zero.
-  const std::string bytes = std::string("\x2A\x00\xE7\x03", 4) + barcode + std::string(1, '\0');
+  std::string bytes("\x2A\x00\xE7\x03", 4);
+  bytes += barcode;
+  bytes += '\0';
   const NfcBytes data(bytes.begin(), bytes.end());
   EXPECT_EQ(serialAndBarcodeFrame(42, 999, barcode), expectedFrame(setSerialAndBarcode(), 114, 26, data));
   EXPECT_EQ(collaudoFrame(), expectedFrame(enableCOLLAUDOHeader(), 111, 2, {0}));

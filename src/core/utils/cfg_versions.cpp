@@ -30,8 +30,10 @@ std::int64_t readIdentityNumber(std::span<const std::uint8_t> image, const std::
   std::uint64_t result = 0;
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     const std::uint8_t byte = image[static_cast<std::size_t>(offsets[i])];
-    logInfo(std::string(reader) + " -> byte" + std::to_string(i) + ": " + (secret ? "***" : std::to_string(byte)),
-            kTag);
+    std::string line(reader);
+    line += " -> byte" + std::to_string(i) + ": ";
+    line += secret ? "***" : std::to_string(byte);
+    logInfo(line, kTag);
     if (i < 8) result |= static_cast<std::uint64_t>(byte) << (8 * i);
   }
   const auto value = static_cast<std::int64_t>(result);

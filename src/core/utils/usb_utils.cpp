@@ -574,7 +574,7 @@ std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUs
 }
 
 void orvUsbHotplugReaction(const HotplugNotification& notification) {
-  logSuccess(std::string("USB event: ") + (notification.kind == HotplugKind::arrived ? "arrival" : "removal"), kTag);
+  logSuccess(notification.kind == HotplugKind::arrived ? "USB event: arrival" : "USB event: removal", kTag);
   orvUsbEnumerate();
   const std::vector<OrvDeviceUsb> entries = orvDeviceUsbList();
   for (std::size_t i = 0; i < entries.size(); ++i) {
