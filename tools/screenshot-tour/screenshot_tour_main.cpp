@@ -52,14 +52,15 @@ int main(int argc, char** argv) {
   app.resize(size[0].toInt(), size[1].toInt());
   app.show();
   if (!QTest::qWaitForWindowExposed(&app)) return 1;
+  const QString prefix = out + "/" + language + "-" + argv[2] + "-";
+  bool ok = save(&app, prefix + "devices.png");
 
   RouteArguments arguments;
   arguments.customValues = FlavorDefaults;
   arguments.device = std::make_shared<OrvDevice>("DSP 5E USB", model, OrvDeviceType::DSPUSB);
   auto* screen = qobject_cast<DeviceManagerScreen*>(app.navigator()->pushNamed(Routes::deviceManager, arguments));
   if (screen == nullptr || screen->screen()->settingsList() == nullptr) return 1;
-  const QString prefix = out + "/" + language + "-" + argv[2] + "-";
-  bool ok = save(&app, prefix + "device-manager.png");
+  ok = save(&app, prefix + "device-manager.png") && ok;
 
   // The editor of the first filter on the map, with its strip.
   BandMapWidget* map = screen->screen()->settingsList()->bandMap();
