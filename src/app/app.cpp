@@ -78,16 +78,13 @@ void App::applyTheme() {
 
 void App::paintEvent(QPaintEvent* event) {
   QMainWindow::paintEvent(event);
-  // A first paint does not need the window icon, and looking it up in the
-  // icon theme costs a tenth of a start-up: it comes right after.
+  // A first paint does not need the window icon: it comes right after, drawn
+  // at the sizes a window manager shows (title bar, task switcher) only; the
+  // icon theme's full set, up to 256 pixels, cost a sixth of a start-up and a
+  // megabyte.
   if (iconApplied_) return;
   iconApplied_ = true;
-  QTimer::singleShot(0, this, [] {
-    // The installed icon theme's rendering, or the data folder's drawing.
-    QIcon icon = QIcon::fromTheme("orvusb");
-    if (icon.isNull()) icon = QIcon(assetPixmap("assets/images/orvusb.svg"));
-    QApplication::setWindowIcon(icon);
-  });
+  QTimer::singleShot(0, this, [] { QApplication::setWindowIcon(assetIcon("assets/images/orvusb.svg", {16, 32, 48, 64})); });
 }
 
 void App::applyLocale() {

@@ -303,8 +303,10 @@ class NavigationTest : public QObject {
     app.show();
     auto* page = new GuardedPage;
     app.navigator()->push(page);
-    // The window icon comes once the window has painted.
+    // The window icon comes once the window has painted, drawn at the sizes
+    // a window manager shows.
     QTRY_VERIFY(!QApplication::windowIcon().isNull());
+    QCOMPARE(QApplication::windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
     QVERIFY(!app.close());
     QCOMPARE(page->asked, 1);
     QVERIFY(app.isVisible());

@@ -35,9 +35,13 @@ class CatalogueShown : public QObject {
     for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
       if (w->objectName() == "categoryTabs") {
         done_ = true;
-        bench::step("loaded");
-        bench::report("peak_kb " + std::to_string(bench::peakResidentKb()));
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        // Once the whole first frame is painted and shown: its time and the
+        // peak memory (what follows at once, such as the window icon, counts).
+        QTimer::singleShot(0, qApp, [] {
+          bench::step("loaded");
+          bench::report("peak_kb " + std::to_string(bench::peakResidentKb()));
+          QCoreApplication::quit();
+        });
         break;
       }
     }

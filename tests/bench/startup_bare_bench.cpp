@@ -21,9 +21,13 @@ class FirstPaint : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     if (!done_ && object == watched_ && event->type() == QEvent::Paint) {
       done_ = true;
-      bench::step("loaded");
-      bench::report("peak_kb " + std::to_string(bench::peakResidentKb()));
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      // Once the whole first frame is painted and shown: its time and the
+      // peak memory (what follows at once, such as the window icon, counts).
+      QTimer::singleShot(0, qApp, [] {
+        bench::step("loaded");
+        bench::report("peak_kb " + std::to_string(bench::peakResidentKb()));
+        QCoreApplication::quit();
+      });
     }
     return false;
   }

@@ -1,5 +1,7 @@
 #include "platform/asset_images.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <exception>
 
 #include "platform/asset_store.h"
@@ -23,4 +25,19 @@ QPixmap assetPixmap(const std::string& path) {
     logWarning("Not a picture: " + path, "asset_images");
   }
   return picture;
+}
+
+QIcon assetIcon(const std::string& path, std::initializer_list<int> sizes) {
+  QByteArray bytes = assetBytes(path);
+  QIcon icon;
+  for (const int size : sizes) {
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setScaledSize(QSize(size, size));
+    const QImage image = reader.read();
+    if (image.isNull()) continue;
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
+  if (icon.isNull() && !bytes.isEmpty()) logWarning("Not a picture: " + path, "asset_images");
+  return icon;
 }
