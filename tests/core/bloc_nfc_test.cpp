@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "global_var.h"
-#include "i18n/strings.h"
 #include "manual_scheduler.h"
+#include "nfc_controller_setup.h"
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "platform/asset_store.h"
 #include "screen/nfc/bloc_nfc.h"
@@ -50,17 +50,9 @@ NfcBytes newImage() {
 class NfcBlocTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedFlavor_ = FlavorDefaults;
-    FlavorDefaults = OrvUsbDefaults();
-    LocaleSettings::setLocale(AppLocale::en);
-    // What the device manager screen does before every request.
-    writecfgHeader().SetCFGsize(kEnd);
-    WritecfgBRDGHeader().SetCFGsize(kEnd);
-    // As the device manager screen does when it creates its controller.
-    bloc.add(NfcEvent_StartSession{});
+    startAsTheScreenDoes(bloc, kEnd);
     bloc.listen([this](const NfcState& state) { seen.push_back(describe(state)); states.push_back(state); });
   }
-  void TearDown() override { FlavorDefaults = savedFlavor_; }
 
   template <class S>
   const S& lastAs() {
@@ -78,14 +70,12 @@ class NfcBlocTest : public ::testing::Test {
     bloc.add(NfcEvent_ReadDirect{deviceId, false, supportNewLib, fwMin});
   }
 
+  UsbFlavourInEnglish flavour;
   ScriptedNfcPeer peer{55, kEnd};
   ManualScheduler scheduler;
   NfcBloc bloc{scheduler, peer, lookupName};
   std::vector<std::string> seen;
   std::vector<NfcState> states;
-
- private:
-  CustomDefaults savedFlavor_;
 };
 
 using Seq = std::vector<std::string>;

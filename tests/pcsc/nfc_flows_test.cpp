@@ -11,9 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "global_var.h"
-#include "i18n/strings.h"
 #include "manual_scheduler.h"
+#include "nfc_controller_setup.h"
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
 #include "screen/collaudo/collaudo_frames.h"
@@ -40,19 +39,13 @@ std::optional<std::string> lookupName(int id) {
 class PcscFlows : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedFlavor_ = FlavorDefaults;
-    FlavorDefaults = OrvUsbDefaults();
-    LocaleSettings::setLocale(AppLocale::en);
-    writecfgHeader().SetCFGsize(kEnd);
-    WritecfgBRDGHeader().SetCFGsize(kEnd);
-    bloc.add(NfcEvent_StartSession{});
+    startAsTheScreenDoes(bloc, kEnd);
     bloc.listen([this](const NfcState& state) { seen.push_back(describe(state)); });
   }
   void TearDown() override {
     scheduler.advance(10s);  // delayed work lets the tag go while the service is there
     tag.remove();
     virtual_reader::waitUntilEmpty();
-    FlavorDefaults = savedFlavor_;
   }
 
   // Runs the UI thread's work until the controller has said `count` things.
@@ -69,14 +62,12 @@ class PcscFlows : public ::testing::Test {
     return bytes;
   }
 
+  UsbFlavourInEnglish flavour;
   VirtualAmplifierTag tag{55, kEnd};
   ManualScheduler scheduler;
   PcscNfcTagService service{scheduler};
   NfcBloc bloc{scheduler, service, lookupName};
   std::vector<std::string> seen;
-
- private:
-  CustomDefaults savedFlavor_;
 };
 
 TEST_F(PcscFlows, DirectReadDeliversTheFrameOnTheTag) {
