@@ -1,18 +1,16 @@
 // The application's start-up, step by step as the orvusb entry point takes
-// them without command-line options (locale, flavour, USB link, reader-less
-// NFC service, App, show), until the devices browser paints its category
-// tabs; then it quits. Each step's time and the peak memory at that moment go
-// to the runner of tools/bench-startup.
+// them without command-line options (locale, flavour, USB link, NFC service,
+// App, show), until the first frame that shows the devices browser's category
+// tabs is done; then it quits. Each step's time and the peak memory go to the
+// runner of tools/bench-startup.
 
 #include <QApplication>
-#include <QEvent>
 #include <QLocale>
-#include <QTabWidget>
-#include <QTimer>
 #include <memory>
 
 #include "app.h"
 #include "bench_report.h"
+#include "first_frame.h"
 #include "global_var.h"
 #include "i18n/strings.h"
 #include "platform/app_version.h"
@@ -25,38 +23,20 @@
 
 namespace {
 
-// Waits for the first paint of the devices browser's category tabs (or of
-// anything inside them): the catalogue is then on screen.
-class CatalogueShown : public QObject {
- protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (done_ || event->type() != QEvent::Paint) return false;
-    auto* widget = qobject_cast<QWidget*>(object);
-    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-      if (w->objectName() == "categoryTabs") {
-        done_ = true;
-        // Once the whole first frame is painted and shown: its time and the
-        // peak memory (what follows at once, such as the window icon, counts).
-        QTimer::singleShot(0, qApp, [] {
-          bench::step("loaded");
-          bench::report("peak_kb " + std::to_string(bench::peakResidentKb()));
-          QCoreApplication::quit();
-        });
-        break;
-      }
-    }
-    return false;
+// The catalogue is on screen once the devices browser's category tabs (or
+// anything inside them) are painted.
+bool showsCatalogue(QWidget* painted) {
+  for (QWidget* w = painted; w != nullptr; w = w->parentWidget()) {
+    if (w->objectName() == "categoryTabs") return true;
   }
-
- private:
-  bool done_ = false;
-};
+  return false;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::step("main");
-  QApplication application(argc, argv);
+  bench::FirstFrameApplication application(argc, argv, showsCatalogue);
   QApplication::setApplicationName("orvusb");
   QApplication::setApplicationVersion(applicationVersion());
   bench::step("qapplication");
@@ -72,8 +52,6 @@ int main(int argc, char** argv) {
   NfcHelper::setService(chooseNfcTagService(uiScheduler()));
   bench::step("nfc_service");
 
-  CatalogueShown watcher;
-  application.installEventFilter(&watcher);
   App app(FlavorDefaults);
   bench::step("app_constructed");
   app.show();
