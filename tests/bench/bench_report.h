@@ -45,6 +45,7 @@ inline void report(const std::string& line) {
   if (write(fd, text.data(), text.size()) < 0) std::perror("bench report");
 }
 
-inline void step(const char* name) { report(std::string(name) + " " + std::to_string(realtimeNs())); }
+inline void step(const char* name, long long atNs) { report(std::string(name) + " " + std::to_string(atNs)); }
+inline void step(const char* name) { step(name, realtimeNs()); }
 
 }  // namespace bench
