@@ -84,7 +84,9 @@ void App::paintEvent(QPaintEvent* event) {
   // megabyte.
   if (iconApplied_) return;
   iconApplied_ = true;
-  QTimer::singleShot(0, this, [] { QApplication::setWindowIcon(assetIcon("assets/images/orvusb.svg", {16, 32, 48, 64})); });
+  QTimer::singleShot(0, this, [] {
+    QApplication::setWindowIcon(assetIcon("assets/images/orvusb.svg", {16, 32, 48, 64}));
+  });
 }
 
 void App::applyLocale() {

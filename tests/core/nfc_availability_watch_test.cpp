@@ -26,3 +26,13 @@ TEST(NfcAvailabilityWatch, HandlersHearChangesWhileTheyWatch) {
 
   peer.reset();  // secondWatch ends after the service: nothing to undo
 }
+
+TEST(NfcAvailabilityWatch, AWatchEndedByAnotherHandlerHearsNothingMore) {
+  ScriptedNfcPeer peer(103, 199);
+  int heard = 0;
+  std::optional<NfcTagService::AvailabilityWatch> later;
+  NfcTagService::AvailabilityWatch first = peer.watchAvailability([&] { later.reset(); });
+  later.emplace(peer.watchAvailability([&] { ++heard; }));
+  peer.setAvailable(false);
+  EXPECT_EQ(heard, 0);
+}

@@ -9,10 +9,17 @@ NfcTagService::AvailabilityWatch NfcTagService::watchAvailability(std::function<
 }
 
 void NfcTagService::availabilityChanged() {
-  // A handler may stop watching, or start, while they run.
-  std::vector<std::function<void()>> handlers;
-  for (const auto& [id, handler] : watchers_->handlers) handlers.push_back(handler);
-  for (const auto& handler : handlers) handler();
+  // A handler may end its own or another's watch, or start one, meanwhile:
+  // those watching when the notice came and still watching hear it.
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, handler] : watchers_->handlers) ids.push_back(id);
+  const std::shared_ptr<Watchers> watchers = watchers_;
+  for (const std::uint64_t id : ids) {
+    const auto found = watchers->handlers.find(id);
+    if (found == watchers->handlers.end()) continue;
+    const std::function<void()> handler = found->second;
+    handler();
+  }
 }
 
 NfcTagService::AvailabilityWatch::~AvailabilityWatch() {
