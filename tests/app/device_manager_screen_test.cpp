@@ -43,6 +43,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "widgets/dsp_widgets/dsp_ui.h"
 #include "widgets/expandable_fab.h"
 #include "password_entry.h"
+#include "shown_widgets.h"
 #include "report/installation_report.h"
 #include "utils/local_time.h"
 #include "widgets/utils_widgets/report_details_dialog.h"
@@ -64,14 +65,6 @@ class RecordingLauncher : public UrlLauncher {
   bool answer = true;
   std::vector<std::string> uris;
 };
-
-template <class Dialog>
-Dialog* shownDialog(QWidget* screen, const char* name) {
-  for (Dialog* dialog : screen->findChildren<Dialog*>(name)) {
-    if (dialog->isVisible()) return dialog;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -126,7 +119,7 @@ class DeviceManagerScreenTest : public QObject {
     return {};
   }
   static QString alertText(QWidget* screen) {
-    auto* alert = shownDialog<QDialog>(screen, "alertDialog");
+    auto* alert = shownChild<QDialog>(screen, "alertDialog");
     return alert != nullptr ? alert->findChild<QLabel*>("alertText")->text() : QString();
   }
   // Opens the floating button's fan and presses one of its actions.
@@ -146,8 +139,8 @@ class DeviceManagerScreenTest : public QObject {
   // PSW, YES, and the tag presented: the new password is asked next.
   void startNfcLock(DeviceManagerScreenV2* screen) {
     QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
-    QTRY_VERIFY(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr);
-    QTest::mouseClick(shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
+    QTRY_VERIFY(shownChild<QDialog>(screen, "yesNoDialog") != nullptr);
+    QTest::mouseClick(shownChild<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
                       Qt::LeftButton);
     QTRY_VERIFY(peer_->sessionOpen());
     QVERIFY(peer_->present());
@@ -225,13 +218,13 @@ class DeviceManagerScreenTest : public QObject {
     const auto defaults = screen->model();
     pressFloatingAction(screen, "fabRead");
     QTRY_VERIFY(peer_->sessionOpen());
-    QTRY_VERIFY(shownDialog<QDialog>(screen, "progressAlert") != nullptr);
+    QTRY_VERIFY(shownChild<QDialog>(screen, "progressAlert") != nullptr);
     QVERIFY(peer_->present());
     QTRY_VERIFY(screen->model() != defaults);
     QCOMPARE(screen->model()->outputs[0].att.value, description().outputs[0].att.min);
     QCOMPARE(filterSlot(*screen->model(), 4).inIndex, std::int64_t(30));
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
-    QTRY_VERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QTRY_VERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
     QVERIFY(!screen->nfcBuffer().empty());
   }
 
@@ -293,8 +286,8 @@ class DeviceManagerScreenTest : public QObject {
     QTRY_VERIFY(fs::exists(file));
 
     QTest::mouseClick(screen->bottomButton("RESET"), Qt::LeftButton);
-    QTRY_VERIFY(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr);
-    QTest::mouseClick(shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
+    QTRY_VERIFY(shownChild<QDialog>(screen, "yesNoDialog") != nullptr);
+    QTest::mouseClick(shownChild<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
                       Qt::LeftButton);
     QTRY_COMPARE(filterTitle(), defaultTitle);
     QCOMPARE(list->elementWidgets(), panels);
@@ -314,20 +307,20 @@ class DeviceManagerScreenTest : public QObject {
     screen->nfcRead();
     QTRY_VERIFY(peer_->sessionOpen());
     QVERIFY(peer_->present());
-    QTRY_VERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
-    QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "111");
+    QTRY_VERIFY(shownChild<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
+    QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "111");
     QTRY_COMPARE(toastText(), QString("Wrong Password!"));
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
     QCOMPARE(screen->model(), defaults);
-    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
     QVERIFY(logged("_checkPassword = false"));
     QVERIFY(!loggedNumber("321") && !loggedNumber("654"));
 
     screen->nfcRead();
     QTRY_VERIFY(peer_->sessionOpen());
     QVERIFY(peer_->present());
-    QTRY_VERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
-    QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "654");
+    QTRY_VERIFY(shownChild<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
+    QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "654");
     QTRY_VERIFY(screen->model() != defaults);
     QCOMPARE(screen->model()->info.psw_usr, std::int64_t(321));
   }
@@ -343,11 +336,11 @@ class DeviceManagerScreenTest : public QObject {
     pressFloatingAction(screen, "fabWrite");
     QTRY_VERIFY(peer_->sessionOpen());
     QVERIFY(peer_->present());
-    QTRY_VERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
-    QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "111");
+    QTRY_VERIFY(shownChild<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
+    QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "111");
     QTRY_COMPARE(toastText(), QString("Wrong Password!"));
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
-    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
     QTest::qWait(100);
     QCOMPARE(peer_->sessionsStarted(), 1);
     QVERIFY(peer_->writes().empty());
@@ -355,10 +348,10 @@ class DeviceManagerScreenTest : public QObject {
     pressFloatingAction(screen, "fabWrite");
     QTRY_VERIFY(peer_->sessionOpen());
     QVERIFY(peer_->present());
-    QTRY_VERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
-    QTest::keyClicks(shownDialog<PasswordReqWidget>(screen, "passwordDialog")->field(), "321");
+    QTRY_VERIFY(shownChild<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
+    QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "321");
     QTRY_COMPARE(peer_->sessionsStarted(), 3);
-    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") != nullptr);
+    QVERIFY(shownChild<QDialog>(screen, "progressAlert") != nullptr);
     QVERIFY(peer_->present());
     QCOMPARE(peer_->writes().size(), std::size_t(1));
     QCOMPARE(peer_->image(), expected);
@@ -367,7 +360,7 @@ class DeviceManagerScreenTest : public QObject {
     QCOMPARE(peer_->waitingTexts().back(), std::string("Waiting ACK from device"));
     QVERIFY(peer_->present());
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
-    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
     QVERIFY(alertText(screen).isEmpty());
     QVERIFY(!loggedNumber("321") && !loggedNumber("654"));
   }
@@ -381,7 +374,7 @@ class DeviceManagerScreenTest : public QObject {
     QVERIFY(peer_->present());
     QCOMPARE(peer_->password(), 777);
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
-    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
     QCOMPARE(screen->model()->info.psw_usr, std::int64_t(777));
     QVERIFY(!loggedNumber("777"));
   }
@@ -436,17 +429,17 @@ class DeviceManagerScreenTest : public QObject {
     QCOMPARE(int(frame.at(1)), kBridgeEntry);
     const Bytes sent(frame.begin() + 16, frame.end() - 2);
     QCOMPARE(sent, screen->model()->fromDeviceToBuffer(bridgedLayout, plans_.getPlan(screen->model()->extras.plans.value)));
-    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
   }
 
   void platformErrorClosesTheProgressAndAlerts() {
     DeviceManagerScreenV2* screen = openNfcDevice();
     screen->nfcRead();
     QTRY_VERIFY(peer_->sessionOpen());
-    QTRY_VERIFY(shownDialog<QDialog>(screen, "progressAlert") != nullptr);
+    QTRY_VERIFY(shownChild<QDialog>(screen, "progressAlert") != nullptr);
     QVERIFY(peer_->raisePlatformError());
     QTRY_COMPARE(alertText(screen), QString("OP CANCELED \nPlease try again or reboot device"));
-    QVERIFY(shownDialog<QDialog>(screen, "progressAlert") == nullptr);
+    QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
   }
 
@@ -456,8 +449,8 @@ class DeviceManagerScreenTest : public QObject {
     screen->nfcRead();
     QTRY_VERIFY(peer_->sessionOpen());
     QVERIFY(peer_->present());
-    QTRY_VERIFY(shownDialog<QDialog>(screen, "wrongDeviceDialog") != nullptr);
-    auto* dialog = shownDialog<QDialog>(screen, "wrongDeviceDialog");
+    QTRY_VERIFY(shownChild<QDialog>(screen, "wrongDeviceDialog") != nullptr);
+    auto* dialog = shownChild<QDialog>(screen, "wrongDeviceDialog");
     const QString text = dialog->findChild<QLabel*>("wrongDeviceText")->text();
     QVERIFY2(text.startsWith("Requested Device: \nDSP 5E NFC\n\nConnected Device: \n"), qPrintable(text));
     auto* go = dialog->findChild<QAbstractButton*>("wrongDeviceGo");
@@ -491,7 +484,7 @@ class DeviceManagerScreenTest : public QObject {
     ReportDetailsDialog::remember({"Old site", "Old customer", "Old installer", "Old notes"});
     DeviceManagerScreenV2* screen = openNfcDevice();
     QVERIFY(screen->model() != nullptr);
-    const auto details = [screen] { return shownDialog<ReportDetailsDialog>(screen, "reportDetailsDialog"); };
+    const auto details = [screen] { return shownChild<ReportDetailsDialog>(screen, "reportDetailsDialog"); };
 
     // Cancelled: no folder is asked.
     QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);
@@ -564,8 +557,8 @@ class DeviceManagerScreenTest : public QObject {
     DeviceManagerScreenV2* screen = openNfcDevice();
     QTRY_VERIFY(std::holds_alternative<NfcState_NotAvailable>(screen->nfcState()));
     QTRY_COMPARE(alertText(screen), QString("Device doesn't have NFC"));
-    shownDialog<QDialog>(screen, "alertDialog")->findChild<QAbstractButton*>("alertClose")->click();
-    QTRY_VERIFY(shownDialog<QDialog>(screen, "alertDialog") == nullptr);
+    shownChild<QDialog>(screen, "alertDialog")->findChild<QAbstractButton*>("alertClose")->click();
+    QTRY_VERIFY(shownChild<QDialog>(screen, "alertDialog") == nullptr);
     screen->nfcRead();
     QCOMPARE(alertText(screen), QString("Device doesn't have NFC"));
     QCOMPARE(peer_->sessionsStarted(), 0);

@@ -5,13 +5,11 @@
 #include <QPointer>
 #include <QTest>
 
+#include "shown_widgets.h"
 #include "widgets/utils_widgets/password_req_widget.h"
 
 inline PasswordReqWidget* visiblePasswordDialog(QWidget* screen) {
-  for (auto* dialog : screen->findChildren<PasswordReqWidget*>("passwordDialog")) {
-    if (dialog->isVisible()) return dialog;
-  }
-  return nullptr;
+  return shownChild<PasswordReqWidget>(screen, "passwordDialog");
 }
 
 inline void typeNewPassword(QWidget* screen, const char* first, const char* second) {

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,11 +20,11 @@
 #include "platform/asset_store.h"
 #include "platform/no_reader_nfc_tag_service.h"
 #include "scripted_nfc_peer.h"
+#include "shown_widgets.h"
 #include "screen/device_manager/device_manager_screen.h"
 #include "screen/test_nfc/test_nfc.h"
 #include "screen/test_nfc/test_nfc_brdg.h"
 #include "utils/debug_console.h"
-#include "utils/json_helper.h"
 #include "utils/nfc_helper.h"
 #include "utils/route_generator.h"
 
@@ -37,11 +36,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kBridgeId = 120;
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-QString labelText(const QWidget* parent, const char* name) {
-  const auto* label = parent != nullptr ? parent->findChild<QLabel*>(name) : nullptr;
-  return label != nullptr ? label->text() : QString("<no %1>").arg(name);
-}
 
 QStringList buttonTexts(const ResultAlert* alert) {
   QStringList texts;
@@ -100,13 +94,6 @@ class ServiceNfcScreensTest : public QObject {
     return screen;
   }
 
-  static ResultAlert* shownResult(const QWidget* screen) {
-    for (auto* alert : screen->findChildren<ResultAlert*>("resultAlert")) {
-      if (alert->isVisible()) return alert;
-    }
-    return nullptr;
-  }
-
  private Q_SLOTS:
   void initTestCase() { FlavorDefaults = DummyDefaults(); }
 
@@ -116,11 +103,7 @@ class ServiceNfcScreensTest : public QObject {
     setHotplugService(std::make_shared<FakeDmHotplugService>());
     // Device 55 is "X"; its description is the bridge model's under that name.
     assets_ = std::make_shared<FakeDmAssetStore>();
-    nlohmann::json description =
-        JsonHelper::getJsonFromAssets("assets/configs/devs/" + FlavorDefaults.devicesFolder + "/120.json");
-    description["name"] = "X";
-    description["deviceId"] = 55;
-    assets_->set("assets/configs/devs/" + FlavorDefaults.devicesFolder + "/55.json", description.dump());
+    assets_->describeDeviceAs(55, "X", kBridgeId);
     setAssetStore(assets_);
     setLogSink([this](const std::string& line) { log_.push_back(line); });
     navigator_ = std::make_unique<Navigator>();

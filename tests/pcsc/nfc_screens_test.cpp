@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QTest>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "../app/shown_widgets.h"
 #include "fake_dm_ports.h"
 #include "global_var.h"
 #include "navigator.h"
@@ -17,7 +17,6 @@
 #include "platform/asset_store.h"
 #include "screen/test_nfc/test_nfc.h"
 #include "screen/test_nfc/test_nfc_brdg.h"
-#include "utils/json_helper.h"
 #include "utils/nfc_helper.h"
 #include "utils/route_generator.h"
 #include "virtual_amplifier_tag.h"
@@ -26,18 +25,6 @@
 namespace {
 
 constexpr int kBridgeId = 120;
-
-QString labelText(const QWidget* parent, const char* name) {
-  const auto* label = parent != nullptr ? parent->findChild<QLabel*>(name) : nullptr;
-  return label != nullptr ? label->text() : QString("<no %1>").arg(name);
-}
-
-ResultAlert* shownResult(const QWidget* screen) {
-  for (auto* alert : screen->findChildren<ResultAlert*>("resultAlert")) {
-    if (alert->isVisible()) return alert;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -64,11 +51,7 @@ class NfcScreensThroughPcscTest : public QObject {
     setHotplugService(std::make_shared<FakeDmHotplugService>());
     // Device 55 is "X"; its description is the bridge model's under that name.
     auto assets = std::make_shared<FakeDmAssetStore>();
-    nlohmann::json description =
-        JsonHelper::getJsonFromAssets("assets/configs/devs/" + FlavorDefaults.devicesFolder + "/120.json");
-    description["name"] = "X";
-    description["deviceId"] = 55;
-    assets->set("assets/configs/devs/" + FlavorDefaults.devicesFolder + "/55.json", description.dump());
+    assets->describeDeviceAs(55, "X", kBridgeId);
     setAssetStore(assets);
     navigator_ = std::make_unique<Navigator>();
     navigator_->resize(480, 800);

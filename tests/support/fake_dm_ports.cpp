@@ -1,5 +1,8 @@
 #include "fake_dm_ports.h"
 
+#include <nlohmann/json.hpp>
+
+#include "global_var.h"
 #include "utils/data_error.h"
 
 std::optional<std::string> FakeDmFileDialogs::next(std::deque<std::optional<std::string>>& answers) {
@@ -36,4 +39,12 @@ std::string FakeDmAssetStore::loadString(const std::string& path) {
     return *it->second;
   }
   return shipped_.loadString(path);
+}
+
+void FakeDmAssetStore::describeDeviceAs(int id, const std::string& name, int model) {
+  const std::string folder = "assets/configs/devs/" + FlavorDefaults.devicesFolder + "/";
+  nlohmann::json description = nlohmann::json::parse(shipped_.loadString(folder + std::to_string(model) + ".json"));
+  description["name"] = name;
+  description["deviceId"] = id;
+  set(folder + std::to_string(id) + ".json", description.dump());
 }

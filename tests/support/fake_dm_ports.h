@@ -65,6 +65,9 @@ class FakeDmAssetStore : public AssetStore {
  public:
   FakeDmAssetStore();
   void set(const std::string& path, std::optional<std::string> text) { overlay_[path] = std::move(text); }
+  // Device `id` described as the shipped `model` is, under `name` (in the
+  // flavour's devices folder).
+  void describeDeviceAs(int id, const std::string& name, int model);
   std::string loadString(const std::string& path) override;
 
  private:
