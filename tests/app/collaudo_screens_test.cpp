@@ -83,7 +83,7 @@ class CollaudoScreensTest : public QObject {
     setUiScheduler(nullptr);
   }
 
-  void withoutReaderOnlyTheNoNfcText() {
+  void withoutReaderOnlyTheNoNfcTextUntilOneIsPluggedIn() {
     peer_->setAvailable(false);
     CollaudoExtraValuesScreen screen(arguments("Collaudo"));
     screen.resize(600, 400);
@@ -99,6 +99,11 @@ class CollaudoScreensTest : public QObject {
     QVERIFY(stationBody != nullptr);
     QCOMPARE(stationBody->text(), QString("Device doesn't have NFC"));
     QVERIFY(station.findChild<ZentaloWidget*>() == nullptr);
+
+    peer_->setAvailable(true);
+    QTRY_COMPARE(screen.currentBody()->objectName(), QString("rowsPage"));
+    QTRY_VERIFY(station.panel() != nullptr);
+    QCOMPARE(station.findChild<ZentaloWidget*>(), station.panel());
   }
 
   void entriesFollowTheRowLimits() {

@@ -552,7 +552,7 @@ class DeviceManagerScreenTest : public QObject {
     QVERIFY(screen->settingsList() != nullptr);
   }
 
-  void unavailableNfcSaysSoInThisFlavour() {
+  void unavailableNfcSaysSoUntilAReaderIsPluggedIn() {
     peer_->setAvailable(false);
     DeviceManagerScreenV2* screen = openNfcDevice();
     QTRY_VERIFY(std::holds_alternative<NfcState_NotAvailable>(screen->nfcState()));
@@ -562,6 +562,13 @@ class DeviceManagerScreenTest : public QObject {
     screen->nfcRead();
     QCOMPARE(alertText(screen), QString("Device doesn't have NFC"));
     QCOMPARE(peer_->sessionsStarted(), 0);
+    shownChild<QDialog>(screen, "alertDialog")->findChild<QAbstractButton*>("alertClose")->click();
+    QTRY_VERIFY(shownChild<QDialog>(screen, "alertDialog") == nullptr);
+
+    peer_->setAvailable(true);
+    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    screen->nfcRead();
+    QTRY_COMPARE(peer_->sessionsStarted(), 1);
   }
 
   void qtPdfWriterWritesOneA4PageAndReplacesTheFile() {

@@ -21,14 +21,24 @@ CollaudoDspScreen::CollaudoDspScreen(const RouteArguments& arguments, QWidget* p
   setObjectName("collaudoDspScreen");
   appBar()->setTitle(arguments_.title);
   setDrawer([this] { return DrawerMenuGenerator::generateDrawer(this, arguments_); });
-  if (!NfcHelper::isNfcAvailable()) {
-    // Every exchange of the station needs a reader: nothing here could be sent.
-    auto* noNfc = new QLabel("Device doesn't have NFC");
-    noNfc->setObjectName("noNfcText");
-    noNfc->setAlignment(Qt::AlignCenter);
-    setBody(noNfc);
+  if (NfcHelper::isNfcAvailable()) {
+    showStation();
     return;
   }
+  // Every exchange of the station needs a reader: nothing here could be sent
+  // until one is plugged in.
+  auto* noNfc = new QLabel("Device doesn't have NFC");
+  noNfc->setObjectName("noNfcText");
+  noNfc->setAlignment(Qt::AlignCenter);
+  setBody(noNfc);
+  readersWatch_.emplace(nfcBloc_->service().watchAvailability([this] {
+    if (!nfcBloc_->service().isAvailable()) return;
+    readersWatch_.reset();
+    showStation();
+  }));
+}
+
+void CollaudoDspScreen::showStation() {
   try {
     const FactorySettings settings = FactorySettings::getFromJsonAsset();
     auto* scroll = new QScrollArea;

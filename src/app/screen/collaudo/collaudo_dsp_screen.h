@@ -6,6 +6,7 @@
 #include "screen/nfc/bloc_nfc.h"
 
 #include <memory>
+#include <optional>
 
 #include "route_arguments.h"
 #include "widgets/nfc_widgets/wait_alert.h"
@@ -26,8 +27,11 @@ class CollaudoDspScreen : public PageScaffold, public NfcBlocProvider {
   ZentaloWidget* panel() const { return panel_; }
 
  private:
+  void showStation();
+
   RouteArguments arguments_;
   std::unique_ptr<NfcBloc> nfcBloc_;
   std::unique_ptr<CollaudoNfcLink> link_;
   ZentaloWidget* panel_ = nullptr;
+  std::optional<NfcTagService::AvailabilityWatch> readersWatch_;
 };

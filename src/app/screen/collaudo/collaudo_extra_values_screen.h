@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "route_arguments.h"
 #include "widgets/nfc_widgets/wait_alert.h"
@@ -56,4 +57,5 @@ class CollaudoExtraValuesScreen : public PageScaffold, public NfcBlocProvider {
   QWidget* waitPage_ = nullptr;
   bool nfcMissing_ = false;
   QPointer<WaitAlert> writing_;
+  std::optional<NfcTagService::AvailabilityWatch> readersWatch_;
 };

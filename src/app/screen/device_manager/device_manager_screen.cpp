@@ -105,6 +105,11 @@ DeviceManagerScreenV2::DeviceManagerScreenV2(const RouteArguments& arguments, De
 
   deviceManagerBloc_.listen([this](const DeviceManagerState& state) { onDeviceManagerState(state); });
   nfcBloc_.listen([this](const NfcState& state) { onNfcState(state); });
+  // A reader plugged in after the screen found none: READ, WRITE and the
+  // password go through it without reopening the device.
+  readersWatch_.emplace(nfcBloc_.service().watchAvailability([this] {
+    if (std::holds_alternative<NfcState_NotAvailable>(nfcState_) && nfcBloc_.service().isAvailable()) goToIdle();
+  }));
   try {
     hotplugSubscription_ = hotplugService().subscribe(
         [screen = QPointer<DeviceManagerScreenV2>(this)](const HotplugNotification& notification) {

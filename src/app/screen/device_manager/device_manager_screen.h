@@ -200,5 +200,6 @@ class DeviceManagerScreenV2 : public PageScaffold {
   QToolButton* manualButton_ = nullptr;
   QPointer<QDialog> progress_;
   std::optional<int> hotplugSubscription_;
+  std::optional<NfcTagService::AvailabilityWatch> readersWatch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

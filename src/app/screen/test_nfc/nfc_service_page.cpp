@@ -60,12 +60,12 @@ void NfcServicePage::start(NfcEvent start) {
   });
   startEvent_ = start;
   bloc_->add(std::move(start));
-  readersWatch_.emplace(NfcHelper::service().watchAvailability([this] { followReaders(); }));
+  readersWatch_.emplace(bloc_->service().watchAvailability([this] { followReaders(); }));
 }
 
 void NfcServicePage::followReaders() {
   if (bloc_->isClosed() || !startEvent_) return;
-  if (std::holds_alternative<NfcState_NotAvailable>(state_) && NfcHelper::service().isAvailable()) {
+  if (std::holds_alternative<NfcState_NotAvailable>(state_) && bloc_->service().isAvailable()) {
     bloc_->add(*startEvent_);
   }
 }

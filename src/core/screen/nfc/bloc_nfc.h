@@ -242,6 +242,8 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   ~NfcBloc() override;
 
   const TimeMarks& timeMarks() const { return timeMarks_; }
+  // The tag service its sessions run on; screens follow its readers.
+  NfcTagService& service() { return service_; }
   const NfcBytes& buffWR() const { return buffWR_; }
 
   // Raw tag operations. readNfcRaw: n bytes from the presented tag, empty on
