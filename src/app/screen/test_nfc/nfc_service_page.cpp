@@ -7,7 +7,6 @@
 #include "navigator.h"
 #include "platform/app_services.h"
 #include "utils/drawer_menu_generator.h"
-#include "utils/nfc_helper.h"
 
 namespace {
 
