@@ -109,7 +109,7 @@ TEST(OrvDeviceDsp, WritesEveryKeyInOrderWithAbsentOptionalsAsNull) {
                                             "freqOffset", "newLib"}));
   EXPECT_TRUE(out["inputs"][0].contains("switchdab"));
   EXPECT_TRUE(out["inputs"][0]["switchdab"].is_null());
-  EXPECT_EQ(out["inputs"][1]["switchdab"], (json{{"support", true}, {"value", true}}));
+  EXPECT_EQ(out["inputs"][1]["switchdab"], (nlohmann::ordered_json{{"support", true}, {"value", true}}));
   EXPECT_TRUE(out["slots"][1]["overlap"].is_null());
   EXPECT_TRUE(out["slots"][1]["flags"].is_null());
   EXPECT_TRUE(out["freqOffset"].is_null());
