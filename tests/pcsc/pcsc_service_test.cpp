@@ -88,6 +88,15 @@ TEST(PcscService, ASessionFindsTheTagOfEitherStandard) {
   }
 }
 
+TEST(PcscService, ATagTheReaderCouldNotPowerIsFoundOncePutOnAgain) {
+  for (const int failedPowerUps : {1, 2}) {
+    Fixture f;
+    f.tag.muteAtPowerUp(failedPowerUps);
+    ASSERT_TRUE(f.presentAndFind()) << failedPowerUps << " failed power-ups";
+    EXPECT_EQ(f.service.readRaw(f.frame().size()), f.frame());
+  }
+}
+
 TEST(PcscService, AStoppedSessionDeliversNothing) {
   Fixture f;
   f.startSession();

@@ -7,10 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "virtual_reader.h"
 
 namespace {
 
 constexpr std::uint8_t kPowerOff = 0;
+constexpr std::uint8_t kPowerOn = 1;
 constexpr std::uint8_t kAtrRequest = 4;
 constexpr std::uint16_t kSuccess = 0x9000;
 constexpr std::uint16_t kWrongLength = 0x6700;
@@ -125,6 +130,20 @@ std::vector<std::uint8_t> VirtualAmplifierTag::answer(const std::vector<std::uin
 }
 
 bool VirtualAmplifierTag::present(std::uint16_t port) {
+  // Now and then the virtual reader fails to power a tag put on it just after
+  // another left ("Error powering up card") and never reports it: as a person
+  // would, the tag is put on it again.
+  const std::string reader = "Virtual PCD 00 0" + std::to_string(port - kReaderPort);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!connectToReader(port)) return false;
+    if (virtual_reader::waitUntilPowered(reader.c_str(), std::chrono::seconds(2))) return true;
+    remove();
+    virtual_reader::waitUntilEmpty(reader.c_str());
+  }
+  return false;
+}
+
+bool VirtualAmplifierTag::connectToReader(std::uint16_t port) {
   remove();
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return false;
@@ -171,8 +190,14 @@ void VirtualAmplifierTag::loop() {
       std::lock_guard lock(mutex_);
       if (payload.size() == 1) {
         if (payload[0] == kPowerOff) flushWrites();
+        const bool poweredOn = lastControl_ == kPowerOn;
+        lastControl_ = payload[0];
         if (payload[0] != kAtrRequest) continue;
-        reply = atr();
+        if (poweredOn && muteAtPowerUps_ > 0) {
+          --muteAtPowerUps_;
+        } else {
+          reply = atr();
+        }
       } else {
         ++commands_;
         if (vanishAt_ && commands_ == *vanishAt_) break;

@@ -40,12 +40,16 @@ class VirtualAmplifierTag {
   void vanishAtCommand(std::size_t n) { vanishAt_ = n; }
   // The tag is gone once this many bytes of a write have reached it.
   void vanishMidWrite(std::size_t afterBytes) { vanishAfterWritten_ = afterBytes; }
+  // The ATR asked for at the first `n` power-ups is not given: the daemon
+  // cannot power the tag and calls it mute.
+  void muteAtPowerUp(int n) { muteAtPowerUps_ = n; }
   // Command number `n` is answered with this status.
   void failCommand(std::size_t n, std::uint16_t status) { failAt_ = n, failStatus_ = status; }
   // Bytes of the tag memory as the tool left them (written, not yet taken by the peer).
   std::vector<std::uint8_t> written() const;
 
-  // Puts the tag on the reader (connects to vpcd); false when vpcd does not answer.
+  // Puts the tag on the reader (connects to vpcd) and waits until the daemon
+  // has powered it; false when vpcd does not answer or never powers it.
   bool present(std::uint16_t port = kReaderPort);
   // Takes it away (closes the connection).
   void remove();
@@ -56,6 +60,7 @@ class VirtualAmplifierTag {
  private:
   std::vector<std::uint8_t> answer(const std::vector<std::uint8_t>& command);
   std::vector<std::uint8_t> atr() const;
+  bool connectToReader(std::uint16_t port);
   void startPeerSession();
   void flushWrites();
   void loop();
@@ -71,6 +76,8 @@ class VirtualAmplifierTag {
   std::optional<std::size_t> failAt_;
   std::uint16_t failStatus_ = 0x6581;
   std::size_t commands_ = 0;
+  int muteAtPowerUps_ = 0;
+  std::uint8_t lastControl_ = 0;
 
   int socket_ = -1;
   std::atomic<bool> presented_{false};
