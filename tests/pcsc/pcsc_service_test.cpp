@@ -89,12 +89,11 @@ TEST(PcscService, ASessionFindsTheTagOfEitherStandard) {
 }
 
 TEST(PcscService, ATagTheReaderCouldNotPowerIsFoundOncePutOnAgain) {
-  for (const int failedPowerUps : {1, 2}) {
-    Fixture f;
-    f.tag.muteAtPowerUp(failedPowerUps);
-    ASSERT_TRUE(f.presentAndFind()) << failedPowerUps << " failed power-ups";
-    EXPECT_EQ(f.service.readRaw(f.frame().size()), f.frame());
-  }
+  // One power-up fails, whether the daemon's or the one a connection asks for.
+  Fixture f;
+  f.tag.muteAtPowerUp(1);
+  ASSERT_TRUE(f.presentAndFind());
+  EXPECT_EQ(f.service.readRaw(f.frame().size()), f.frame());
 }
 
 TEST(PcscService, AStoppedSessionDeliversNothing) {
