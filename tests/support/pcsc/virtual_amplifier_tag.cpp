@@ -133,12 +133,12 @@ bool VirtualAmplifierTag::present(std::uint16_t port) {
   // Now and then the virtual reader fails to power a tag put on it just after
   // another left ("Error powering up card") and never reports it: as a person
   // would, the tag is put on it again.
-  const std::string reader = "Virtual PCD 00 0" + std::to_string(port - kReaderPort);
+  const std::string reader = virtual_reader::readerName(port - kReaderPort);
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!connectToReader(port)) return false;
-    if (virtual_reader::waitUntilPowered(reader.c_str(), std::chrono::seconds(2))) return true;
+    if (virtual_reader::waitUntilPowered(reader, std::chrono::seconds(2))) return true;
     remove();
-    virtual_reader::waitUntilEmpty(reader.c_str());
+    virtual_reader::waitUntilEmpty(reader);
   }
   return false;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "manual_scheduler.h"
@@ -13,43 +14,40 @@ namespace virtual_reader {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kFirstReader = "Virtual PCD 00 00";
+// vpcd's reader for a slot (slot 0 listens on port 35963, slot 1 on 35964).
+inline std::string readerName(int slot) { return "Virtual PCD 00 0" + std::to_string(slot); }
 
-// The daemon has seen the reader empty (so the next tag is a new one).
-inline void waitUntilEmpty(const char* reader = kFirstReader) {
-  SCARDCONTEXT context = 0;
-  if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return;
-  SCARD_READERSTATE state{};
-  state.szReader = reader;
-  state.dwCurrentState = SCARD_STATE_UNAWARE;
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (SCardGetStatusChange(context, 100, &state, 1) == SCARD_S_SUCCESS) {
-      if ((state.dwEventState & SCARD_STATE_EMPTY) != 0) break;
-      state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
-    }
-  }
-  SCardReleaseContext(context);
-}
-
-// The daemon reports a powered tag on `reader` within `patience`. True also
-// when no daemon answers (nothing to wait for).
-inline bool waitUntilPowered(const char* reader, std::chrono::milliseconds patience) {
+// Waits until the daemon reports `reader` in a state that `holds`; false
+// after `patience`, true also when no daemon answers (nothing to wait for).
+inline bool waitForReader(const std::string& reader, std::chrono::milliseconds patience,
+                          const std::function<bool(DWORD)>& holds) {
   SCARDCONTEXT context = 0;
   if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) return true;
   SCARD_READERSTATE state{};
-  state.szReader = reader;
+  state.szReader = reader.c_str();
   state.dwCurrentState = SCARD_STATE_UNAWARE;
-  bool powered = false;
+  bool held = false;
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!powered && std::chrono::steady_clock::now() < deadline) {
+  while (!held && std::chrono::steady_clock::now() < deadline) {
     if (SCardGetStatusChange(context, 100, &state, 1) == SCARD_S_SUCCESS) {
-      powered = (state.dwEventState & SCARD_STATE_PRESENT) != 0 && (state.dwEventState & SCARD_STATE_MUTE) == 0;
+      held = holds(state.dwEventState);
       state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
     }
   }
   SCardReleaseContext(context);
-  return powered;
+  return held;
+}
+
+// The daemon has seen the reader empty (so the next tag is a new one).
+inline void waitUntilEmpty(const std::string& reader = readerName(0)) {
+  waitForReader(reader, 3s, [](DWORD state) { return (state & SCARD_STATE_EMPTY) != 0; });
+}
+
+// The daemon reports a powered tag on `reader` within `patience`.
+inline bool waitUntilPowered(const std::string& reader, std::chrono::milliseconds patience) {
+  return waitForReader(reader, patience, [](DWORD state) {
+    return (state & SCARD_STATE_PRESENT) != 0 && (state & SCARD_STATE_MUTE) == 0;
+  });
 }
 
 // Runs the UI thread's work until `done` holds; false after 5 s.
