@@ -57,7 +57,7 @@ void Navigator::push(QWidget* page, ResultHandler onResult) {
 }
 
 QWidget* Navigator::pushNamed(const QString& name, const RouteArguments& arguments, ResultHandler onResult) {
-  QWidget* page = RouteGenerator::generateRoute({name, arguments});
+  QWidget* page = RouteGenerator::generateRoute({name, arguments}, this);
   push(page, std::move(onResult));
   return page;
 }
@@ -81,7 +81,7 @@ void Navigator::replace(QWidget* page, ResultHandler onResult) {
 }
 
 QWidget* Navigator::replaceNamed(const QString& name, const RouteArguments& arguments, ResultHandler onResult) {
-  QWidget* page = RouteGenerator::generateRoute({name, arguments});
+  QWidget* page = RouteGenerator::generateRoute({name, arguments}, this);
   replace(page, std::move(onResult));
   return page;
 }

@@ -18,12 +18,12 @@
 
 namespace {
 
-using ScreenFactory = QWidget* (*)(const RouteArguments&);
+using ScreenFactory = QWidget* (*)(const RouteArguments&, QWidget*);
 
 // Each screen is built from the route's arguments, unchanged.
 template <class Screen>
-QWidget* build(const RouteArguments& arguments) {
-  return new Screen(arguments);
+QWidget* build(const RouteArguments& arguments, QWidget* parent) {
+  return new Screen(arguments, parent);
 }
 
 struct RouteEntry {
@@ -49,15 +49,15 @@ constexpr const char* kRouteNameProperty = "routeName";
 
 }  // namespace
 
-QWidget* RouteGenerator::generateRoute(const RouteSettings& settings) {
+QWidget* RouteGenerator::generateRoute(const RouteSettings& settings, QWidget* parent) {
   logInfo("RouteGenerator.generateRoute -> " + settings.name.toStdString(), "route_generator");
   for (const RouteEntry& entry : routeTable()) {
     if (entry.name != settings.name) continue;
-    QWidget* page = entry.factory(settings.arguments);
+    QWidget* page = entry.factory(settings.arguments, parent);
     page->setProperty(kRouteNameProperty, entry.name);
     return page;
   }
-  QWidget* page = errorScreen();
+  QWidget* page = errorScreen(parent);
   page->setProperty(kRouteNameProperty, QString());
   return page;
 }
@@ -66,8 +66,8 @@ QString RouteGenerator::routeNameOf(const QWidget* page) {
   return page != nullptr ? page->property(kRouteNameProperty).toString() : QString();
 }
 
-QWidget* RouteGenerator::errorScreen() {
-  auto* page = new PageScaffold;
+QWidget* RouteGenerator::errorScreen(QWidget* parent) {
+  auto* page = new PageScaffold(parent);
   page->setObjectName("errorScreen");
   page->appBar()->setTitle("ERROR");
   page->appBar()->setCenterTitle(true);

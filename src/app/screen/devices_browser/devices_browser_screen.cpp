@@ -133,24 +133,27 @@ void DevicesBrowserScreen::rebuild() {
     return;
   }
   const int current = tabs() != nullptr ? tabs()->currentIndex() : 0;
+  // Containers are placed before they are filled: under the style sheet a
+  // widget given a new parent is restyled with everything inside it.
   auto* tabWidget = new QTabWidget;
   tabWidget->setObjectName("categoryTabs");
   tabWidget->setDocumentMode(true);
+  setBody(tabWidget);
   for (const OrvDeviceCategory& category : loaded->catalogue.categories) {
-    if (DevicesBrowserBloc::isHidden(category)) continue;
-    tabWidget->addTab(buildCategoryPage(category), QString::fromStdString(category.name));
+    if (!DevicesBrowserBloc::isHidden(category)) addCategoryPage(tabWidget, category);
   }
   if (current >= 0 && current < tabWidget->count()) tabWidget->setCurrentIndex(current);
-  setBody(tabWidget);
 }
 
-QWidget* DevicesBrowserScreen::buildCategoryPage(const OrvDeviceCategory& category) {
+void DevicesBrowserScreen::addCategoryPage(QTabWidget* tabWidget, const OrvDeviceCategory& category) {
   const std::vector<bool> marks = DevicesBrowserBloc::registerUsbCategory(category);
   auto* scroll = new QScrollArea;
   scroll->setObjectName("categoryPage");
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  tabWidget->addTab(scroll, QString::fromStdString(category.name));
   auto* list = new QWidget;
+  scroll->setWidget(list);
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(8);
@@ -160,8 +163,6 @@ QWidget* DevicesBrowserScreen::buildCategoryPage(const OrvDeviceCategory& catego
     column->addWidget(card);
   }
   column->addStretch(1);
-  scroll->setWidget(list);
-  return scroll;
 }
 
 void DevicesBrowserScreen::open(const std::shared_ptr<OrvDevice>& entry) {

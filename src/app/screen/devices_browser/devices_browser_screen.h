@@ -53,7 +53,7 @@ class DevicesBrowserScreen : public PageScaffold {
  private:
   void rebuild();
   void onHotplug(const HotplugNotification& notification);
-  QWidget* buildCategoryPage(const OrvDeviceCategory& category);
+  void addCategoryPage(QTabWidget* tabWidget, const OrvDeviceCategory& category);
   void open(const std::shared_ptr<OrvDevice>& entry);
 
   RouteArguments arguments_;
