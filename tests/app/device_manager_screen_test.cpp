@@ -27,6 +27,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include <unistd.h>
 #include <vector>
 
+#include "app_theme.h"
 #include "fake_dm_ports.h"
 #include "global_var.h"
 #include "navigator.h"
@@ -44,6 +45,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "widgets/expandable_fab.h"
 #include "password_entry.h"
 #include "shown_widgets.h"
+#include "style_change_count.h"
 #include "report/installation_report.h"
 #include "utils/local_time.h"
 #include "widgets/utils_widgets/report_details_dialog.h"
@@ -231,6 +233,19 @@ class DeviceManagerScreenTest : public QObject {
   // Tab goes as the eye does: the band map's toggle, every panel of the list
   // in order, the bottom bar left to right, then the NFC button; Enter on a
   // panel opens its editor and Escape leaves it as CANCEL does.
+  // Under the application style sheet the settings list is built inside the
+  // screen: each of its widgets is styled once, not again when moved in.
+  void settingsListIsStyledWhereItIsBuilt() {
+    qApp->setStyleSheet(AppTheme::styleSheet(FlavorDefaults));
+    StyleChangeCount changes;
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    QVERIFY(screen->settingsList() != nullptr);
+    const QList<QWidget*> panels = screen->settingsList()->elementWidgets();
+    QVERIFY(panels.size() > 10);
+    QCOMPARE(changes.most(panels), 1);
+    qApp->setStyleSheet(QString());
+  }
+
   void tabReachesEveryControlInOrder() {
     DeviceManagerScreenV2* screen = openNfcDevice();
     QApplication::setActiveWindow(navigator_.get());

@@ -14,6 +14,7 @@
 #include "navigator.h"
 #include "platform/app_version.h"
 #include "platform/qt_url_launcher.h"
+#include "style_change_count.h"
 #include "utils/bloc_observer.h"
 #include "utils/custom_bloc_observer.h"
 #include "utils/debug_console.h"
@@ -312,6 +313,17 @@ class NavigationTest : public QObject {
     QVERIFY(app.isVisible());
     page->answerYes();
     QVERIFY(!app.isVisible());
+  }
+
+  // Under the style sheet a widget moved to a new parent is styled again with
+  // everything inside it: the start screen is built where it is shown, so
+  // its cards are styled once, not once per level they were moved up.
+  void startScreenIsStyledWhereItIsBuilt() {
+    StyleChangeCount changes;
+    App app(OrvUsbDefaults());
+    const QList<QWidget*> cards = app.navigator()->top()->findChildren<QWidget*>("deviceCard");
+    QVERIFY(!cards.isEmpty());
+    for (QWidget* card : cards) QCOMPARE(changes.most(card->findChildren<QWidget*>() << card), 1);
   }
 
   // Service and factory screens have no menu entry in the USB flavour; the

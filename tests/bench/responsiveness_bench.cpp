@@ -4,7 +4,8 @@
 // pressed several times; READ and WRITE also with a device that stops
 // answering (READ at transfer K of its 22, WRITE at its final acknowledgement).
 // Prints, per operation, the median and worst longest gap (aim: 17 ms, one
-// frame at 60 Hz, at the median; 33 ms at worst) and how long it took.
+// frame at 60 Hz, at the median; 33 ms at worst) and how long it took, and
+// how long opening the screen held the window.
 // Run under umockdev-wrapper (tools/bench-responsiveness).
 //
 //   responsiveness_bench [RUNS [K]]
@@ -41,6 +42,7 @@ std::vector<std::uint8_t> unitImage() {
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTest>
@@ -244,7 +246,13 @@ int main(int argc, char** argv) {
   RouteArguments arguments;
   arguments.customValues = FlavorDefaults;
   arguments.device = std::make_shared<OrvDevice>("DSP 5E USB", kProductId, OrvDeviceType::DSPUSB);
+  // A tap on the device's card: the screen is built and its first layout
+  // done before the window answers again.
+  QElapsedTimer opening;
+  opening.start();
   auto* page = qobject_cast<DeviceManagerScreen*>(navigator.pushNamed(Routes::deviceManager, arguments));
+  QApplication::processEvents();
+  const double openingMs = static_cast<double>(opening.nsecsElapsed()) / 1e6;
   if (page == nullptr || page->screen()->bottomButton("READ") == nullptr) {
     std::fprintf(stderr, "no device manager screen with a READ button\n");
     return 1;
@@ -306,6 +314,7 @@ int main(int argc, char** argv) {
   std::printf("Model %d, %d runs each (RESET twice per run), K = %d of %d; 10 ms ticker on the UI thread\n",
               kProductId, runs, faultAt, kReadTransfers);
   std::printf("aim: longest gap median <= 17 ms, worst <= 33 ms\n");
+  std::printf("%-28s took %7.1f ms   (once, holding the window)\n", "opening the device manager", openingMs);
   bool allAsExpected = true;
   for (const Operation& operation : operations) allAsExpected = report(operation) && allAsExpected;
   return allAsExpected ? 0 : 1;

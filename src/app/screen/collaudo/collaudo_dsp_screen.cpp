@@ -45,9 +45,10 @@ void CollaudoDspScreen::showStation() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
-    panel_ = new ZentaloWidget(settings, *nfcBloc_, *link_, arguments_.customValues);
-    scroll->setWidget(panel_);
+    // Placed before filled: a filled widget moved in would be styled again.
     setBody(scroll);
+    panel_ = new ZentaloWidget(settings, *nfcBloc_, *link_, arguments_.customValues, scroll->viewport());
+    scroll->setWidget(panel_);
   } catch (const std::exception& error) {
     logError(std::string("factory settings not loaded: ") + error.what(), kTag);
     auto* failure = new QLabel(QString::fromStdString(error.what()));

@@ -31,7 +31,9 @@ CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& argum
   appBar()->setTitle(arguments_.title);
   setDrawer([this] { return DrawerMenuGenerator::generateDrawer(this, arguments_); });
 
+  // Placed before filled: a filled widget moved in would be styled again.
   stack_ = new QStackedWidget;
+  setBody(stack_);
   noNfc_ = new QLabel("Device doesn't have NFC");
   noNfc_->setObjectName("noNfcText");
   noNfc_->setAlignment(Qt::AlignCenter);
@@ -40,7 +42,11 @@ CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& argum
   auto* scroll = new QScrollArea;
   scroll->setObjectName("rowsPage");
   scroll->setWidgetResizable(true);
+  rowsPage_ = scroll;
+  stack_->addWidget(rowsPage_);
+  stack_->setCurrentWidget(rowsPage_);
   auto* column = new QWidget;
+  scroll->setWidget(column);
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(8);
@@ -49,7 +55,8 @@ CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& argum
     generalParams_ = GeneralParams::fromSettings(settings);
     for (GeneralValue& row : generalValueRows(settings, generalParams_)) rows_.push_back(std::move(row));
     for (GeneralValue& row : rows_) {
-      auto* widget = new GeneralValueWidget(row, generalParams_, [this](GeneralValueWidget& w) { _selectAction(w); });
+      auto* widget =
+          new GeneralValueWidget(row, generalParams_, [this](GeneralValueWidget& w) { _selectAction(w); }, column);
       rowWidgets_.push_back(widget);
       layout->addWidget(widget);
       if (row.header == "SERIAL") {
@@ -67,11 +74,6 @@ CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& argum
     layout->addWidget(failure);
   }
   layout->addStretch();
-  scroll->setWidget(column);
-  rowsPage_ = scroll;
-  stack_->addWidget(rowsPage_);
-  stack_->setCurrentWidget(rowsPage_);
-  setBody(stack_);
 
   nfcBloc_->listen([this](const NfcState& state) { onNfcState(state); });
   nfcBloc_->add(NfcEvent_StartSession{});

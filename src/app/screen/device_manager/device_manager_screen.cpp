@@ -348,7 +348,9 @@ void DeviceManagerScreenV2::showLoaded(const DeviceManagerStateLoaded& loaded) {
     settings_->setParameters(model_, channelPlans_, cfgVersions_, arguments_.customValues);
     return;
   }
-  auto* list = new DeviceDspManager(model_, channelPlans_, cfgVersions_, arguments_.customValues);
+  // Built inside the screen: moved in afterwards, its hundreds of widgets
+  // would all be styled again.
+  auto* list = new DeviceDspManager(model_, channelPlans_, cfgVersions_, arguments_.customValues, this);
   list->setObjectName("settingsList");
   showBody(list);
   settings_ = list;
