@@ -17,6 +17,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include <QStandardPaths>
 #include <QLabel>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -234,16 +235,26 @@ class DeviceManagerScreenTest : public QObject {
   // in order, the bottom bar left to right, then the NFC button; Enter on a
   // panel opens its editor and Escape leaves it as CANCEL does.
   // Under the application style sheet the settings list is built inside the
-  // screen: each of its widgets is styled once, not again when moved in.
-  void settingsListIsStyledWhereItIsBuilt() {
+  // screen and an editor inside the navigator: each of their widgets is
+  // styled once, not again when moved in.
+  void settingsListAndEditorsAreStyledWhereTheyAreBuilt() {
     qApp->setStyleSheet(AppTheme::styleSheet(FlavorDefaults));
+    const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     StyleChangeCount changes;
     DeviceManagerScreenV2* screen = openNfcDevice();
     QVERIFY(screen->settingsList() != nullptr);
     const QList<QWidget*> panels = screen->settingsList()->elementWidgets();
     QVERIFY(panels.size() > 10);
     QCOMPARE(changes.most(panels), 1);
-    qApp->setStyleSheet(QString());
+    // So is a filter's editor, opened over it.
+    QWidget* filter = screen->settingsList()->findChild<QWidget*>("slotPanel4");
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<DspUi::DspEditorPage*>(navigator_->top()) != nullptr);
+    QList<QWidget*> labels;
+    for (QLabel* label : navigator_->top()->findChildren<QLabel*>()) labels << label;
+    QVERIFY(labels.size() > 3);
+    QCOMPARE(changes.most(labels), 1);
   }
 
   void tabReachesEveryControlInOrder() {

@@ -485,15 +485,15 @@ void DspEditorPage::confirm() { Navigator::popFrom(this, result()); }
 
 void DspEditorPage::cancel() { Navigator::popFrom(this, std::any{}); }
 
-void openPage(QWidget* from, QWidget* page, std::function<void(const std::any&)> onResult) {
+void openPage(QWidget* from, const std::function<QWidget*(QWidget* parent)>& build,
+              std::function<void(const std::any&)> onResult) {
   Navigator* navigator = Navigator::of(from);
   if (navigator == nullptr) {
     // Only reachable from a panel shown outside the application window.
     logError("no navigator to open the editor on", "dsp_device_manager_new");
-    delete page;
     return;
   }
-  navigator->push(page, std::move(onResult));
+  navigator->push(build(navigator), std::move(onResult));
 }
 
 }  // namespace DspUi

@@ -198,8 +198,10 @@ class DspEditorPage : public PageScaffold {
   QVBoxLayout* column_;
 };
 
-// Opens `page` over the page that holds `from` and hands its result (or an
-// empty std::any) to `onResult` when it closes.
-void openPage(QWidget* from, QWidget* page, std::function<void(const std::any&)> onResult);
+// Opens the page `build` makes over the page that holds `from` and hands its
+// result (or an empty std::any) to `onResult` when it closes. The page is
+// built inside the navigator, so the style sheet styles it once.
+void openPage(QWidget* from, const std::function<QWidget*(QWidget* parent)>& build,
+              std::function<void(const std::any&)> onResult);
 
 }  // namespace DspUi

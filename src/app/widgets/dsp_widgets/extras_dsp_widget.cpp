@@ -188,7 +188,7 @@ void ExtrasDspWidget::build() {
 
 void ExtrasDspWidget::_showSetupDialog() {
   const bool dabAtOpen = dabRowVisible() && extrasDabState(*device_);
-  auto* editor = new ExtrasDetailScreen(*extras_, device_, dabAtOpen);
+  const auto editor = [&](QWidget* parent) { return new ExtrasDetailScreen(*extras_, device_, dabAtOpen, parent); };
   QPointer<ExtrasDspWidget> self(this);
   DspUi::openPage(this, editor, [self, dabAtOpen](const std::any& result) {
     const auto* edited = std::any_cast<ExtraDialogResult>(&result);

@@ -117,7 +117,9 @@ void InputDspWidget::build() {
 }
 
 void InputDspWidget::_showSetupDialog() {
-  auto* editor = new InputDetailScreen(input_, device_, plan_, table_, customization_);
+  const auto editor = [&](QWidget* parent) {
+    return new InputDetailScreen(input_, device_, plan_, table_, customization_, parent);
+  };
   QPointer<InputDspWidget> self(this);
   std::function<void()> refresh = refresh_;
   DspUi::openPage(this, editor, [self, refresh](const std::any& result) {

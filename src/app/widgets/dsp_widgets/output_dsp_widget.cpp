@@ -78,7 +78,7 @@ void OutputDspWidget::build() {
 }
 
 void OutputDspWidget::_showSetupDialog() {
-  auto* editor = new OutputDetailScreen(*output_);
+  const auto editor = [&](QWidget* parent) { return new OutputDetailScreen(*output_, parent); };
   QPointer<OutputDspWidget> self(this);
   Output* target = output_;
   std::shared_ptr<OrvDeviceDsp> keep = device_;

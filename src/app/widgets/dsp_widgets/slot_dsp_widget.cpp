@@ -235,7 +235,7 @@ void SlotDspWidget::_showSetupDialog() {
               " enable=" + (slot.enable ? "true" : "false") + " inIndex=" + std::to_string(slot.inIndex) +
               " inNum=" + std::to_string(slot.inNum) + " outIndex=" + std::to_string(slot.outIndex),
           kTag);
-  auto* editor = new SlotDetailScreen(slot, device_, plan_, table_);
+  const auto editor = [&](QWidget* parent) { return new SlotDetailScreen(slot, device_, plan_, table_, parent); };
   QPointer<SlotDspWidget> self(this);
   Slot* target = slot_;
   std::shared_ptr<OrvDeviceDsp> device = device_;
