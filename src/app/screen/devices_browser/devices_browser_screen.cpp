@@ -135,7 +135,7 @@ void DevicesBrowserScreen::rebuild() {
   const int current = tabs() != nullptr ? tabs()->currentIndex() : 0;
   // Containers are placed before they are filled: under the style sheet a
   // widget given a new parent is restyled with everything inside it.
-  auto* tabWidget = new QTabWidget;
+  auto* tabWidget = new QTabWidget(this);
   tabWidget->setObjectName("categoryTabs");
   tabWidget->setDocumentMode(true);
   setBody(tabWidget);
