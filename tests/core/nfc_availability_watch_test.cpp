@@ -27,6 +27,16 @@ TEST(NfcAvailabilityWatch, HandlersHearChangesWhileTheyWatch) {
   peer.reset();  // secondWatch ends after the service: nothing to undo
 }
 
+TEST(NfcAvailabilityWatch, AReaderArrivalIsHeardOnlyWithAReaderThere) {
+  ScriptedNfcPeer peer(103, 199);
+  int arrivals = 0;
+  NfcTagService::AvailabilityWatch watch = peer.watchReaderArrival([&] { ++arrivals; });
+  peer.setAvailable(false);
+  EXPECT_EQ(arrivals, 0);
+  peer.setAvailable(true);
+  EXPECT_EQ(arrivals, 1);
+}
+
 TEST(NfcAvailabilityWatch, AWatchEndedByAnotherHandlerHearsNothingMore) {
   ScriptedNfcPeer peer(103, 199);
   int heard = 0;

@@ -8,6 +8,13 @@ NfcTagService::AvailabilityWatch NfcTagService::watchAvailability(std::function<
   return AvailabilityWatch(watchers_, id);
 }
 
+NfcTagService::AvailabilityWatch NfcTagService::watchReaderArrival(std::function<void()> handler) {
+  // Only the service runs its handlers, so it is there when this one runs.
+  return watchAvailability([this, handler = std::move(handler)] {
+    if (isAvailable()) handler();
+  });
+}
+
 void NfcTagService::availabilityChanged() {
   // A handler may end its own or another's watch, or start one, meanwhile:
   // those watching when the notice came and still watching hear it.

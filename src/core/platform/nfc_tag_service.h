@@ -70,6 +70,9 @@ class NfcTagService {
   // The handler runs on the user-interface thread whenever isAvailable() may
   // have changed: a reader plugged in or taken out, the daemon back or gone.
   [[nodiscard]] AvailabilityWatch watchAvailability(std::function<void()> handler);
+  // As watchAvailability, for a screen waiting for a reader: the handler runs
+  // only when one is there.
+  [[nodiscard]] AvailabilityWatch watchReaderArrival(std::function<void()> handler);
 
  protected:
   // For the service, on the user-interface thread.

@@ -31,8 +31,7 @@ CollaudoDspScreen::CollaudoDspScreen(const RouteArguments& arguments, QWidget* p
   noNfc->setObjectName("noNfcText");
   noNfc->setAlignment(Qt::AlignCenter);
   setBody(noNfc);
-  readersWatch_.emplace(nfcBloc_->service().watchAvailability([this] {
-    if (!nfcBloc_->service().isAvailable()) return;
+  readersWatch_.emplace(nfcBloc_->service().watchReaderArrival([this] {
     readersWatch_.reset();
     showStation();
   }));

@@ -78,8 +78,8 @@ CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& argum
   nfcBloc_->listen([this](const NfcState& state) { onNfcState(state); });
   nfcBloc_->add(NfcEvent_StartSession{});
   // A reader plugged in after the screen found none brings the rows back.
-  readersWatch_.emplace(nfcBloc_->service().watchAvailability([this] {
-    if (!nfcMissing_ || !nfcBloc_->service().isAvailable()) return;
+  readersWatch_.emplace(nfcBloc_->service().watchReaderArrival([this] {
+    if (!nfcMissing_) return;
     nfcMissing_ = false;
     nfcBloc_->add(NfcEvent_GoToIdle{});
   }));

@@ -107,8 +107,8 @@ DeviceManagerScreenV2::DeviceManagerScreenV2(const RouteArguments& arguments, De
   nfcBloc_.listen([this](const NfcState& state) { onNfcState(state); });
   // A reader plugged in after the screen found none: READ, WRITE and the
   // password go through it without reopening the device.
-  readersWatch_.emplace(nfcBloc_.service().watchAvailability([this] {
-    if (std::holds_alternative<NfcState_NotAvailable>(nfcState_) && nfcBloc_.service().isAvailable()) goToIdle();
+  readersWatch_.emplace(nfcBloc_.service().watchReaderArrival([this] {
+    if (std::holds_alternative<NfcState_NotAvailable>(nfcState_)) goToIdle();
   }));
   try {
     hotplugSubscription_ = hotplugService().subscribe(

@@ -59,14 +59,12 @@ void NfcServicePage::start(NfcEvent start) {
   });
   startEvent_ = start;
   bloc_->add(std::move(start));
-  readersWatch_.emplace(bloc_->service().watchAvailability([this] { followReaders(); }));
+  readersWatch_.emplace(bloc_->service().watchReaderArrival([this] { followReaders(); }));
 }
 
 void NfcServicePage::followReaders() {
   if (bloc_->isClosed() || !startEvent_) return;
-  if (std::holds_alternative<NfcState_NotAvailable>(state_) && bloc_->service().isAvailable()) {
-    bloc_->add(*startEvent_);
-  }
+  if (std::holds_alternative<NfcState_NotAvailable>(state_)) bloc_->add(*startEvent_);
 }
 
 void NfcServicePage::closeBloc() {
