@@ -14,6 +14,7 @@
 #include "i18n/strings.h"
 #include "platform/app_services.h"
 #include "platform/app_version.h"
+#include "platform/font_config_warm_up.h"
 #include "platform/nfc_service_choice.h"
 #include "platform/usb_worker.h"
 #include "report/report_command.h"
@@ -49,6 +50,7 @@ int fail(int status, const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const FontConfigWarmUp fontConfigWarmUp;
   // A report needs no display: it is drawn offscreen, also where none exists.
   const bool reportOnly = asksForReport(argc, argv);
   if ((reportOnly || asksOnlyForText(argc, argv)) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

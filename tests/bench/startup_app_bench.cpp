@@ -1,8 +1,8 @@
 // The application's start-up, step by step as the orvusb entry point takes
-// them without command-line options (locale, flavour, USB link, NFC service,
-// App, show), until the first frame that shows the devices browser's category
-// tabs is done; then it quits. Each step's time and the peak memory go to the
-// runner of tools/bench-startup.
+// them without command-line options (font configuration read on another core,
+// locale, flavour, USB link, NFC service, App, show), until the first frame
+// that shows the devices browser's category tabs is done; then it quits. Each
+// step's time and the peak memory go to the runner of tools/bench-startup.
 
 #include <QApplication>
 #include <QLocale>
@@ -14,6 +14,7 @@
 #include "global_var.h"
 #include "i18n/strings.h"
 #include "platform/app_version.h"
+#include "platform/font_config_warm_up.h"
 #include "platform/app_services.h"
 #include "platform/nfc_service_choice.h"
 #include "platform/usb_worker.h"
@@ -36,6 +37,7 @@ bool showsCatalogue(QWidget* painted) {
 
 int main(int argc, char** argv) {
   bench::step("main");
+  const FontConfigWarmUp fontConfigWarmUp;
   bench::FirstFrameApplication application(argc, argv, showsCatalogue);
   QApplication::setApplicationName("orvusb");
   QApplication::setApplicationVersion(applicationVersion());
