@@ -14,14 +14,13 @@
 #include "i18n/strings.h"
 #include "platform/app_services.h"
 #include "platform/app_version.h"
-#include "platform/font_config_warm_up.h"
 #include "platform/nfc_service_choice.h"
+#include "platform/start_up_preparation.h"
 #include "platform/usb_worker.h"
 #include "report/report_command.h"
 #include "screen/device_manager/headless_device_manager.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
-#include "utils/usb_utils.h"
 
 namespace {
 
@@ -50,13 +49,17 @@ int fail(int status, const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const FontConfigWarmUp fontConfigWarmUp;
   // A report needs no display: it is drawn offscreen, also where none exists.
   const bool reportOnly = asksForReport(argc, argv);
-  if ((reportOnly || asksOnlyForText(argc, argv)) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+  const bool windowless = reportOnly || asksOnlyForText(argc, argv);
+  if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // A report keeps standard output free for scripts: no USB link, no log of it.
+  StartUpPreparation preparation(windowless ? StartUpPreparation::Need::Fonts
+                                            : StartUpPreparation::Need::FontsAndUsbLink);
   QApplication application(argc, argv);
+  preparation.finish();
   QApplication::setApplicationName("orvusb");
   QApplication::setApplicationVersion(applicationVersion());
 
@@ -106,10 +109,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   logSuccess(t().hello("main ORV USB"), "main ORV USB");
-
-  // The USB library and the first device list, before the first screen.
-  // Failures are logged there; start-up goes on.
-  OrvUsbInitialize();
 
   // USB NFC readers through pcscd, or none: the NFC screens say so.
   NfcHelper::setService(chooseNfcTagService(uiScheduler()));

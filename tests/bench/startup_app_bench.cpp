@@ -1,8 +1,8 @@
 // The application's start-up, step by step as the orvusb entry point takes
-// them without command-line options (font configuration read on another core,
-// locale, flavour, USB link, NFC service, App, show), until the first frame
-// that shows the devices browser's category tabs is done; then it quits. Each
-// step's time and the peak memory go to the runner of tools/bench-startup.
+// them without command-line options (fonts and USB link prepared on another
+// core, locale, flavour, NFC service, App, show), until the first frame that
+// shows the devices browser's category tabs is done; then it quits. Each step's
+// time and the peak memory go to the runner of tools/bench-startup.
 
 #include <QApplication>
 #include <QLocale>
@@ -14,13 +14,12 @@
 #include "global_var.h"
 #include "i18n/strings.h"
 #include "platform/app_version.h"
-#include "platform/font_config_warm_up.h"
 #include "platform/app_services.h"
 #include "platform/nfc_service_choice.h"
+#include "platform/start_up_preparation.h"
 #include "platform/usb_worker.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
-#include "utils/usb_utils.h"
 
 namespace {
 
@@ -37,19 +36,18 @@ bool showsCatalogue(QWidget* painted) {
 
 int main(int argc, char** argv) {
   bench::step("main");
-  const FontConfigWarmUp fontConfigWarmUp;
+  StartUpPreparation preparation(StartUpPreparation::Need::FontsAndUsbLink);
   bench::FirstFrameApplication application(argc, argv, showsCatalogue);
+  bench::step("qapplication");
+  preparation.finish();
+  bench::step("prepared");
   QApplication::setApplicationName("orvusb");
   QApplication::setApplicationVersion(applicationVersion());
-  bench::step("qapplication");
 
   LocaleSettings::useDeviceLocale(QLocale::system().name().toStdString());
   FlavorDefaults = OrvUsbDefaults();
   logSuccess(t().hello("main ORV USB"), "main ORV USB");
   bench::step("locale_flavour");
-
-  OrvUsbInitialize();
-  bench::step("usb_initialize");
 
   NfcHelper::setService(chooseNfcTagService(uiScheduler()));
   bench::step("nfc_service");
