@@ -142,11 +142,15 @@ class InstallationReportTest : public QObject {
 
     int status = -1;
     QString errors;
-    run(ORVUSB_BINARY,
-        {"--report", QString::fromStdString(file.string()), "--model", QString::number(kModel), "--out",
-         QString::fromStdString(pdf.string()), "--site", "Roof 9", "--notes", "Checked"},
-        &status, &errors);
+    const QString output =
+        run(ORVUSB_BINARY,
+            {"--report", QString::fromStdString(file.string()), "--model", QString::number(kModel), "--out",
+             QString::fromStdString(pdf.string()), "--site", "Roof 9", "--notes", "Checked"},
+            &status, &errors);
     QCOMPARE(status, 0);
+    // Standard output stays free for scripts: no log, and no USB link opened to log about.
+    QCOMPARE(output, QString());
+    QVERIFY2(!errors.contains("OrvUsbInitialize"), qPrintable(errors));
     QVERIFY2(errors.contains("Report saved to " + QString::fromStdString(pdf.string())), qPrintable(errors));
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("Roof 9"));
