@@ -39,6 +39,13 @@ inline const QColor grey700{0x61, 0x61, 0x61};     // secondary text
 inline const QColor grey850{0x32, 0x32, 0x32};     // the snack bar
 inline const QColor grey900{0x21, 0x21, 0x21};     // body text
 inline const QColor black{0x00, 0x00, 0x00};
+// Black at a strength, over what lies beneath.
+inline const QColor scrim{0x00, 0x00, 0x00, 138};       // the page behind an open side menu
+inline const QColor shadow{0x00, 0x00, 0x00, 40};       // under a switch's knob, a floating button
+inline const QColor softShadow{0x00, 0x00, 0x00, 18};   // one ring of a floating button's shadow
+inline const QColor halo{0x00, 0x00, 0x00, 230};        // behind white text on a light colour
+inline const QColor lteShade{0x00, 0x00, 0x00, 30};     // the LTE range on a band map
+inline const QColor lteHatch{0x00, 0x00, 0x00, 60};     // its hatching, legible without colour
 }  // namespace Colours
 
 // A 32-bit ARGB word as a QColor.

@@ -20,7 +20,6 @@ constexpr int kMainIcon = 60;
 constexpr int kActionSize = 76;  // icon 60 plus the icon button's padding
 constexpr double kCornerInset = 4.0;
 
-QColor argb(std::uint32_t c) { return QColor::fromRgba(c); }
 
 QEasingCurve bezier(double x1, double y1, double x2, double y2) {
   QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -39,7 +38,7 @@ void paintElevatedCircle(QPainter& painter, const QRectF& circle, const QColor& 
   painter.setPen(Qt::NoPen);
   // A soft shadow for elevation 4.
   for (int i = 3; i >= 1; --i) {
-    painter.setBrush(QColor(0, 0, 0, 18));
+    painter.setBrush(Colours::softShadow);
     painter.drawEllipse(circle.translated(0, 1.5).adjusted(-i, -i + 1, i, i + 1));
   }
   painter.setBrush(fill);
@@ -112,7 +111,7 @@ class MainFabButton : public QAbstractButton {
     painter.translate(-width() / 2.0, -height() / 2.0);
     const QRectF body = QRectF(rect()).adjusted(4, 3, -4, -5);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 40));
+    painter.setBrush(Colours::shadow);
     painter.drawRoundedRect(body.translated(0, 2), 28, 28);
     painter.setBrush(isDown() ? color_.darker(115) : color_);
     painter.drawRoundedRect(body, 28, 28);
@@ -130,7 +129,7 @@ class MainFabButton : public QAbstractButton {
 
 ActionButton::ActionButton(std::function<void()> onPressed, QIcon icon, const CustomDefaults& customization,
                            QWidget* parent)
-    : QAbstractButton(parent), onPressed_(std::move(onPressed)), color_(argb(customization.colorSecondary)) {
+    : QAbstractButton(parent), onPressed_(std::move(onPressed)), color_(toQColor(customization.colorSecondary)) {
   setIcon(icon);
   setFixedSize(kActionSize, kActionSize);
   setCursor(Qt::PointingHandCursor);
@@ -185,12 +184,12 @@ ExpandableFab::ExpandableFab(QIcon icon, double distance, QList<ActionButton*> c
       mainAnimation_(new QVariantAnimation(this)) {
   setObjectName("expandableFab");
   // Bottom to top: the close button, the fanned actions, the main button.
-  close_ = new CloseFabButton(argb(customization.colorPrimary), this);
+  close_ = new CloseFabButton(toQColor(customization.colorPrimary), this);
   for (int i = 0; i < children_.size(); ++i) {
     children_[i]->setParent(this);
     if (children_[i]->objectName().isEmpty()) children_[i]->setObjectName(QString("fabAction%1").arg(i));
   }
-  main_ = new MainFabButton(std::move(icon), argb(customization.colorSecondary), this);
+  main_ = new MainFabButton(std::move(icon), toQColor(customization.colorSecondary), this);
   main_->raise();
   connect(close_, &QAbstractButton::clicked, this, &ExpandableFab::_toggle);
   connect(main_, &QAbstractButton::clicked, this, &ExpandableFab::_toggle);

@@ -30,7 +30,7 @@ class Scrim : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    painter.fillRect(rect(), Colours::scrim);
   }
 };
 

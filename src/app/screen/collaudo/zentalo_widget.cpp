@@ -177,8 +177,8 @@ QHBoxLayout* ZentaloWidget::actionRow() {
     font.setPixelSize(22);
     font.setBold(true);
     button->setFont(font);
-    button->setStyleSheet(QString("QPushButton { background: %1; color: white; border-radius: 8px; padding: 8px 20px; }")
-                              .arg(colour.name()));
+    button->setStyleSheet(QString("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 8px 20px; }")
+                              .arg(colour.name(), Colours::white.name()));
     return button;
   };
   auto* actions = new QHBoxLayout;

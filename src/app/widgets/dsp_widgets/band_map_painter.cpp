@@ -140,8 +140,8 @@ void BandMapPainter::paintAxisAndLanes(QPainter& painter, const BandMapColours& 
     const double right = xOf(map_.lteForbidden->high);
     const double top = laneRect(Lane::input).top();
     const QRectF shaded(left, top, right - left, laneRect(Lane::output).bottom() - top);
-    painter.fillRect(shaded, QColor(0, 0, 0, 30));
-    painter.fillRect(shaded, QBrush(QColor(0, 0, 0, 60), Qt::BDiagPattern));
+    painter.fillRect(shaded, Colours::lteShade);
+    painter.fillRect(shaded, QBrush(Colours::lteHatch, Qt::BDiagPattern));
     painter.setPen(colours.ink);
     painter.drawText(shaded, Qt::AlignCenter, "LTE");
   }

@@ -59,8 +59,6 @@ QWidget* makeNameBlock(const QString& name, QWidget* parent, const QString& subt
 
 namespace DspUi {
 
-QColor argb(std::uint32_t color) { return QColor::fromRgba(color); }
-
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QString formatMHz(double value) {
@@ -277,7 +275,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(track, 7, 7);
   const double d = 22;
   const double x = isChecked() ? width() - d - 2 : 2;
-  painter.setBrush(QColor(0, 0, 0, 40));
+  painter.setBrush(Colours::shadow);
   painter.drawEllipse(QRectF(x, height() / 2.0 - d / 2 + 1, d, d));
   painter.setBrush(isChecked() ? accent : Colours::grey50);
   painter.drawEllipse(QRectF(x, height() / 2.0 - d / 2, d, d));

@@ -28,7 +28,6 @@ class QPushButton;
 
 namespace DspUi {
 
-QColor argb(std::uint32_t color);
 QString qs(const std::string& text);
 // Shortest decimal form that reads back to the same value, with at least one
 // digit after the point: 474 -> "474.0", 177.5 -> "177.5".

@@ -160,7 +160,7 @@ void ExtrasDspWidget::build() {
   if (row == nullptr) return;
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
-  const QColor primary = DspUi::argb(customization_.colorPrimary);
+  const QColor primary = toQColor(customization_.colorPrimary);
   auto valueLabel = [rows](const QString& text) {
     auto* label = new QLabel(text, rows);
     QFont font = label->font();

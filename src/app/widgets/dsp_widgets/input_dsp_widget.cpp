@@ -89,7 +89,7 @@ void InputDspWidget::build() {
   if (row == nullptr) return;
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
-  const QColor primary = DspUi::argb(customization_.colorPrimary);
+  const QColor primary = toQColor(customization_.colorPrimary);
 
   if (in.dc.support && in.dc.userChange) rows->addRow("dc", "DC:", DspUi::makeToggleSymbol(in.dc.value, primary, rows));
   if (in.att.support && in.att.userChange) {

@@ -54,7 +54,7 @@ void OutputDspWidget::build() {
   if (row == nullptr) return;
   auto* rows = new DspUi::RowsColumn(content());
   rows->setObjectName("rows");
-  const QColor primary = DspUi::argb(customization_.colorPrimary);
+  const QColor primary = toQColor(customization_.colorPrimary);
   if (out.att.support && out.att.userChange) {
     QWidget* value = nullptr;
     if (out.att.type == OutputAttenuationType::ONOFF) {

@@ -552,5 +552,5 @@ void SlotDetailScreen::refreshShifts() {
                                                             flags.levshift.zero, flags.levshift.value, 1, "dB")));
   levAdjSlider_->configure(static_cast<double>(flags.levshift.min), static_cast<double>(flags.levshift.max),
                            std::nullopt, static_cast<double>(flags.levshift.value));
-  levAdjSlider_->setTrackColour(flags.levshift.value > 7 ? Colours::red : DspUi::argb(FlavorDefaults.colorPrimary));
+  levAdjSlider_->setTrackColour(flags.levshift.value > 7 ? Colours::red : toQColor(FlavorDefaults.colorPrimary));
 }

@@ -19,7 +19,8 @@ QLabel* whiteLabel(const QString& text, int pixelSize, const QString& objectName
   label->setObjectName(objectName);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: %1px;").arg(pixelSize));
+  label->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent; font-size: %2px;").arg(Colours::white.name()).arg(pixelSize));
   return label;
 }
 
@@ -33,7 +34,7 @@ void outlineOnLightBackground(QWidget* widget, const QColor& background) {
   auto* halo = new QGraphicsDropShadowEffect(widget);
   halo->setOffset(0, 0);
   halo->setBlurRadius(6);
-  halo->setColor(QColor(0, 0, 0, 230));
+  halo->setColor(Colours::halo);
   widget->setGraphicsEffect(halo);
 }
 
