@@ -1,22 +1,16 @@
 #include "utils/crc16.h"
 
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
 
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "utils/debug_console.h"
+#include "utils/hex_text.h"
 
 namespace {
 
 constexpr const char* kTag = "crc16";
-
-std::string hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
-  return text;
-}
 
 }  // namespace
 

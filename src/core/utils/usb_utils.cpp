@@ -6,11 +6,11 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "models/orv_device.h"
 #include "utils/debug_console.h"
+#include "utils/hex_text.h"
 
 namespace {
 
@@ -39,16 +39,7 @@ LinkState& link() {
   return state;
 }
 
-std::string hex4(int value) {
-  std::ostringstream text;
-  text << std::hex;
-  text.width(4);
-  text.fill('0');
-  text << value;
-  return text.str();
-}
-
-std::string deviceName(int productId) { return "04d8:" + hex4(productId); }
+std::string deviceName(int productId) { return "04d8:" + hex4(static_cast<unsigned>(productId), HexLetters::small); }
 
 // Caller holds the state mutex.
 bool ensureLibusbLocked(LinkState& state) {

@@ -1,21 +1,11 @@
 #include "screen/devices_browser/usb_access.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "models/orv_device_list.h"
 #include "screen/devices_browser/bloc_devices_browser.h"
+#include "utils/hex_text.h"
 #include "utils/usb_utils.h"
-
-namespace {
-
-std::string hex4(std::int64_t value, bool upper) {
-  char text[8];
-  std::snprintf(text, sizeof text, upper ? "%04X" : "%04x", static_cast<unsigned>(value & 0xFFFF));
-  return text;
-}
-
-}  // namespace
 
 std::vector<UsbModel> usbModels(const OrvDeviceCategoryList& catalogue) {
   std::vector<UsbModel> models;
@@ -32,7 +22,7 @@ std::vector<UsbModel> usbModels(const OrvDeviceCategoryList& catalogue) {
 
 std::string udevRule(const std::vector<UsbModel>& models) {
   std::string rule =
-      "# ORV USB: lets the user at the seat open the DSP amplifiers (vendor " + hex4(kOrvUsbVendorId, false) +
+      "# ORV USB: lets the user at the seat open the DSP amplifiers (vendor " + hex4(kOrvUsbVendorId, HexLetters::small) +
       ").\n"
       "# Made from the device catalogue when ORV USB is built; the package installs it.\n"
       "# By hand: copy it to /etc/udev/rules.d/, run\n"
@@ -43,8 +33,8 @@ std::string udevRule(const std::vector<UsbModel>& models) {
       "ENV{DEVTYPE}!=\"usb_device\", GOTO=\"orvusb_end\"\n\n";
   for (const UsbModel& model : models) {
     rule += "# " + model.name + " (" + std::to_string(model.productId) + ")\n";
-    rule += "ATTR{idVendor}==\"" + hex4(kOrvUsbVendorId, false) + "\", ATTR{idProduct}==\"" +
-            hex4(model.productId, false) + "\", TAG+=\"uaccess\"\n";
+    rule += "ATTR{idVendor}==\"" + hex4(kOrvUsbVendorId, HexLetters::small) + "\", ATTR{idProduct}==\"" +
+            hex4(static_cast<unsigned>(model.productId), HexLetters::small) + "\", TAG+=\"uaccess\"\n";
   }
   return rule + "\nLABEL=\"orvusb_end\"\n";
 }
@@ -52,7 +42,7 @@ std::string udevRule(const std::vector<UsbModel>& models) {
 std::string appstreamModaliases(const std::vector<UsbModel>& models) {
   std::string lines;
   for (const UsbModel& model : models) {
-    lines += "    <modalias>usb:v" + hex4(kOrvUsbVendorId, true) + "p" + hex4(model.productId, true) + "d*</modalias>\n";
+    lines += "    <modalias>usb:v" + hex4(kOrvUsbVendorId) + "p" + hex4(static_cast<unsigned>(model.productId)) + "d*</modalias>\n";
   }
   return lines;
 }

@@ -11,11 +11,11 @@
 #include "screen/nfc/nfc_log_text.h"
 #include "utils/crc16.h"
 #include "utils/debug_console.h"
+#include "utils/hex_text.h"
 
 namespace {
 
 using nfc_log::flag;
-using nfc_log::hex4;
 using nfc_log::kTag;
 
 constexpr const char* kPswStartFailed = "Exception while NFC psw writing";

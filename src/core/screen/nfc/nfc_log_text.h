@@ -2,7 +2,6 @@
 // Log text of the NFC controller: flags, 16-bit numbers and byte counts, never
 // the bytes themselves (a frame may carry a password).
 
-#include <cstdio>
 #include <string>
 
 #include "nfc_management/nfc_map_memory_v1.h"
@@ -12,12 +11,6 @@ namespace nfc_log {
 inline constexpr const char* kTag = "bloc_nfc";
 
 inline std::string flag(bool value) { return value ? "true" : "false"; }
-
-inline std::string hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
-  return text;
-}
 
 // Built by appending: GCC 12 warns falsely on "[" + std::string at -O2.
 inline std::string sizeText(const NfcBytes& bytes) {
