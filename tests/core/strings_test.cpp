@@ -47,6 +47,14 @@ TEST_F(StringsTest, SystemTagSelectsLocale) {
       {"fr_fr", AppLocale::en},        // lower-case region: no match at all
       {"fr-FR.UTF-8", AppLocale::en},  // encoding suffix: no match
       {"C", AppLocale::en},
+      {"fr-Latn-FR", AppLocale::fr},   // script and region, by language
+      {"frFR", AppLocale::fr},         // region without a separator
+      {"it-419", AppLocale::it},       // a numeric region
+      {"fr-ABCDEF", AppLocale::fr},    // a four-letter script, then a region
+      {"it-", AppLocale::en},          // a separator with nothing after it
+      {"it-Latnx", AppLocale::en},     // a script with a stray letter
+      {"itabcdefgh", AppLocale::en},   // a language longer than eight letters
+      {"fr_F", AppLocale::en},         // a one-letter region
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LocaleSettings::localeForTag(c.tag), c.expected) << "tag \"" << c.tag << "\"";

@@ -1,6 +1,7 @@
 #include "i18n/strings.h"
 
-#include <regex>
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -133,29 +134,62 @@ bool translatesKey(AppLocale locale, std::string_view key) {
 
 namespace LocaleSettings {
 
-AppLocale localeForTag(std::string_view systemTag) {
-  static const std::regex pattern("^([a-z]{2,8})?([_-]([A-Za-z]{4}))?([_-]?([A-Z]{2}|[0-9]{3}))?$");
-  const std::string tag(systemTag);
-  std::smatch match;
-  if (!std::regex_match(tag, match, pattern)) return AppLocale::en;
+namespace {
 
-  std::string dashed = tag;
+struct LocaleTagParts {
+  std::string_view language;  // may be empty
+  std::string_view region;    // may be empty
+};
+
+// A system locale tag as language[-Script][-REGION] (or with "_", or the
+// region right after the language); nothing for another shape ("C",
+// "fr_FR.UTF-8"). Read by hand: a regular expression would set up the C++
+// locale at start-up, which nothing else in the window needs.
+std::optional<LocaleTagParts> splitLocaleTag(std::string_view tag) {
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto separator = [](char c) { return c == '_' || c == '-'; };
+
+  std::size_t end = 0;
+  while (end < tag.size() && lower(tag[end])) ++end;
+  if (end == 1 || end > 8) return std::nullopt;
+  LocaleTagParts parts{tag.substr(0, end), {}};
+  std::string_view rest = tag.substr(end);
+  if (rest.size() >= 5 && separator(rest[0]) &&
+      std::all_of(rest.begin() + 1, rest.begin() + 5, [&](char c) { return lower(c) || upper(c); })) {
+    rest.remove_prefix(5);  // the script, which no choice here depends on
+  }
+  if (rest.empty()) return parts;
+  if (separator(rest.front())) rest.remove_prefix(1);
+  const bool letters = rest.size() == 2 && upper(rest[0]) && upper(rest[1]);
+  const bool digits = rest.size() == 3 && std::all_of(rest.begin(), rest.end(), digit);
+  if (!letters && !digits) return std::nullopt;
+  parts.region = rest;
+  return parts;
+}
+
+}  // namespace
+
+AppLocale localeForTag(std::string_view systemTag) {
+  const std::optional<LocaleTagParts> parts = splitLocaleTag(systemTag);
+  if (!parts) return AppLocale::en;
+
+  std::string dashed(systemTag);
   for (char& c : dashed) {
     if (c == '_') c = '-';
   }
   for (AppLocale locale : supportedLocales) {
     if (languageCode(locale) == dashed) return locale;
   }
-  if (match[1].matched) {
-    const std::string language = match[1].str();
+  if (!parts->language.empty()) {
     for (AppLocale locale : supportedLocales) {
-      if (languageCode(locale).starts_with(language)) return locale;
+      if (languageCode(locale).starts_with(parts->language)) return locale;
     }
   }
-  if (match[5].matched) {
-    const std::string region = match[5].str();
+  if (!parts->region.empty()) {
     for (AppLocale locale : supportedLocales) {
-      if (languageCode(locale).find(region) != std::string_view::npos) return locale;
+      if (languageCode(locale).find(parts->region) != std::string_view::npos) return locale;
     }
   }
   return AppLocale::en;

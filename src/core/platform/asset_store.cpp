@@ -1,8 +1,8 @@
 #include "platform/asset_store.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "utils/data_error.h"
 
@@ -32,12 +32,15 @@ FileAssetStore::FileAssetStore(std::string rootFolder) : root_(std::move(rootFol
 std::string FileAssetStore::loadString(const std::string& path) {
   if (auto cached = cache_.find(path); cached != cache_.end()) return cached->second;
   const fs::path full = fs::path(root_) / path;
-  std::ifstream in(full, std::ios::binary);
-  if (!in) throw DataError(path + ": cannot read " + full.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw DataError(path + ": read error on " + full.string());
-  return cache_.emplace(path, text.str()).first->second;
+  // Read with stdio: a process's first iostream sets up the C++ locale, which
+  // nothing else at start-up needs.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(full.c_str(), "rb"), &std::fclose);
+  if (!file) throw DataError(path + ": cannot read " + full.string());
+  std::string text;
+  char buffer[16384];
+  while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get())) text.append(buffer, count);
+  if (std::ferror(file.get())) throw DataError(path + ": read error on " + full.string());
+  return cache_.emplace(path, std::move(text)).first->second;
 }
 
 std::string FileAssetStore::findRootFolder() {
