@@ -51,13 +51,14 @@ int fail(int status, const QString& message) {
 int main(int argc, char** argv) {
   // A report needs no display: it is drawn offscreen, also where none exists.
   const bool reportOnly = asksForReport(argc, argv);
-  const bool windowless = reportOnly || asksOnlyForText(argc, argv);
-  if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+  const bool textOnly = asksOnlyForText(argc, argv);
+  if ((reportOnly || textOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  // A report keeps standard output free for scripts: no USB link, no log of it.
-  StartUpPreparation preparation(windowless ? StartUpPreparation::Need::Fonts
-                                            : StartUpPreparation::Need::FontsAndUsbLink);
+  // A report draws text but keeps standard output free for scripts: no USB
+  // link, no log of it.
+  using Need = StartUpPreparation::Need;
+  StartUpPreparation preparation(textOnly ? Need::nothing : reportOnly ? Need::fonts : Need::fontsAndUsbLink);
   QApplication application(argc, argv);
   preparation.finish();
   QApplication::setApplicationName("orvusb");

@@ -36,7 +36,7 @@ bool showsCatalogue(QWidget* painted) {
 
 int main(int argc, char** argv) {
   bench::step("main");
-  StartUpPreparation preparation(StartUpPreparation::Need::FontsAndUsbLink);
+  StartUpPreparation preparation(StartUpPreparation::Need::fontsAndUsbLink);
   bench::FirstFrameApplication application(argc, argv, showsCatalogue);
   bench::step("qapplication");
   preparation.finish();

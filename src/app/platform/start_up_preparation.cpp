@@ -9,14 +9,16 @@
 namespace {
 
 void prepare(StartUpPreparation::Need need) {
+  if (need == StartUpPreparation::Need::nothing) return;
   FcInit();
   // Failures are logged there; start-up goes on.
-  if (need == StartUpPreparation::Need::FontsAndUsbLink) OrvUsbInitialize();
+  if (need == StartUpPreparation::Need::fontsAndUsbLink) OrvUsbInitialize();
 }
 
 }  // namespace
 
 StartUpPreparation::StartUpPreparation(Need need) : need_(need) {
+  if (need == Need::nothing) return;
   try {
     worker_ = std::thread(prepare, need);
   } catch (const std::system_error&) {

@@ -11,7 +11,7 @@
 
 class StartUpPreparation {
  public:
-  enum class Need { Fonts, FontsAndUsbLink };
+  enum class Need { nothing, fonts, fontsAndUsbLink };
 
   explicit StartUpPreparation(Need need);
   ~StartUpPreparation();  // finish()
