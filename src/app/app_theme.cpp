@@ -118,7 +118,7 @@ QPushButton#confirmButton, QPushButton#cancelButton { color: white; border-radiu
 QPushButton#confirmButton { background: %BLUE%; }
 QPushButton#cancelButton { background: %GREY600%; }
 
-QLabel#deviceTitle { font-size: 16px; background: transparent; }
+QFrame#deviceCard { font-size: 16px; }
 QFrame#toast { background: %RED%; border-radius: 24px; }
 QFrame#toast[success="true"] { background: %GREEN%; }
 QLabel#toastText { color: white; font-size: 20px; background: transparent; }

@@ -10,6 +10,7 @@
 #include "global_var.h"
 #include "navigator.h"
 #include "platform/app_services.h"
+#include "screen/devices_browser/device_card.h"
 #include "screen/devices_browser/devices_browser_screen.h"
 #include "utils/debug_console.h"
 #include "utils/route_generator.h"
@@ -32,11 +33,6 @@ RouteArguments browserArguments(const std::string& catalogue) {
   arguments.customValues = OrvUsbDefaults();
   arguments.customValues.assetDevicesList = catalogue;
   return arguments;
-}
-
-QString iconOf(QWidget* widget, const char* name) {
-  auto* label = widget->findChild<QLabel*>(name);
-  return label != nullptr ? label->property("iconName").toString() : QString();
 }
 
 }  // namespace
@@ -73,14 +69,14 @@ class DevicesBrowserTest : public QObject {
 
     const auto nfc = screen.cards(0);
     QCOMPARE(nfc.size(), std::size_t(3));
-    QCOMPARE(iconOf(nfc[0], "leadingIcon"), QString("settings_input_antenna"));
-    QCOMPARE(iconOf(nfc[1], "leadingIcon"), QString("usb"));
-    QCOMPARE(iconOf(nfc[2], "leadingIcon"), QString("gas_meter"));
-    QVERIFY(nfc[0]->attachMark() == nullptr);  // no mark for other types
-    QVERIFY(nfc[2]->attachMark() == nullptr);
+    QCOMPARE(nfc[0]->leadingIconName(), QString("settings_input_antenna"));
+    QCOMPARE(nfc[1]->leadingIconName(), QString("usb"));
+    QCOMPARE(nfc[2]->leadingIconName(), QString("gas_meter"));
+    QVERIFY(!nfc[0]->attached().has_value());  // no mark for other types
+    QVERIFY(!nfc[2]->attached().has_value());
     // A USB model outside a USB category is never attached.
-    QVERIFY(nfc[1]->attachMark() != nullptr);
-    QCOMPARE(nfc[1]->attachMark()->property("iconName").toString(), QString("cancel"));
+    QCOMPARE(nfc[1]->attached(), std::optional<bool>(false));
+    QCOMPARE(nfc[1]->attachIconName(), QString("cancel"));
   }
 
   void theLastUsbCategoryBuiltOwnsTheRegister() {
@@ -90,8 +86,8 @@ class DevicesBrowserTest : public QObject {
     QVERIFY(orvDeviceUsbList() == expected);
     QVERIFY(log_.find("[USB LIST] cleared") != std::string::npos);
     for (DeviceCard* card : screen.cards(1)) {
-      QCOMPARE(card->attachMark()->property("attached").toBool(), false);
-      QCOMPARE(card->attachMark()->property("iconName").toString(), QString("cancel"));
+      QCOMPARE(card->attached(), std::optional<bool>(false));
+      QCOMPARE(card->attachIconName(), QString("cancel"));
     }
   }
 
@@ -117,6 +113,24 @@ class DevicesBrowserTest : public QObject {
     QCOMPARE(RouteGenerator::routeNameOf(navigator.top()), QString("device_manager"));
     QVERIFY(log_.find("_genTabViewItem -> Touched a device -> go to device_manager with DSP USB B") !=
             std::string::npos);
+  }
+
+  void tabReachesTheCardsAndEnterOpensOne() {
+    Navigator navigator;
+    navigator.resize(480, 800);
+    auto* screen = new DevicesBrowserScreen(browserArguments("assets/configs/browser.json"));
+    navigator.push(screen);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    screen->tabs()->setCurrentIndex(1);
+    const std::vector<DeviceCard*> cards = screen->cards(1);
+    QVERIFY(cards[0]->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(cards[0]->accessibleName(), QString("DSP USB A"));
+    cards[0]->setFocus();
+    QVERIFY(cards[0]->nextInFocusChain() == cards[1]);
+    QTest::keyClick(cards[1], Qt::Key_Return);
+    QCOMPARE(RouteGenerator::routeNameOf(navigator.top()), QString("device_manager"));
+    QVERIFY(log_.find("go to device_manager with DSP USB B") != std::string::npos);
   }
 
   void hotplugSubscriptionFollowsTheScreen() {

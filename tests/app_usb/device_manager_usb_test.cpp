@@ -42,6 +42,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "platform/qt_file_dialogs.h"
 #include "platform/qt_pdf_writer.h"
 #include "screen/device_manager/device_manager_screen.h"
+#include "screen/devices_browser/device_card.h"
 #include "screen/devices_browser/devices_browser_screen.h"
 #include "utils/debug_console.h"
 #include "utils/route_generator.h"
@@ -541,11 +542,11 @@ class DeviceManagerUsbTest : public QObject {
     arguments.customValues = OrvUsbDefaults();
     arguments.customValues.assetDevicesList = "assets/configs/usb_only.json";
     DevicesBrowserScreen browser(arguments);
-    QCOMPARE(browser.cards(0).at(0)->attachMark()->property("iconName").toString(), QString("check_circle"));
+    QCOMPARE(browser.cards(0).at(0)->attachIconName(), QString("check_circle"));
     amplifier_->unplug();
     QVERIFY(waitForEnumeration(false));
     hotplug_->fire({2, HotplugKind::left});
-    QCOMPARE(browser.cards(0).at(0)->attachMark()->property("iconName").toString(), QString("cancel"));
+    QCOMPARE(browser.cards(0).at(0)->attachIconName(), QString("cancel"));
     setAssetStore(nullptr);
   }
 };

@@ -1,74 +1,26 @@
 #include "screen/devices_browser/devices_browser_screen.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 
-#include "app_theme.h"
 #include "i18n/strings.h"
 #include "navigator.h"
 #include "platform/app_services.h"
+#include "screen/devices_browser/device_card.h"
 #include "utils/debug_console.h"
 #include "utils/drawer_menu_generator.h"
 #include "utils/usb_utils.h"
-#include "widgets/material_icons.h"
 
 namespace {
 
 constexpr const char* kTag = "devices_browser_screen";
-constexpr int kIconSize = 24;
-
-QString leadingIconName(OrvDeviceType type) {
-  switch (type) {
-    case OrvDeviceType::DSPBRDG:
-      return "gas_meter";
-    case OrvDeviceType::DSPUSB:
-      return "usb";
-    default:
-      return "settings_input_antenna";
-  }
-}
 
 }  // namespace
-
-DeviceCard::DeviceCard(const std::shared_ptr<OrvDevice>& entry, bool attached, QWidget* parent)
-    : QFrame(parent), entry_(entry) {
-  setObjectName("deviceCard");
-  setProperty("deviceName", QString::fromStdString(entry->name));
-  setAttribute(Qt::WA_StyledBackground);
-  setCursor(Qt::PointingHandCursor);
-
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 12, 16, 12);
-  row->setSpacing(24);
-  auto* leading = new QLabel(this);
-  leading->setObjectName("leadingIcon");
-  MaterialIcons::setLabelIcon(leading, leadingIconName(entry->type), Colours::grey600, kIconSize);
-  row->addWidget(leading);
-  auto* title = new QLabel(QString::fromStdString(entry->name), this);
-  title->setObjectName("deviceTitle");
-  row->addWidget(title, 1);
-  if (entry->type == OrvDeviceType::DSPUSB) {
-    attachMark_ = new QLabel(this);
-    attachMark_->setObjectName("attachMark");
-    attachMark_->setProperty("attached", attached);
-    MaterialIcons::setLabelIcon(attachMark_, attached ? "check_circle" : "cancel",
-                                attached ? Colours::green : Colours::red, kIconSize);
-    row->addWidget(attachMark_);
-  }
-}
-
-void DeviceCard::mouseReleaseEvent(QMouseEvent* event) {
-  QFrame::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT tapped();
-}
 
 DevicesBrowserScreen::DevicesBrowserScreen(const RouteArguments& arguments, QWidget* parent)
     : PageScaffold(parent), arguments_(arguments), bloc_(std::make_unique<DevicesBrowserBloc>()) {

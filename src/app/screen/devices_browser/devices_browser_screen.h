@@ -3,7 +3,6 @@
 // per model, with the attach mark of every USB model kept current by the
 // hot-plug notifications. A tap opens the device manager in its place.
 
-#include <QFrame>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,29 +11,9 @@
 #include "screen/devices_browser/bloc_devices_browser.h"
 #include "widgets/page_scaffold.h"
 
-class QLabel;
+class DeviceCard;
 class QTabWidget;
 struct HotplugNotification;
-
-// One model of a category: a white card holding the leading icon, the name
-// and, for a USB model, the attach mark.
-class DeviceCard : public QFrame {
-  Q_OBJECT
- public:
-  DeviceCard(const std::shared_ptr<OrvDevice>& entry, bool attached, QWidget* parent = nullptr);
-  const std::shared_ptr<OrvDevice>& entry() const { return entry_; }
-  QLabel* attachMark() const { return attachMark_; }
-
- Q_SIGNALS:
-  void tapped();
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  std::shared_ptr<OrvDevice> entry_;
-  QLabel* attachMark_ = nullptr;
-};
 
 class DevicesBrowserScreen : public PageScaffold {
   Q_OBJECT
