@@ -78,6 +78,8 @@ void DevicesBrowserScreen::onHotplug(const HotplugNotification& notification) {
 void DevicesBrowserScreen::rebuild() {
   const auto* loaded = std::get_if<DevicesBrowserStateLoaded>(&bloc_->state());
   if (loaded == nullptr) {
+    // Kept through the states before the catalogue (idle, loading).
+    if (body() != nullptr && body()->objectName() == "loadingText") return;
     auto* text = new QLabel(QString::fromStdString(t().loading));
     text->setObjectName("loadingText");
     text->setAlignment(Qt::AlignCenter);
