@@ -1,6 +1,6 @@
 #pragma once
-// Log text of the NFC controller: flags, 16-bit numbers and byte counts, never
-// the bytes themselves (a frame may carry a password).
+// Log text of the NFC controller: flags and byte counts (16-bit numbers:
+// utils/hex_text.h), never the bytes themselves (a frame may carry a password).
 
 #include <string>
 
