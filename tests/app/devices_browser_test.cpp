@@ -99,23 +99,13 @@ class DevicesBrowserTest : public QObject {
     QCOMPARE(text->text(), QString("Loading..."));
   }
 
-  void tapReplacesTheBrowserWithTheDeviceManager() {
-    Navigator navigator;
-    navigator.resize(480, 800);
-    auto* screen = new DevicesBrowserScreen(browserArguments("assets/configs/browser.json"));
-    navigator.push(screen);
-    navigator.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
-    screen->tabs()->setCurrentIndex(1);
-    DeviceCard* card = screen->cards(1)[1];
-    QTest::mouseClick(card, Qt::LeftButton);
-    QCOMPARE(navigator.depth(), 1);
-    QCOMPARE(RouteGenerator::routeNameOf(navigator.top()), QString("device_manager"));
-    QVERIFY(log_.find("_genTabViewItem -> Touched a device -> go to device_manager with DSP USB B") !=
-            std::string::npos);
+  void openingACardReplacesTheBrowserWithTheDeviceManager_data() {
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("tap") << false;
+    QTest::newRow("Tab, then Enter") << true;
   }
-
-  void tabReachesTheCardsAndEnterOpensOne() {
+  void openingACardReplacesTheBrowserWithTheDeviceManager() {
+    QFETCH(bool, byKeyboard);
     Navigator navigator;
     navigator.resize(480, 800);
     auto* screen = new DevicesBrowserScreen(browserArguments("assets/configs/browser.json"));
@@ -124,13 +114,18 @@ class DevicesBrowserTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&navigator));
     screen->tabs()->setCurrentIndex(1);
     const std::vector<DeviceCard*> cards = screen->cards(1);
-    QVERIFY(cards[0]->focusPolicy() & Qt::TabFocus);
-    QCOMPARE(cards[0]->accessibleName(), QString("DSP USB A"));
-    cards[0]->setFocus();
-    QVERIFY(cards[0]->nextInFocusChain() == cards[1]);
-    QTest::keyClick(cards[1], Qt::Key_Return);
+    if (byKeyboard) {
+      QVERIFY(cards[0]->focusPolicy() & Qt::TabFocus);
+      QCOMPARE(cards[0]->accessibleName(), QString("DSP USB A"));
+      QVERIFY(cards[0]->nextInFocusChain() == cards[1]);
+      QTest::keyClick(cards[1], Qt::Key_Return);
+    } else {
+      QTest::mouseClick(cards[1], Qt::LeftButton);
+    }
+    QCOMPARE(navigator.depth(), 1);
     QCOMPARE(RouteGenerator::routeNameOf(navigator.top()), QString("device_manager"));
-    QVERIFY(log_.find("go to device_manager with DSP USB B") != std::string::npos);
+    QVERIFY(log_.find("_genTabViewItem -> Touched a device -> go to device_manager with DSP USB B") !=
+            std::string::npos);
   }
 
   void hotplugSubscriptionFollowsTheScreen() {
