@@ -231,9 +231,6 @@ class DeviceManagerScreenTest : public QObject {
     QVERIFY(!screen->nfcBuffer().empty());
   }
 
-  // Tab goes as the eye does: the band map's toggle, every panel of the list
-  // in order, the bottom bar left to right, then the NFC button; Enter on a
-  // panel opens its editor and Escape leaves it as CANCEL does.
   // Under the application style sheet the settings list is built inside the
   // screen and an editor inside the navigator: each of their widgets is
   // styled once, not again when moved in.
@@ -257,6 +254,9 @@ class DeviceManagerScreenTest : public QObject {
     QCOMPARE(changes.most(labels), 1);
   }
 
+  // Tab goes as the eye does: the band map's toggle, every panel of the list
+  // in order, the bottom bar left to right, then the NFC button; Enter on a
+  // panel opens its editor and Escape leaves it as CANCEL does.
   void tabReachesEveryControlInOrder() {
     DeviceManagerScreenV2* screen = openNfcDevice();
     QApplication::setActiveWindow(navigator_.get());

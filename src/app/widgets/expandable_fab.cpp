@@ -20,7 +20,6 @@ constexpr int kMainIcon = 60;
 constexpr int kActionSize = 76;  // icon 60 plus the icon button's padding
 constexpr double kCornerInset = 4.0;
 
-
 QEasingCurve bezier(double x1, double y1, double x2, double y2) {
   QEasingCurve curve(QEasingCurve::BezierSpline);
   curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1.0, 1.0));

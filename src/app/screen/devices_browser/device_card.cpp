@@ -30,11 +30,13 @@ QString markIconName(bool attached) { return attached ? "check_circle" : "cancel
 }  // namespace
 
 DeviceCard::DeviceCard(const std::shared_ptr<OrvDevice>& entry, bool attached, QWidget* parent)
-    : DspUi::TappableCard(parent), entry_(entry), leadingIcon_(iconNameOf(entry->type)) {
+    : DspUi::TappableCard(parent),
+      entry_(entry),
+      name_(QString::fromStdString(entry->name)),
+      leadingIcon_(iconNameOf(entry->type)) {
   setObjectName("deviceCard");
-  const QString name = QString::fromStdString(entry->name);
-  setProperty("deviceName", name);
-  setAccessibleName(name);
+  setProperty("deviceName", name_);
+  setAccessibleName(name_);
   const qreal ratio = devicePixelRatioF();
   leading_ = MaterialIcons::pixmap(leadingIcon_, Colours::grey600, kIconSize, ratio);
   if (entry->type == OrvDeviceType::DSPUSB) {
@@ -47,7 +49,7 @@ QString DeviceCard::attachIconName() const { return attached_ ? markIconName(*at
 
 QSize DeviceCard::minimumSizeHint() const {
   const QMargins frame = contentsMargins();
-  const QSize name = fontMetrics().size(0, QString::fromStdString(entry_->name));
+  const QSize name = fontMetrics().size(0, name_);
   const int marks = attached_ ? 2 : 1;
   const int width = frame.left() + frame.right() + 2 * kSideMargin + name.width() + marks * (kIconSize + kSpacing);
   const int height = frame.top() + frame.bottom() + 2 * kTopMargin + std::max(kIconSize, name.height());
@@ -68,7 +70,7 @@ void DeviceCard::paintEvent(QPaintEvent* event) {
   painter.drawPixmap(QPoint(row.left(), iconTop), leading_);
   QRect name(row.left() + kIconSize + kSpacing, row.top(), 0, row.height());
   name.setRight(row.right() - (attached_ ? kIconSize + kSpacing : 0));
-  style()->drawItemText(&painter, name, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
-                        QString::fromStdString(entry_->name), QPalette::WindowText);
+  style()->drawItemText(&painter, name, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), name_,
+                        QPalette::WindowText);
   if (attached_) painter.drawPixmap(QPoint(row.right() - kIconSize + 1, iconTop), mark_);
 }

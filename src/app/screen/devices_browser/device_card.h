@@ -1,9 +1,8 @@
 #pragma once
 // One model of the catalogue: a card with the model's icon, its name and, for
-// a USB model, the attach mark, painted by the card itself (the start screen
-// shows a few dozen; three child widgets each would cost a start-up a tenth of
-// its time in styling and layout). Opened by a tap, or with Enter or Space once
-// reached with Tab.
+// a USB model, the attach mark, painted by the card itself: the start screen
+// then styles and lays out one widget per model instead of four. Opened by a
+// tap, or with Enter or Space once reached with Tab.
 
 #include <QPixmap>
 #include <memory>
@@ -35,6 +34,7 @@ class DeviceCard : public DspUi::TappableCard {
   QRect rowRect() const;
 
   std::shared_ptr<OrvDevice> entry_;
+  QString name_;
   QString leadingIcon_;
   std::optional<bool> attached_;
   QPixmap leading_;
