@@ -262,6 +262,46 @@ class SettingsListTest : public QObject {
     // The passwords are nowhere on the panel.
     for (const QLabel* label : full.panel->findChildren<QLabel*>()) QVERIFY(!label->text().contains("777"));
   }
+
+  // Shown again, a panel keeps the widgets of the rows it still has and sets
+  // their values; rows that come or go are made or taken away at once.
+  void panelsShownAgainKeepTheirRowWidgets() {
+    Info blank;
+    blank.name = "Info";
+    InfoCase c(blank);
+    Info read = blank;
+    read.hw = 105;
+    read.fw = 23;
+    read.serial = 4711;
+    read.barcode = "ORV0001234";
+    c.panel->rebind(read);
+    QVERIFY(c.panel->findChild<QWidget*>("readToGetInfo") == nullptr);
+    auto* fw = c.panel->findChild<QLabel*>("fwValue");
+    QVERIFY(fw != nullptr);
+    QCOMPARE(fw->text(), QString("2.3"));
+    read.fw = 12;
+    c.panel->rebind(read);
+    QCOMPARE(c.panel->findChild<QLabel*>("fwValue"), fw);
+    QCOMPARE(fw->text(), QString("1.2"));
+    c.panel->rebind(blank);
+    QVERIFY(c.panel->findChild<QWidget*>("fwValue") == nullptr);
+    QVERIFY(c.panel->findChild<QWidget*>("readToGetInfo") != nullptr);
+
+    ListCase list("210");
+    InputDspWidget* vhf = list.panels<InputDspWidget>().front();
+    auto* att = vhf->findChild<DspUi::PercentBar*>("attValue");
+    auto* dc = vhf->findChild<QLabel*>("dcValue");
+    Input& input = list.device->inputs.front();
+    input.att.value = input.att.max;
+    input.dc.value = true;
+    list.rebuildNow();
+    QCOMPARE(list.panels<InputDspWidget>().front(), vhf);
+    QCOMPARE(vhf->findChild<DspUi::PercentBar*>("attValue"), att);
+    QCOMPARE(att->fraction(), 1.0);
+    QCOMPARE(att->accessibleDescription(), QString::fromStdString(input.att.GetVisualValue()));
+    QCOMPARE(vhf->findChild<QLabel*>("dcValue"), dc);
+    QCOMPARE(dc->accessibleDescription(), QString("ON"));
+  }
 };
 
 QTEST_MAIN(SettingsListTest)

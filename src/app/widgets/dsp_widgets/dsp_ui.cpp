@@ -23,8 +23,8 @@
 namespace {
 
 // The 150-wide block on the left of a panel: the name in bold 18 in the
-// flavour's text colour on its primary colour, an optional small line under it.
-QWidget* makeNameBlock(const QString& name, QWidget* parent, const QString& subtitle) {
+// flavour's text colour on its primary colour (a small line may come under it).
+QFrame* makeNameBlock(QWidget* parent, QLabel** nameOut) {
   auto* block = new QFrame(parent);
   block->setObjectName("nameBlock");
   block->setAttribute(Qt::WA_StyledBackground, true);
@@ -33,7 +33,7 @@ QWidget* makeNameBlock(const QString& name, QWidget* parent, const QString& subt
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(2);
   layout->addStretch(1);
-  auto* label = new QLabel(name, block);
+  auto* label = new QLabel(block);
   label->setObjectName("nameLabel");
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
@@ -42,17 +42,47 @@ QWidget* makeNameBlock(const QString& name, QWidget* parent, const QString& subt
   font.setBold(true);
   label->setFont(font);
   layout->addWidget(label);
-  if (!subtitle.isEmpty()) {
-    auto* small = new QLabel(subtitle, block);
-    small->setObjectName("nameSubtitle");
-    small->setAlignment(Qt::AlignCenter);
-    QFont smallFont = small->font();
-    smallFont.setPixelSize(10);
-    small->setFont(smallFont);
-    layout->addWidget(small);
-  }
   layout->addStretch(1);
+  *nameOut = label;
   return block;
+}
+
+// The small line under a panel's name.
+QLabel* addSubtitle(QFrame* block) {
+  auto* small = new QLabel(block);
+  small->setObjectName("nameSubtitle");
+  small->setAlignment(Qt::AlignCenter);
+  QFont font = small->font();
+  font.setPixelSize(10);
+  small->setFont(font);
+  static_cast<QVBoxLayout*>(block->layout())->insertWidget(2, small);
+  return small;
+}
+
+QLabel* makeText(const QString& objectName, int pixelSize, bool selectable, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  label->setFont(font);
+  if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+void showToggleSymbol(QLabel* symbol, bool on, const QColor& colour) {
+  if (symbol->property("on") == on && symbol->property("colour") == colour) return;
+  symbol->setProperty("on", on);
+  symbol->setProperty("colour", colour);
+  MaterialIcons::setLabelIcon(symbol, on ? "toggle_on" : "toggle_off", on ? colour : Colours::grey500, 36);
+  symbol->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  symbol->setAccessibleDescription(on ? "ON" : "OFF");
+}
+
+// Rows of the same kinds and names show in the same widgets.
+bool sameShape(const std::vector<DspUi::PanelRow>& a, const std::vector<DspUi::PanelRow>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const DspUi::PanelRow& x, const DspUi::PanelRow& y) {
+    return x.kind == y.kind && x.name == y.name && x.pixelSize == y.pixelSize && x.selectable == y.selectable;
+  });
 }
 
 }  // namespace
@@ -93,13 +123,54 @@ QComboBox* makeChoice(QWidget* parent) {
   return box;
 }
 
-QLabel* makeToggleSymbol(bool on, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setProperty("on", on);
-  MaterialIcons::setLabelIcon(label, on ? "toggle_on" : "toggle_off", on ? colour : Colours::grey500, 36);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label->setAccessibleDescription(on ? "ON" : "OFF");
-  return label;
+PanelRow PanelRow::textRow(const QString& name, const QString& label, const QString& text, int pixelSize,
+                           bool selectable) {
+  PanelRow row;
+  row.name = name;
+  row.label = label;
+  row.text = text;
+  row.pixelSize = pixelSize;
+  row.selectable = selectable;
+  return row;
+}
+
+PanelRow PanelRow::toggleRow(const QString& name, const QString& label, bool on, const QColor& colour) {
+  PanelRow row;
+  row.kind = Kind::toggle;
+  row.name = name;
+  row.label = label;
+  row.on = on;
+  row.colour = colour;
+  return row;
+}
+
+PanelRow PanelRow::barRow(const QString& name, const QString& label, double fraction, const QString& text,
+                          const QString& icon, const QColor& colour) {
+  PanelRow row;
+  row.kind = Kind::bar;
+  row.name = name;
+  row.label = label;
+  row.fraction = fraction;
+  row.text = text;
+  row.icon = icon;
+  row.colour = colour;
+  return row;
+}
+
+PanelRow PanelRow::hintLine(const QString& name, const QString& text) {
+  PanelRow row;
+  row.kind = Kind::hint;
+  row.name = name;
+  row.text = text;
+  row.selectable = true;  // it stands where values are, and reads alike
+  return row;
+}
+
+PanelRow PanelRow::emptyLine() {
+  PanelRow row;
+  row.kind = Kind::gap;
+  row.name = "emptyLine";
+  return row;
 }
 
 RowsColumn::RowsColumn(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
@@ -107,51 +178,104 @@ RowsColumn::RowsColumn(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayo
   layout_->setSpacing(2);
 }
 
-QWidget* RowsColumn::addRow(const QString& name, const QString& label, QWidget* value) {
-  auto* row = new QWidget(this);
-  row->setObjectName(name + "Row");
-  auto* layout = new QHBoxLayout(row);
+void RowsColumn::setRows(const std::vector<PanelRow>& rows) {
+  if (!sameShape(rows, shown_)) {
+    for (QWidget* line : lines_) delete line;
+    lines_.clear();
+    for (const PanelRow& row : rows) {
+      lines_.push_back(makeLine(row));
+      layout_->addWidget(lines_.back());
+    }
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) showValues(lines_[i], rows[i]);
+  shown_ = rows;
+}
+
+int RowsColumn::rowCount() const {
+  return static_cast<int>(std::count_if(shown_.begin(), shown_.end(), [](const PanelRow& row) {
+    return row.kind != PanelRow::Kind::hint && row.kind != PanelRow::Kind::gap;
+  }));
+}
+
+QWidget* RowsColumn::makeLine(const PanelRow& row) {
+  if (row.kind == PanelRow::Kind::gap) {
+    auto* empty = new QWidget(this);
+    empty->setObjectName(row.name);
+    empty->setFixedHeight(24);
+    return empty;
+  }
+  if (row.kind == PanelRow::Kind::hint) {
+    QLabel* hint = makeText(row.name, row.pixelSize, row.selectable, this);
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    hint->setMinimumHeight(60);
+    return hint;
+  }
+  auto* line = new QWidget(this);
+  line->setObjectName(row.name + "Row");
+  auto* layout = new QHBoxLayout(line);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  auto* labelWidget = new QLabel(label, row);
-  labelWidget->setObjectName(name + "Label");
-  QFont font = labelWidget->font();
+  auto* label = new QLabel(line);
+  label->setObjectName(row.name + "Label");
+  QFont font = label->font();
   font.setPixelSize(13);
   font.setBold(true);
-  labelWidget->setFont(font);
-  value->setParent(row);
-  value->setObjectName(name + "Value");
-  // Screen readers name the value by its row's label.
-  value->setAccessibleName(QString(label).remove(':').trimmed());
-  layout->addWidget(labelWidget, 2);
-  if (qobject_cast<QLabel*>(value) != nullptr) {
-    // Texts and toggle symbols start where the value column starts.
-    auto* cell = new QHBoxLayout();
-    cell->addWidget(value);
-    cell->addStretch(1);
-    layout->addLayout(cell, 3);
-  } else {
-    layout->addWidget(value, 3);
+  label->setFont(font);
+  layout->addWidget(label, 2);
+  const QString valueName = row.name + "Value";
+  if (row.kind == PanelRow::Kind::bar) {
+    auto* bar = new PercentBar(line);
+    bar->setObjectName(valueName);
+    layout->addWidget(bar, 3);
+    return line;
   }
-  layout_->addWidget(row);
-  ++rows_;
-  return row;
+  // Texts and toggle symbols start where the value column starts.
+  QLabel* value = row.kind == PanelRow::Kind::toggle ? new QLabel(line) : makeText(valueName, row.pixelSize, row.selectable, line);
+  value->setObjectName(valueName);
+  auto* cell = new QHBoxLayout();
+  cell->addWidget(value);
+  cell->addStretch(1);
+  layout->addLayout(cell, 3);
+  return line;
 }
 
-void RowsColumn::addEmptyLine() {
-  auto* empty = new QWidget(this);
-  empty->setObjectName("emptyLine");
-  empty->setFixedHeight(24);
-  layout_->addWidget(empty);
+void RowsColumn::showValues(QWidget* line, const PanelRow& row) {
+  switch (row.kind) {
+    case PanelRow::Kind::gap:
+      return;
+    case PanelRow::Kind::hint:
+      static_cast<QLabel*>(line)->setText(row.text);
+      return;
+    default:
+      break;
+  }
+  line->findChild<QLabel*>(row.name + "Label", Qt::FindDirectChildrenOnly)->setText(row.label);
+  QWidget* value = line->findChild<QWidget*>(row.name + "Value", Qt::FindDirectChildrenOnly);
+  // Screen readers name the value by its row's label.
+  value->setAccessibleName(QString(row.label).remove(':').trimmed());
+  if (row.kind == PanelRow::Kind::bar)
+    static_cast<PercentBar*>(value)->setBar(row.fraction, row.text, row.icon, row.colour);
+  else if (row.kind == PanelRow::Kind::toggle)
+    showToggleSymbol(static_cast<QLabel*>(value), row.on, row.colour);
+  else
+    static_cast<QLabel*>(value)->setText(row.text);
 }
 
-PercentBar::PercentBar(double fraction, const QString& text, const QString& iconName, const QColor& fill,
-                       QWidget* parent)
-    : QWidget(parent), fraction_(clampFraction(fraction)), text_(text), iconName_(iconName), fill_(fill) {
+PercentBar::PercentBar(QWidget* parent) : QWidget(parent) {
   setMinimumHeight(24);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void PercentBar::setBar(double fraction, const QString& text, const QString& iconName, const QColor& fill) {
+  fraction = clampFraction(fraction);
+  if (fraction == fraction_ && text == text_ && iconName == iconName_ && fill == fill_) return;
+  fraction_ = fraction;
+  text_ = text;
+  iconName_ = iconName;
+  fill_ = fill;
   setToolTip(text_);
   setAccessibleDescription(text_);
+  update();
 }
 
 void PercentBar::paintEvent(QPaintEvent*) {
@@ -303,21 +427,24 @@ void TappableCard::keyPressEvent(QKeyEvent* event) {
 
 void TappableCard::setGreyed(bool greyed) { AppTheme::restyle(this, "greyed", greyed); }
 
-QHBoxLayout* TappableCard::freshContent(const std::string& shown, const QString& name, const QString& subtitle) {
-  if (content_ != nullptr && shown == shown_) return nullptr;
-  shown_ = shown;
-  if (content_ != nullptr) {
-    layout()->removeWidget(content_);
-    content_->deleteLater();
+void TappableCard::showPanel(const QString& name, const std::vector<PanelRow>& rows, const QString& subtitle) {
+  if (rows_ == nullptr) {
+    auto* row = static_cast<QBoxLayout*>(layout());
+    row->setSpacing(0);
+    block_ = makeNameBlock(this, &name_);
+    row->addWidget(block_);
+    rows_ = new RowsColumn(this);
+    rows_->setObjectName("rows");
+    row->addWidget(rows_, 1);
   }
-  content_ = new QWidget(this);
-  layout()->addWidget(content_);
-  auto* row = new QHBoxLayout(content_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(makeNameBlock(name, content_, subtitle));
+  name_->setText(name);
   setAccessibleName(name);
-  return row;
+  if (subtitle_ == nullptr && !subtitle.isEmpty()) subtitle_ = addSubtitle(block_);
+  if (subtitle_ != nullptr) {
+    subtitle_->setText(subtitle);
+    subtitle_->setVisible(!subtitle.isEmpty());
+  }
+  rows_->setRows(rows);
 }
 
 void TappableCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -39,30 +39,57 @@ double clampFraction(double fraction);
 QFrame* makeCard(QWidget* parent);
 // A drop-down list of an editor card, readable at a glance.
 QComboBox* makeChoice(QWidget* parent);
-// A toggle symbol, on or off.
-QLabel* makeToggleSymbol(bool on, const QColor& colour, QWidget* parent);
+
+// One line of a panel's column, as data: a label/value row (text, toggle
+// symbol or percent bar), a hint in place of the rows, or an empty line.
+struct PanelRow {
+  enum class Kind { text, toggle, bar, hint, gap };
+  Kind kind = Kind::text;
+  QString name;        // objects are named name + "Row", "Label", "Value"; a hint is named name
+  QString label;
+  QString text;        // text, bar and hint
+  bool on = false;     // toggle
+  double fraction = 0; // bar
+  QString icon;        // bar
+  QColor colour;       // toggle and bar
+  int pixelSize = 14;  // text and hint
+  bool selectable = false;
+
+  static PanelRow textRow(const QString& name, const QString& label, const QString& text, int pixelSize = 14,
+                          bool selectable = false);
+  static PanelRow toggleRow(const QString& name, const QString& label, bool on, const QColor& colour);
+  static PanelRow barRow(const QString& name, const QString& label, double fraction, const QString& text,
+                         const QString& icon, const QColor& colour);
+  static PanelRow hintLine(const QString& name, const QString& text);
+  static PanelRow emptyLine();
+};
 
 // The column of label/value rows of a panel: label two fifths, value three fifths.
+// Shown again with rows of the same names and kinds, it updates the widgets it
+// has instead of making new ones.
 class RowsColumn : public QWidget {
   Q_OBJECT
  public:
   explicit RowsColumn(QWidget* parent = nullptr);
-  // The row gets objectName `name` + "Row"; its label `name` + "Label".
-  QWidget* addRow(const QString& name, const QString& label, QWidget* value);
-  void addEmptyLine();
-  int rowCount() const { return rows_; }
+  void setRows(const std::vector<PanelRow>& rows);
+  // Label/value rows shown (hints and empty lines do not count).
+  int rowCount() const;
 
  private:
+  QWidget* makeLine(const PanelRow& row);
+  static void showValues(QWidget* line, const PanelRow& row);
+
   QVBoxLayout* layout_;
-  int rows_ = 0;
+  std::vector<PanelRow> shown_;
+  std::vector<QWidget*> lines_;
 };
 
 // A horizontal bar filled to a fraction, showing a text and a symbol after it.
 class PercentBar : public QWidget {
   Q_OBJECT
  public:
-  PercentBar(double fraction, const QString& text, const QString& iconName, const QColor& fill,
-             QWidget* parent = nullptr);
+  explicit PercentBar(QWidget* parent = nullptr);
+  void setBar(double fraction, const QString& text, const QString& iconName, const QColor& fill);
   double fraction() const { return fraction_; }
   QString text() const { return text_; }
   QSize sizeHint() const override { return {160, 24}; }
@@ -71,7 +98,7 @@ class PercentBar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  double fraction_;
+  double fraction_ = 0;
   QString text_;
   QString iconName_;
   QColor fill_;
@@ -138,15 +165,15 @@ class TappableCard : public QFrame {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  // A fresh content row (in the card's own layout) for a panel about to show
-  // `shown`, its values as text, led by the panel's name block (and named so
-  // for assistive tools); nullptr when it already shows exactly that.
-  QHBoxLayout* freshContent(const std::string& shown, const QString& name, const QString& subtitle = {});
-  QWidget* content() const { return content_; }
+  // Shows the panel's name block (named so for assistive tools) and its rows;
+  // what is already shown stays, only changed texts and values are set.
+  void showPanel(const QString& name, const std::vector<PanelRow>& rows, const QString& subtitle = {});
 
  private:
-  QWidget* content_ = nullptr;
-  std::string shown_;
+  QFrame* block_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+  RowsColumn* rows_ = nullptr;
 };
 
 // Steps of an attenuation slider: (max - min) / step, nothing when step is 0

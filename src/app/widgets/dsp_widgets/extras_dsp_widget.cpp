@@ -12,7 +12,6 @@
 #include "i18n/strings.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
-#include "utils/json_record.h"
 #include "widgets/material_icons.h"
 
 // The model's field `slots` is also a Qt keyword macro; this file uses only the field.
@@ -151,39 +150,27 @@ void ExtrasDspWidget::rebind(Extras* extras, std::shared_ptr<OrvDeviceDsp> devic
 }
 
 void ExtrasDspWidget::build() {
+  using DspUi::PanelRow;
   const Extras& ex = *extras_;
   const bool dabVisible = dabRowVisible();
-  const bool dabOn = dabVisible && extrasDabState(*device_);
-  // Unchanged values leave the panel as it is.
-  const std::string shown = json_record::write(ex).dump() + std::to_string(lteOfTakeFrom(*device_)) + (dabVisible ? "v" : "-") + (dabOn ? "1" : "0");
-  QHBoxLayout* row = freshContent(shown, qs(ex.name));
-  if (row == nullptr) return;
-  auto* rows = new DspUi::RowsColumn(content());
-  rows->setObjectName("rows");
   const QColor primary = toQColor(customization_.colorPrimary);
-  auto valueLabel = [rows](const QString& text) {
-    auto* label = new QLabel(text, rows);
-    QFont font = label->font();
-    font.setPixelSize(14);
-    label->setFont(font);
-    return label;
-  };
+  std::vector<PanelRow> rows;
   if (ex.plans.support && ex.plans.userChange)
-    rows->addRow("plan", qs(t().plan) + ":", valueLabel(qs(entry(ex.plans.availables, ex.plans.value))));
+    rows.push_back(PanelRow::textRow("plan", qs(t().plan) + ":", qs(entry(ex.plans.availables, ex.plans.value))));
   if (ex.remoteDC.support && ex.remoteDC.userChange)
-    rows->addRow("remote", qs(t().remotesupp) + ":", valueLabel(remoteText(ex.remoteDC)));
+    rows.push_back(PanelRow::textRow("remote", qs(t().remotesupp) + ":", remoteText(ex.remoteDC)));
   if (ex.lte.support && ex.lte.userChange)
-    rows->addRow("lte", "LTE:", valueLabel(qs(entry(ex.lte.availables, lteOfTakeFrom(*device_)))));
+    rows.push_back(PanelRow::textRow("lte", "LTE:", qs(entry(ex.lte.availables, lteOfTakeFrom(*device_)))));
   if (ex.threshold.support && ex.threshold.userChange)
-    rows->addRow("thres", qs(t().thres) + ": ", valueLabel(QString::number(ex.threshold.value) + "dBuV"));
+    rows.push_back(PanelRow::textRow("thres", qs(t().thres) + ": ", QString::number(ex.threshold.value) + "dBuV"));
   if (ex.fastagc.support && ex.fastagc.userChange)
-    rows->addRow("fastagc", qs(t().fastagc) + ":", DspUi::makeToggleSymbol(ex.fastagc.value, primary, rows));
+    rows.push_back(PanelRow::toggleRow("fastagc", qs(t().fastagc) + ":", ex.fastagc.value, primary));
   if (ex.monitor.support && ex.monitor.userChange)
-    rows->addRow("monitor", "MONITOR:", DspUi::makeToggleSymbol(ex.monitor.value, primary, rows));
+    rows.push_back(PanelRow::toggleRow("monitor", "MONITOR:", ex.monitor.value, primary));
   if (ex.fir.support && ex.fir.userChange)
-    rows->addRow("fir", qs(t().filtershape) + ":", valueLabel(qs(entry(ex.fir.availables, ex.fir.value))));
-  if (dabVisible) rows->addRow("dab", "DAB:", DspUi::makeToggleSymbol(dabOn, primary, rows));
-  row->addWidget(rows, 1);
+    rows.push_back(PanelRow::textRow("fir", qs(t().filtershape) + ":", qs(entry(ex.fir.availables, ex.fir.value))));
+  if (dabVisible) rows.push_back(PanelRow::toggleRow("dab", "DAB:", extrasDabState(*device_), primary));
+  showPanel(qs(ex.name), rows);
 }
 
 void ExtrasDspWidget::_showSetupDialog() {

@@ -1,8 +1,6 @@
 #include "widgets/dsp_widgets/info_dsp_widget.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
-#include <nlohmann/json.hpp>
 
 #include "i18n/strings.h"
 #include "utils/debug_console.h"
@@ -12,13 +10,8 @@ using DspUi::qs;
 namespace {
 constexpr char kTag[] = "InfoDspWidget";
 
-QLabel* valueLabel(const QString& text, QWidget* parent, int pixelSize = 14) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  label->setFont(font);
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  return label;
+DspUi::PanelRow valueRow(const QString& name, const QString& label, const QString& text, int pixelSize = 14) {
+  return DspUi::PanelRow::textRow(name, label, text, pixelSize, true);
 }
 }  // namespace
 
@@ -37,25 +30,15 @@ void InfoDspWidget::rebind(const Info& info) {
 
 void InfoDspWidget::build() {
   const Info& info = info_;
-  // Unchanged values leave the panel as it is.
-  const std::string shown = info.toLogJson().dump();
-  QHBoxLayout* row = freshContent(shown, qs(info.name));
-  if (row == nullptr) return;
-  auto* rows = new DspUi::RowsColumn(content());
-  rows->setObjectName("rows");
+  std::vector<DspUi::PanelRow> rows;
   if (info.hw == 0 && info.fw == 0) {
-    auto* hint = valueLabel(qs(t().readtogetinfo), rows);
-    hint->setObjectName("readToGetInfo");
-    hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    hint->setMinimumHeight(60);
-    static_cast<QBoxLayout*>(rows->layout())->addWidget(hint);
+    rows.push_back(DspUi::PanelRow::hintLine("readToGetInfo", qs(t().readtogetinfo)));
   } else {
-    rows->addRow("hw", "HW:", valueLabel(qs(releaseText(info.hw)), rows));
-    rows->addRow("fw", "FW:", valueLabel(qs(releaseText(info.fw)), rows));
-    rows->addRow("serial", qs(t().serial) + ":",
-                 valueLabel(info.serial == 0 ? QString("?") : QString::number(info.serial), rows));
+    rows.push_back(valueRow("hw", "HW:", qs(releaseText(info.hw))));
+    rows.push_back(valueRow("fw", "FW:", qs(releaseText(info.fw))));
+    rows.push_back(valueRow("serial", qs(t().serial) + ":", info.serial == 0 ? QString("?") : QString::number(info.serial)));
     if (info.barcode.find('?') == std::string::npos)
-      rows->addRow("barcode", qs(t().barcode) + ":", valueLabel(qs(info.barcode), rows, 12));
+      rows.push_back(valueRow("barcode", qs(t().barcode) + ":", qs(info.barcode), 12));
   }
-  row->addWidget(rows, 1);
+  showPanel(qs(info.name), rows);
 }

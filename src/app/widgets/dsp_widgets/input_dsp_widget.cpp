@@ -13,7 +13,6 @@
 
 #include "i18n/strings.h"
 #include "utils/debug_console.h"
-#include "utils/json_record.h"
 #include "widgets/dsp_widgets/slot_dsp_widget.h"
 #include "widgets/material_icons.h"
 
@@ -82,38 +81,31 @@ void InputDspWidget::rebind(Input* input, std::shared_ptr<OrvDeviceDsp> device, 
 }
 
 void InputDspWidget::build() {
+  using DspUi::PanelRow;
   const Input& in = *input_;
-  // Unchanged values leave the panel as it is.
-  const std::string shown = json_record::write(in).dump();
-  QHBoxLayout* row = freshContent(shown, qs(in.name));
-  if (row == nullptr) return;
-  auto* rows = new DspUi::RowsColumn(content());
-  rows->setObjectName("rows");
   const QColor primary = toQColor(customization_.colorPrimary);
-
-  if (in.dc.support && in.dc.userChange) rows->addRow("dc", "DC:", DspUi::makeToggleSymbol(in.dc.value, primary, rows));
+  std::vector<PanelRow> rows;
+  if (in.dc.support && in.dc.userChange) rows.push_back(PanelRow::toggleRow("dc", "DC:", in.dc.value, primary));
   if (in.att.support && in.att.userChange) {
-    QWidget* value = nullptr;
     if (in.att.type == InputAttenuationType::ONOFF) {
-      value = DspUi::makeToggleSymbol(in.att.value != in.att.max, primary, rows);
+      rows.push_back(PanelRow::toggleRow("att", attLabel(in.att.type), in.att.value != in.att.max, primary));
     } else {
       const double ratio = in.att.max != 0 ? static_cast<double>(in.att.value) / static_cast<double>(in.att.max) : 0.0;
       const double fraction = in.att.type == InputAttenuationType::ATTEN ? ratio : 1.0 - ratio;
-      value = new DspUi::PercentBar(fraction, visual(in.att), "bar_chart", primary, rows);
+      rows.push_back(PanelRow::barRow("att", attLabel(in.att.type), fraction, visual(in.att), "bar_chart", primary));
     }
-    rows->addRow("att", attLabel(in.att.type), value);
   }
   if (in.switchdab)
-    rows->addRow("dab", "DAB:", DspUi::makeToggleSymbol(in.switchdab->value, primary, rows));
+    rows.push_back(PanelRow::toggleRow("dab", "DAB:", in.switchdab->value, primary));
   else
-    rows->addEmptyLine();
+    rows.push_back(PanelRow::emptyLine());
   if (in.thres.support && in.thres.userChange) {
     const double fraction =
         in.thres.max != 0 ? static_cast<double>(in.thres.value) / static_cast<double>(in.thres.max) : 0.0;
-    rows->addRow("thres", qs(t().thres) + ":",
-                 new DspUi::PercentBar(fraction, thresText(in.thres), "tune", Colours::blue, rows));
+    rows.push_back(
+        PanelRow::barRow("thres", qs(t().thres) + ":", fraction, thresText(in.thres), "tune", Colours::blue));
   }
-  row->addWidget(rows, 1);
+  showPanel(qs(in.name), rows);
 }
 
 void InputDspWidget::_showSetupDialog() {

@@ -8,7 +8,6 @@
 
 #include "i18n/strings.h"
 #include "utils/debug_console.h"
-#include "utils/json_record.h"
 
 using DspUi::qs;
 
@@ -43,38 +42,31 @@ void OutputDspWidget::rebind(Output* output, std::shared_ptr<OrvDeviceDsp> devic
 }
 
 void OutputDspWidget::build() {
+  using DspUi::PanelRow;
   const Output& out = *output_;
   const Extras::Plans& plans = device_->extras.plans;
   const bool planKnown = plans.value >= 0 && plans.value < static_cast<std::int64_t>(plans.availables.size());
   const std::string planName = planKnown ? plans.availables[static_cast<std::size_t>(plans.value)] : "?";
-  // Unchanged values leave the panel as it is.
-  const std::string shown = json_record::write(out).dump() + planName + (plans.support && plans.userChange ? "+" : "-");
   const QString planLine = plans.support && plans.userChange ? "Plan " + qs(planName) : QString();
-  QHBoxLayout* row = freshContent(shown, qs(out.name), planLine);
-  if (row == nullptr) return;
-  auto* rows = new DspUi::RowsColumn(content());
-  rows->setObjectName("rows");
   const QColor primary = toQColor(customization_.colorPrimary);
+  std::vector<PanelRow> rows;
   if (out.att.support && out.att.userChange) {
-    QWidget* value = nullptr;
+    const QString label = qs(out.att.GetHeader());
     if (out.att.type == OutputAttenuationType::ONOFF) {
-      value = DspUi::makeToggleSymbol(out.att.value != out.att.max, primary, rows);
+      rows.push_back(PanelRow::toggleRow("att", label, out.att.value != out.att.max, primary));
     } else {
       const double r = ratio(out.att.value, out.att.max);
-      value = new DspUi::PercentBar(out.att.type == OutputAttenuationType::ATTEN ? r : 1.0 - r,
-                                    qs(out.att.GetVisualValue()), "bar_chart", primary, rows);
+      rows.push_back(PanelRow::barRow("att", label, out.att.type == OutputAttenuationType::ATTEN ? r : 1.0 - r,
+                                      qs(out.att.GetVisualValue()), "bar_chart", primary));
     }
-    rows->addRow("att", qs(out.att.GetHeader()), value);
   }
   if (out.slope.support && out.slope.userChange)
-    rows->addRow("slope", qs(t().slope) + ":",
-                 new DspUi::PercentBar(ratio(out.slope.value, out.slope.max), qs(out.slope.GetVisualValue()),
-                                       "bar_chart", primary, rows));
+    rows.push_back(PanelRow::barRow("slope", qs(t().slope) + ":", ratio(out.slope.value, out.slope.max),
+                                    qs(out.slope.GetVisualValue()), "bar_chart", primary));
   if (out.attvhf.support && out.attvhf.userChange)
-    rows->addRow("vhfatt", qs(t().vhfatt) + ":",
-                 new DspUi::PercentBar(ratio(out.attvhf.value, out.attvhf.max), slopeText(out.attvhf.value),
-                                       "bar_chart", primary, rows));
-  row->addWidget(rows, 1);
+    rows.push_back(PanelRow::barRow("vhfatt", qs(t().vhfatt) + ":", ratio(out.attvhf.value, out.attvhf.max),
+                                    slopeText(out.attvhf.value), "bar_chart", primary));
+  showPanel(qs(out.name), rows, planLine);
 }
 
 void OutputDspWidget::_showSetupDialog() {
