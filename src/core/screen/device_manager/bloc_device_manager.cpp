@@ -103,10 +103,10 @@ void DeviceManagerBloc::onEvent(const DeviceManagerEvent& event) {
   emit(DeviceManagerStateIdle{});
   logSuccess("DeviceManagerBloc <mapEventToState> event is \x1b[31m<" + describe(event) + ">\x1b[0m", kTag);
 
-  Tables tables;
   try {
-    tables.plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
-    tables.layouts = std::make_shared<const CFG_versions>(CFG_versions::getFromJsonAsset());
+    // Read once: the plans and layouts are the installation's, whatever the model.
+    if (!tables_.plans) tables_.plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
+    if (!tables_.layouts) tables_.layouts = std::make_shared<const CFG_versions>(CFG_versions::getFromJsonAsset());
   } catch (const std::exception& error) {
     logError(std::string("DeviceManagerBloc: tables not loaded: ") + error.what(), kTag);
     // Without plans and layouts no model can be made.
@@ -118,11 +118,11 @@ void DeviceManagerBloc::onEvent(const DeviceManagerEvent& event) {
   }
 
   std::visit(Overloaded{
-                 [&](const LoadDevice& e) { onLoadDevice(e, tables); },
-                 [&](const LoadDeviceUSB& e) { onLoadDeviceUSB(e, tables); },
+                 [&](const LoadDevice& e) { onLoadDevice(e, tables_); },
+                 [&](const LoadDeviceUSB& e) { onLoadDeviceUSB(e, tables_); },
                  [&](const MakeDevicePdfConfig& e) { onMakeDevicePdfConfig(e); },
-                 [&](const MakeDeviceFileConfig& e) { onMakeDeviceFileConfig(e, tables); },
-                 [&](const LoadDeviceFileConfig& e) { onLoadDeviceFileConfig(e, tables); },
+                 [&](const MakeDeviceFileConfig& e) { onMakeDeviceFileConfig(e, tables_); },
+                 [&](const LoadDeviceFileConfig& e) { onLoadDeviceFileConfig(e, tables_); },
              },
              event);
 }

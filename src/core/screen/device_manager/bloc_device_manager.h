@@ -194,4 +194,5 @@ class DeviceManagerBloc : public ClosableBloc<DeviceManagerEvent, DeviceManagerS
   FileDialogs& fileDialogs_;
   PdfWriter& pdfWriter_;
   Today today_;
+  Tables tables_;
 };
