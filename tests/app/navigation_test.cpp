@@ -260,6 +260,16 @@ class NavigationTest : public QObject {
     QTest::qWait(kToastDurationMs - 500);
     QVERIFY(window.findChild<QWidget*>("toast") != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QWidget*>("toast") == nullptr, 1500);
+
+    // A message just before the shown one ends gets its own full time.
+    showToast(inner, "FIRST", true);
+    QTest::qWait(kToastDurationMs - 20);
+    showToast(inner, "SECOND", false);
+    QTest::qWait(200);
+    toast = window.findChild<QWidget*>("toast");
+    QVERIFY(toast != nullptr && toast->isVisible());
+    QCOMPARE(toast->findChild<QLabel*>("toastText")->text(), QString("SECOND"));
+    QCOMPARE(toast->property("success").toBool(), false);
   }
 
   void toastIconFollowsTheFlavourAndANewToastReplacesTheOld() {

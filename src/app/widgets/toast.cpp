@@ -15,9 +15,8 @@ namespace {
 
 class Toast : public QFrame {
  public:
-  Toast(QWidget* window, const QString& text, bool success) : QFrame(window) {
+  explicit Toast(QWidget* window) : QFrame(window) {
     setObjectName("toast");
-    setProperty("success", success);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_StyledBackground);
     auto* row = new QHBoxLayout(this);
@@ -28,19 +27,30 @@ class Toast : public QFrame {
     icon->setObjectName("toastIcon");
     MaterialIcons::setLabelIcon(icon, usb ? "usb" : "nfc", Colours::white, 24);
     row->addWidget(icon);
-    auto* label = new QLabel(text, this);
-    label->setObjectName("toastText");
-    label->setWordWrap(true);
-    row->addWidget(label);
+    text_ = new QLabel(this);
+    text_->setObjectName("toastText");
+    text_->setWordWrap(true);
+    row->addWidget(text_);
     window->installEventFilter(this);
-    place();
-    show();
-    raise();
-    QTimer::singleShot(kToastDurationMs, this, [this] {
+    expiry_.setSingleShot(true);
+    expiry_.setInterval(kToastDurationMs);
+    connect(&expiry_, &QTimer::timeout, this, [this] {
       hide();
       deleteLater();
     });
   }
+
+  // Says `text` for the toast's full time, also when it was saying something else.
+  void say(const QString& text, bool success) {
+    text_->setText(text);
+    AppTheme::restyle(this, "success", success);
+    place();
+    show();
+    raise();
+    expiry_.start();
+  }
+  // False once its time is over (it is then on its way out).
+  bool saying() const { return expiry_.isActive(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -56,6 +66,9 @@ class Toast : public QFrame {
     adjustSize();
     move((window->width() - width()) / 2, (window->height() - height()) / 2);
   }
+
+  QLabel* text_;
+  QTimer expiry_;
 };
 
 }  // namespace
@@ -63,12 +76,11 @@ class Toast : public QFrame {
 void showToast(QWidget* context, const QString& text, bool success) {
   if (context == nullptr) return;
   QWidget* window = context->window();
+  Toast* toast = nullptr;
   for (QObject* child : window->children()) {
-    if (auto* previous = dynamic_cast<Toast*>(child)) {
-      previous->setObjectName(QString());
-      previous->hide();
-      previous->deleteLater();
-    }
+    if (auto* shown = dynamic_cast<Toast*>(child); shown != nullptr && shown->saying()) toast = shown;
   }
-  new Toast(window, text, success);
+  // One toast at a time: a new message replaces the one shown.
+  if (toast == nullptr) toast = new Toast(window);
+  toast->say(text, success);
 }

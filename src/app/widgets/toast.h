@@ -1,8 +1,8 @@
 #pragma once
 // A short message in the middle of the window: white text in size 20 after a
 // USB icon (flavour key containing "usb") or an NFC icon, on green for a
-// success and red for a failure. A new toast replaces the one still showing
-// on the same window.
+// success and red for a failure. A new message replaces the one still showing
+// on the same window, in the same toast.
 
 #include <QString>
 #include <QWidget>
