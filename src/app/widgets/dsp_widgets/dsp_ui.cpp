@@ -230,7 +230,8 @@ QWidget* RowsColumn::makeLine(const PanelRow& row) {
     return line;
   }
   // Texts and toggle symbols start where the value column starts.
-  QLabel* value = row.kind == PanelRow::Kind::toggle ? new QLabel(line) : makeText(valueName, row.pixelSize, row.selectable, line);
+  QLabel* value = row.kind == PanelRow::Kind::toggle ? new QLabel(line)
+                                                      : makeText(QString(), row.pixelSize, row.selectable, line);
   value->setObjectName(valueName);
   auto* cell = new QHBoxLayout();
   cell->addWidget(value);

@@ -10,6 +10,7 @@ using DspUi::qs;
 namespace {
 constexpr char kTag[] = "InfoDspWidget";
 
+// The unit's identity can be selected and copied.
 DspUi::PanelRow valueRow(const QString& name, const QString& label, const QString& text, int pixelSize = 14) {
   return DspUi::PanelRow::textRow(name, label, text, pixelSize, true);
 }
@@ -36,7 +37,8 @@ void InfoDspWidget::build() {
   } else {
     rows.push_back(valueRow("hw", "HW:", qs(releaseText(info.hw))));
     rows.push_back(valueRow("fw", "FW:", qs(releaseText(info.fw))));
-    rows.push_back(valueRow("serial", qs(t().serial) + ":", info.serial == 0 ? QString("?") : QString::number(info.serial)));
+    const QString serial = info.serial == 0 ? QString("?") : QString::number(info.serial);
+    rows.push_back(valueRow("serial", qs(t().serial) + ":", serial));
     if (info.barcode.find('?') == std::string::npos)
       rows.push_back(valueRow("barcode", qs(t().barcode) + ":", qs(info.barcode), 12));
   }
