@@ -118,8 +118,6 @@ void SlotDspWidget::createContent() {
   texts->setSpacing(1);
   title_ = makeLabel("slotTitle", 15, this, true);
   title2_ = makeLabel("slotTitle2", 13, this);
-  // Styled now: styling it when a READ first enables the filter holds the window.
-  title2_->ensurePolished();
   subtitle_ = makeLabel("slotSubtitle", 13, this);
   texts->addWidget(title_);
   texts->addWidget(title2_);
