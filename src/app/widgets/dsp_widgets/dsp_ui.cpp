@@ -125,53 +125,26 @@ QComboBox* makeChoice(QWidget* parent) {
 
 PanelRow PanelRow::textRow(const QString& name, const QString& label, const QString& text, int pixelSize,
                            bool selectable) {
-  PanelRow row;
-  row.name = name;
-  row.label = label;
-  row.text = text;
-  row.pixelSize = pixelSize;
-  row.selectable = selectable;
-  return row;
+  return {.kind = Kind::text, .name = name, .label = label, .text = text, .pixelSize = pixelSize,
+          .selectable = selectable};
 }
 
 PanelRow PanelRow::toggleRow(const QString& name, const QString& label, bool on, const QColor& colour) {
-  PanelRow row;
-  row.kind = Kind::toggle;
-  row.name = name;
-  row.label = label;
-  row.on = on;
-  row.colour = colour;
-  return row;
+  return {.kind = Kind::toggle, .name = name, .label = label, .on = on, .colour = colour};
 }
 
 PanelRow PanelRow::barRow(const QString& name, const QString& label, double fraction, const QString& text,
                           const QString& icon, const QColor& colour) {
-  PanelRow row;
-  row.kind = Kind::bar;
-  row.name = name;
-  row.label = label;
-  row.fraction = fraction;
-  row.text = text;
-  row.icon = icon;
-  row.colour = colour;
-  return row;
+  return {.kind = Kind::bar, .name = name, .label = label, .text = text, .fraction = fraction, .icon = icon,
+          .colour = colour};
 }
 
+// A hint stands where values are, and can be selected alike.
 PanelRow PanelRow::hintLine(const QString& name, const QString& text) {
-  PanelRow row;
-  row.kind = Kind::hint;
-  row.name = name;
-  row.text = text;
-  row.selectable = true;  // it stands where values are, and reads alike
-  return row;
+  return {.kind = Kind::hint, .name = name, .text = text, .selectable = true};
 }
 
-PanelRow PanelRow::emptyLine() {
-  PanelRow row;
-  row.kind = Kind::gap;
-  row.name = "emptyLine";
-  return row;
-}
+PanelRow PanelRow::emptyLine() { return {.kind = Kind::gap, .name = "emptyLine"}; }
 
 RowsColumn::RowsColumn(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(12, 6, 12, 6);

@@ -44,14 +44,15 @@ QComboBox* makeChoice(QWidget* parent);
 // symbol or percent bar), a hint in place of the rows, or an empty line.
 struct PanelRow {
   enum class Kind { text, toggle, bar, hint, gap };
+  // Every member has its initializer: a row names only what it uses.
   Kind kind = Kind::text;
-  QString name;        // objects are named name + "Row", "Label", "Value"; a hint is named name
-  QString label;
-  QString text;        // text, bar and hint
+  QString name{};      // objects are named name + "Row", "Label", "Value"; a hint is named name
+  QString label{};
+  QString text{};      // text, bar and hint
   bool on = false;     // toggle
   double fraction = 0; // bar
-  QString icon;        // bar
-  QColor colour;       // toggle and bar
+  QString icon{};      // bar
+  QColor colour{};     // toggle and bar
   int pixelSize = 14;  // text and hint
   bool selectable = false;
 
