@@ -12,6 +12,7 @@
 #include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/info_dsp_widget.h"
 #include "widgets/dsp_widgets/input_dsp_widget.h"
+#include "widgets/dsp_widgets/output_dsp_widget.h"
 #include "widgets/dsp_widgets/slot_dab_widget.h"
 #include "widgets/dsp_widgets/slot_dsp_widget.h"
 
@@ -301,6 +302,12 @@ class SettingsListTest : public QObject {
     QCOMPARE(att->accessibleDescription(), QString::fromStdString(input.att.GetVisualValue()));
     QCOMPARE(vhf->findChild<QLabel*>("dcValue"), dc);
     QCOMPARE(dc->accessibleDescription(), QString("ON"));
+
+    // The output's name block says the plan now in use.
+    list.device->extras.plans.value = 2;
+    list.rebuildNow();
+    auto* output = list.panels<OutputDspWidget>().front();
+    QCOMPARE(output->findChild<QLabel*>("nameSubtitle")->text(), QString("Plan OIRT"));
   }
 };
 
