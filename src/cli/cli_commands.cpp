@@ -37,13 +37,6 @@ constexpr std::string_view kTag = "cli_commands";
 using Bytes = std::vector<std::uint8_t>;
 using Model = CatalogueModel;
 
-std::string usbIdText(std::int64_t productId) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04x:%04x", static_cast<unsigned>(kOrvUsbVendorId),
-                static_cast<unsigned>(productId & 0xFFFF));
-  return text;
-}
-
 // ---- USB ----------------------------------------------------------------------
 
 // Starts the link and registers the model's USB category as the browser does.

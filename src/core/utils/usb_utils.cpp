@@ -39,8 +39,6 @@ LinkState& link() {
   return state;
 }
 
-std::string deviceName(int productId) { return "04d8:" + hex4(static_cast<unsigned>(productId), HexLetters::small); }
-
 // Caller holds the state mutex.
 bool ensureLibusbLocked(LinkState& state) {
   if (!state.libusbTried) {
@@ -166,7 +164,7 @@ libusb_device_handle* openDevice(int productId) {
   libusb_device** list = nullptr;
   const ssize_t count = libusb_get_device_list(nullptr, &list);
   if (count < 0)
-    throw UsbError(UsbFailure::other, "cannot list USB devices to open " + deviceName(productId) + ": " +
+    throw UsbError(UsbFailure::other, "cannot list USB devices to open " + usbIdText(productId) + ": " +
                                           libusb_error_name(static_cast<int>(count)));
   libusb_device_handle* handle = nullptr;
   int result = LIBUSB_ERROR_NOT_FOUND;
@@ -181,13 +179,13 @@ libusb_device_handle* openDevice(int productId) {
   if (result == LIBUSB_SUCCESS && handle) return handle;
   if (result == LIBUSB_ERROR_ACCESS) {
     throw UsbError(UsbFailure::noPermission,
-                   "no permission to open USB device " + deviceName(productId) + ": " + kRulesHint);
+                   "no permission to open USB device " + usbIdText(productId) + ": " + kRulesHint);
   }
   if (result == LIBUSB_ERROR_NOT_FOUND || result == LIBUSB_ERROR_NO_DEVICE) {
     throw UsbError(UsbFailure::notAttached,
-                   "USB device " + deviceName(productId) + " is not connected: plug it in and try again");
+                   "USB device " + usbIdText(productId) + " is not connected: plug it in and try again");
   }
-  throw UsbError(UsbFailure::other, "cannot open USB device " + deviceName(productId) + ": " + libusb_error_name(result));
+  throw UsbError(UsbFailure::other, "cannot open USB device " + usbIdText(productId) + ": " + libusb_error_name(result));
 }
 
 // The first interface of configuration 0 and its first OUT and IN endpoints.
@@ -195,12 +193,12 @@ Endpoints findEndpoints(libusb_device_handle* handle, int productId) {
   libusb_config_descriptor* raw = nullptr;
   const int result = libusb_get_config_descriptor(libusb_get_device(handle), 0, &raw);
   if (result != LIBUSB_SUCCESS || !raw)
-    throw UsbError(UsbFailure::other, "cannot read the configuration of USB device " + deviceName(productId) + ": " +
+    throw UsbError(UsbFailure::other, "cannot read the configuration of USB device " + usbIdText(productId) + ": " +
                    libusb_error_name(result));
   std::unique_ptr<libusb_config_descriptor, void (*)(libusb_config_descriptor*)> config(
       raw, libusb_free_config_descriptor);
   if (config->bNumInterfaces == 0 || config->interface[0].num_altsetting == 0)
-    throw UsbError(UsbFailure::other, "USB device " + deviceName(productId) + " has no interface");
+    throw UsbError(UsbFailure::other, "USB device " + usbIdText(productId) + " has no interface");
   const libusb_interface_descriptor& interface = config->interface[0].altsetting[0];
   Endpoints endpoints;
   endpoints.interfaceNumber = interface.bInterfaceNumber;
@@ -219,7 +217,7 @@ Endpoints findEndpoints(libusb_device_handle* handle, int productId) {
     }
   }
   if (!haveOut || !haveIn)
-    throw UsbError(UsbFailure::other, "USB device " + deviceName(productId) + " lacks a bulk OUT or IN endpoint");
+    throw UsbError(UsbFailure::other, "USB device " + usbIdText(productId) + " lacks a bulk OUT or IN endpoint");
   return endpoints;
 }
 
@@ -385,6 +383,10 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
 
 }  // namespace
 
+std::string usbIdText(std::int64_t productId) {
+  return hex4(kOrvUsbVendorId, HexLetters::small) + ":" + hex4(static_cast<unsigned>(productId), HexLetters::small);
+}
+
 const OrvUsbPacket& cmdUsbGetCfgBuffer() {
   static const OrvUsbPacket buffer = [] {
     OrvUsbPacket packet{};
@@ -526,11 +528,11 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   if (!entry->attached) {
     logError("[NO PERMISSION]", kTag);
     throw UsbError(UsbFailure::notAttached,
-                   "USB device " + deviceName(deviceId) + " is not attached: plug it in and try again");
+                   "USB device " + usbIdText(deviceId) + " is not attached: plug it in and try again");
   }
   logWarning("[USB COMMAND][" + command.name + "]", kTag);
   if (!inList) {
-    const std::string message = "USB device " + deviceName(deviceId) + " is not connected: plug it in and try again";
+    const std::string message = "USB device " + usbIdText(deviceId) + " is not connected: plug it in and try again";
     logError(message, kTag);
     throw UsbError(UsbFailure::notAttached, message);
   }

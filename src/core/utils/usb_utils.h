@@ -26,6 +26,9 @@ inline constexpr std::size_t kOrvUsbPacketSize = 64;
 inline constexpr std::size_t kOrvUsbImageSize = 577;
 inline constexpr unsigned kOrvUsbTimeoutMs = 1000;
 
+// A model's USB IDs as lsusb shows them: "04d8:00d2".
+std::string usbIdText(std::int64_t productId);
+
 // What went wrong on the link, as far as a person needs to know to act.
 enum class UsbFailure {
   notAttached,       // not plugged in (or gone before the exchange began)

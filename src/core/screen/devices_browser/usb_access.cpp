@@ -22,8 +22,8 @@ std::vector<UsbModel> usbModels(const OrvDeviceCategoryList& catalogue) {
 
 std::string udevRule(const std::vector<UsbModel>& models) {
   std::string rule =
-      "# ORV USB: lets the user at the seat open the DSP amplifiers (vendor " + hex4(kOrvUsbVendorId, HexLetters::small) +
-      ").\n"
+      "# ORV USB: lets the user at the seat open the DSP amplifiers (vendor " +
+      hex4(kOrvUsbVendorId, HexLetters::small) + ").\n"
       "# Made from the device catalogue when ORV USB is built; the package installs it.\n"
       "# By hand: copy it to /etc/udev/rules.d/, run\n"
       "#   sudo udevadm control --reload && sudo udevadm trigger\n"
@@ -42,7 +42,8 @@ std::string udevRule(const std::vector<UsbModel>& models) {
 std::string appstreamModaliases(const std::vector<UsbModel>& models) {
   std::string lines;
   for (const UsbModel& model : models) {
-    lines += "    <modalias>usb:v" + hex4(kOrvUsbVendorId) + "p" + hex4(static_cast<unsigned>(model.productId)) + "d*</modalias>\n";
+    lines += "    <modalias>usb:v" + hex4(kOrvUsbVendorId) + "p" + hex4(static_cast<unsigned>(model.productId)) +
+             "d*</modalias>\n";
   }
   return lines;
 }
