@@ -113,7 +113,7 @@ class CollaudoScreensTest : public QObject {
     GeneralValueWidget* serial = screen.rowWidget("SERIAL");
     GeneralValueWidget* psw = screen.rowWidget("GBL_PSW");
     QVERIFY(serial && psw);
-    QCOMPARE(psw->valueLabel()->text(), QString::number(settings_.globalPsw.initial));
+    QCOMPARE(psw->valueLabel()->text(), QString("***"));
     QVERIFY(psw->entry() == nullptr && psw->sendButton() == nullptr);
     QCOMPARE(psw->messageLabel()->text(), QString("NON MODIFICABILE DA QUI!"));
 
@@ -122,7 +122,8 @@ class CollaudoScreensTest : public QObject {
     QVERIFY(serial->entry()->text().isEmpty());
     const int expectedPsw = settings_.globalPsw._calcGlobalPsw(65535);
     QCOMPARE(screen.generalParams().globalPsw, expectedPsw);
-    QCOMPARE(psw->valueLabel()->text(), QString::number(expectedPsw));
+    QCOMPARE(psw->row().value, expectedPsw);
+    QCOMPARE(psw->valueLabel()->text(), QString("***"));
 
     GeneralValueWidget* preatt = screen.rowWidget("PREATT");
     type(preatt, "12");
@@ -336,11 +337,13 @@ class CollaudoScreensTest : public QObject {
     QVERIFY(log_.find("ERRORE: scripted: session refused") != std::string::npos);
   }
 
-  void noPasswordReachesTheLog() {
+  void noPasswordReachesTheLogOrTheScreen() {
+    const int global = settings_.globalPsw._calcGlobalPsw(4242);
     {
       CollaudoExtraValuesScreen screen(arguments("Collaudo"));
       screen.show();
       GeneralValueWidget* user = screen.rowWidget("USR_PSW");
+      QCOMPARE(user->entry()->echoMode(), QLineEdit::Password);
       type(user, "777");
       QTest::mouseClick(user->sendButton(), Qt::LeftButton);
       QVERIFY(peer_->present());
@@ -349,6 +352,12 @@ class CollaudoScreensTest : public QObject {
       QTest::mouseClick(serial->sendButton(), Qt::LeftButton);
       QVERIFY(peer_->present());
       QCOMPARE(peer_->writes().size(), std::size_t{2});
+      QCOMPARE(user->row().value, 777);
+      for (const QLabel* label : screen.findChildren<QLabel*>()) {
+        for (const QString& secret : {QString("777"), QString::number(global)}) {
+          QVERIFY2(!label->text().split(QRegularExpression("\\D+")).contains(secret), qPrintable(label->text()));
+        }
+      }
     }
     {
       CollaudoDspScreen screen(arguments("Stazione"));
@@ -357,7 +366,6 @@ class CollaudoScreensTest : public QObject {
       QTest::mouseClick(screen.panel()->sendSerialButton(), Qt::LeftButton);
       QVERIFY(peer_->present());
     }
-    const int global = settings_.globalPsw._calcGlobalPsw(4242);
     QVERIFY(log_.find("Actual NFC: serial=04242") != std::string::npos);
     QVERIFY(log_.find("data: [146, 16, ***, ***") != std::string::npos);
     for (const std::string& secret : {std::string("777"), std::to_string(global)}) {

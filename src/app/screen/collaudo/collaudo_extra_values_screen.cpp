@@ -45,8 +45,22 @@ CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& argum
   rowsPage_ = scroll;
   stack_->addWidget(rowsPage_);
   stack_->setCurrentWidget(rowsPage_);
+  fillRows(*scroll);
+
+  nfcBloc_->listen([this](const NfcState& state) { onNfcState(state); });
+  nfcBloc_->add(NfcEvent_StartSession{});
+  // A reader plugged in after the screen found none brings the rows back.
+  readersWatch_.emplace(nfcBloc_->service().watchReaderArrival([this] {
+    if (!nfcMissing_) return;
+    nfcMissing_ = false;
+    nfcBloc_->add(NfcEvent_GoToIdle{});
+  }));
+}
+
+// The rows of the factory settings in a scrolling column, or why they are missing.
+void CollaudoExtraValuesScreen::fillRows(QScrollArea& page) {
   auto* column = new QWidget;
-  scroll->setWidget(column);
+  page.setWidget(column);
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(8);
@@ -60,7 +74,7 @@ CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& argum
       rowWidgets_.push_back(widget);
       layout->addWidget(widget);
       if (row.header == "SERIAL") {
-        // The global password shown in its row follows every new serial number.
+        // The GBL_PSW row's value follows every new serial number.
         connect(widget, &GeneralValueWidget::valueSubmitted, this, [this] {
           if (GeneralValueWidget* psw = rowWidget("GBL_PSW")) psw->refresh();
         });
@@ -74,15 +88,6 @@ CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& argum
     layout->addWidget(failure);
   }
   layout->addStretch();
-
-  nfcBloc_->listen([this](const NfcState& state) { onNfcState(state); });
-  nfcBloc_->add(NfcEvent_StartSession{});
-  // A reader plugged in after the screen found none brings the rows back.
-  readersWatch_.emplace(nfcBloc_->service().watchReaderArrival([this] {
-    if (!nfcMissing_) return;
-    nfcMissing_ = false;
-    nfcBloc_->add(NfcEvent_GoToIdle{});
-  }));
 }
 
 CollaudoExtraValuesScreen::~CollaudoExtraValuesScreen() {

@@ -18,6 +18,7 @@
 
 class GeneralValueWidget;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 
 class CollaudoExtraValuesScreen : public PageScaffold, public NfcBlocProvider {
@@ -39,6 +40,7 @@ class CollaudoExtraValuesScreen : public PageScaffold, public NfcBlocProvider {
   void _selectAction(GeneralValueWidget& row);
 
  private:
+  void fillRows(QScrollArea& page);
   void onNfcState(const NfcState& state);
   void showWriting();
   void closeWriting();

@@ -31,8 +31,30 @@ GeneralValueWidget::GeneralValueWidget(GeneralValue& row, GeneralParams& params,
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 8, 0);
   layout->setSpacing(12);
+  layout->addWidget(makeHeader());
 
-  auto* header = new QLabel(q(row.header), this);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(4);
+  column->setContentsMargins(0, 6, 0, 6);
+  column->addWidget(new QLabel("Valore da inviare (max " + QString::number(row.maxval) + "):", this));
+  value_ = new QLabel(this);
+  value_->setObjectName("rowValue");
+  column->addWidget(value_);
+  if (row.modifiable) {
+    column->addLayout(makeEntryLine());
+  } else {
+    message_ = new QLabel(q(row.message), this);
+    message_->setObjectName("rowMessage");
+    message_->setWordWrap(true);
+    column->addWidget(message_);
+  }
+  column->addLayout(makeButtons());
+  layout->addLayout(column, 1);
+  refresh();
+}
+
+QLabel* GeneralValueWidget::makeHeader() {
+  auto* header = new QLabel(q(_row.header), this);
   header->setObjectName("rowHeader");
   header->setFixedWidth(140);
   header->setMinimumHeight(60);
@@ -43,52 +65,43 @@ GeneralValueWidget::GeneralValueWidget(GeneralValue& row, GeneralParams& params,
   bold.setBold(true);
   header->setFont(bold);
   header->setProperty("valueHeader", true);
-  layout->addWidget(header);
+  return header;
+}
 
-  auto* column = new QVBoxLayout;
-  column->setSpacing(4);
-  column->setContentsMargins(0, 6, 0, 6);
-  column->addWidget(new QLabel("Valore da inviare (max " + QString::number(row.maxval) + "):", this));
-  value_ = new QLabel(this);
-  value_->setObjectName("rowValue");
-  column->addWidget(value_);
-  if (row.modifiable) {
-    auto* entryLine = new QHBoxLayout;
-    entryLine->addWidget(new QLabel("New value: ", this));
-    entry_ = new QLineEdit(this);
-    entry_->setObjectName("rowEntry");
-    if (row.type == valueType::typeSTRING) {
-      entry_->setValidator(new UpperCaseValidator(entry_));
-    } else {
-      entry_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), entry_));
-      entry_->setInputMethodHints(Qt::ImhDigitsOnly);
-    }
-    connect(entry_, &QLineEdit::returnPressed, this, &GeneralValueWidget::submit);
-    entryLine->addWidget(entry_);
-    column->addLayout(entryLine);
+QHBoxLayout* GeneralValueWidget::makeEntryLine() {
+  auto* entryLine = new QHBoxLayout;
+  entryLine->addWidget(new QLabel("New value: ", this));
+  entry_ = new QLineEdit(this);
+  entry_->setObjectName("rowEntry");
+  if (_row.type == valueType::typeSTRING) {
+    entry_->setValidator(new UpperCaseValidator(entry_));
   } else {
-    message_ = new QLabel(q(row.message), this);
-    message_->setObjectName("rowMessage");
-    message_->setWordWrap(true);
-    column->addWidget(message_);
+    entry_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), entry_));
+    entry_->setInputMethodHints(Qt::ImhDigitsOnly);
   }
+  // A password being typed is not shown either (nor copied out of the field).
+  if (_row.secret()) entry_->setEchoMode(QLineEdit::Password);
+  connect(entry_, &QLineEdit::returnPressed, this, &GeneralValueWidget::submit);
+  entryLine->addWidget(entry_);
+  return entryLine;
+}
+
+QHBoxLayout* GeneralValueWidget::makeButtons() {
   auto* buttons = new QHBoxLayout;
-  if (row.modifiable) {
+  if (_row.modifiable) {
     send_ = new QPushButton("Send to device", this);
     send_->setObjectName("sendButton");
     connect(send_, &QPushButton::clicked, this, &GeneralValueWidget::_selectAction);
     buttons->addWidget(send_);
   }
-  if (row.readable) {
+  if (_row.readable) {
     get_ = new QPushButton("Get From device", this);
     get_->setObjectName("getButton");
     connect(get_, &QPushButton::clicked, this, &GeneralValueWidget::_selectAction);
     buttons->addWidget(get_);
   }
   buttons->addStretch();
-  column->addLayout(buttons);
-  layout->addLayout(column, 1);
-  refresh();
+  return buttons;
 }
 
 void GeneralValueWidget::refresh() {
@@ -106,7 +119,7 @@ void GeneralValueWidget::submit() {
   const bool changed = submitEntry(_row, entry_->text().toStdString(), _generalParams);
   entry_->clear();
   if (!changed) return;
-  logInfo(_row.header + " <- " + (_row.secret() ? std::string("***") : _row.valueText()), kTag);
+  logInfo(_row.header + " <- " + _row.valueText(), kTag);
   refresh();
   Q_EMIT valueSubmitted();
 }

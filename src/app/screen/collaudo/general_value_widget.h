@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,7 +29,7 @@ class GeneralValueWidget : public QFrame {
   // Both buttons run this.
   void _selectAction();
   void setMessage(const QString& message);
-  // Shows the value again (the GBL_PSW row follows the params).
+  // Shows the value again (the GBL_PSW row follows the params, masked).
   void refresh();
 
   QLineEdit* entry() const { return entry_; }
@@ -42,6 +43,10 @@ class GeneralValueWidget : public QFrame {
   void valueSubmitted();
 
  private:
+  QLabel* makeHeader();
+  QHBoxLayout* makeEntryLine();
+  QHBoxLayout* makeButtons();
+
   GeneralValue& _row;
   GeneralParams& _generalParams;
   Action action_;

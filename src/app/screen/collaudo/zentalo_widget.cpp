@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "i18n/strings.h"
 #include "screen/collaudo/number_picker.h"
@@ -38,12 +37,6 @@ QLabel* rowLabel(const QString& text, QWidget* parent) {
   font.setBold(true);
   label->setFont(font);
   return label;
-}
-
-std::string threeDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%03d", value);
-  return text;
 }
 }  // namespace
 
@@ -81,10 +74,8 @@ void ZentaloWidget::prepareRecord() {
     record.barcode = settings_.defaultBarcode;
     record.initialised = true;
   }
-  record.globalPsw = globalPswOf(record.serialNumber);
-  record.globalPswText = threeDigits(record.globalPsw);
+  record.setSerial(record.serialNumber, settings_.globalPsw);
   record.barcode = padLeftZeros(record.barcode, FactorySettings::kBarcodeLength);
-  globalPswText_ = record.globalPswText;
 }
 
 // Operator, bench, customer, product, hardware and firmware releases.
@@ -278,10 +269,7 @@ void ZentaloWidget::sendSerialAndBarcode() {
   ParametriPerCollaudo& record = ParametriZentalo();
   const std::string barcode = barcode_;
   record.barcode = barcode;
-  record.serialNumber = serial;
-  record.globalPsw = globalPswOf(serial);
-  record.globalPswText = threeDigits(record.globalPsw);
-  globalPswText_ = record.globalPswText;
+  record.setSerial(serial, settings_.globalPsw);
 
   showWaiting();
   logInfo("Actual NFC: serial=" + ::serialText(serial) + " barcode=" + barcode, kTag);
@@ -311,11 +299,8 @@ void ZentaloWidget::sendSerialAndBarcode() {
           }
           self->setSerial(serial + 1);
           ParametriPerCollaudo& record = ParametriZentalo();
-          record.serialNumber = self->serial_;
           record.barcode = barcode;
-          record.globalPsw = self->globalPswOf(self->serial_);
-          record.globalPswText = threeDigits(record.globalPsw);
-          self->globalPswText_ = record.globalPswText;
+          record.setSerial(self->serial_, self->settings_.globalPsw);
           logInfo("New NFC: serial=" + self->serialText_ + " barcode=" + self->barcode_, kTag);
         });
   } catch (const std::exception& error) {

@@ -73,7 +73,6 @@ class ZentaloWidget : public QWidget {
   void showWaiting();
   void closeWaiting();
   void showFailure(const QString& text);
-  int globalPswOf(int serial) const { return settings_.globalPsw._calcGlobalPsw(serial); }
 
   FactorySettings settings_;
   NfcBloc& bloc_;
@@ -90,7 +89,6 @@ class ZentaloWidget : public QWidget {
   int hwRelease_ = 10;
   int fwRelease_ = 10;
   std::string barcode_;
-  std::string globalPswText_;
 
   QComboBox* operators_ = nullptr;
   QComboBox* benches_ = nullptr;

@@ -10,6 +10,7 @@ GeneralParams GeneralParams::fromSettings(const FactorySettings& settings) {
 }
 
 std::string GeneralValue::valueText() const {
+  if (secret()) return "***";
   return type == valueType::typeSTRING ? text : std::to_string(value);
 }
 

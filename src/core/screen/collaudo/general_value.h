@@ -31,9 +31,9 @@ struct GeneralValue {
   bool readable = false;
   std::string message;
 
-  // Whether the row's value is a secret that never reaches the log.
+  // Whether the row's value is a password, never shown or logged.
   bool secret() const { return header == "USR_PSW" || header == "GBL_PSW"; }
-  // The value as the row shows it.
+  // The value as the row shows and logs it: "***" for a password.
   std::string valueText() const;
 };
 

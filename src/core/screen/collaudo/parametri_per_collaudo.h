@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "screen/collaudo/factory_settings.h"
+
 struct ParametriPerCollaudo {
   int serialNumber = 0;
   std::string barcode;  // 19 characters
@@ -11,6 +13,9 @@ struct ParametriPerCollaudo {
   std::string globalPswText;  // three digits
   // Set once the record took the factory settings' starting values.
   bool initialised = false;
+
+  // Takes a unit's serial number and the global password derived from it.
+  void setSerial(int serial, const GlobalPswRule& rule);
 };
 
 ParametriPerCollaudo& ParametriZentalo();
