@@ -46,6 +46,43 @@ int fail(int status, const QString& message) {
   return status;
 }
 
+// The options of a report written without a window.
+struct ReportOptions {
+  QCommandLineOption file{"report",
+                          "Writes the installation report of the configuration file FILE to the PDF named by --out, "
+                          "without a window; --model names the unit's model ID (orvusb-cli list).",
+                          "FILE"};
+  QCommandLineOption model{"model", "With --report: the model ID the file was saved for.", "ID"};
+  QCommandLineOption out{"out", "With --report: the PDF to write.", "OUT.pdf"};
+  QCommandLineOption site{"site", "With --report: the installation site.", "TEXT"};
+  QCommandLineOption customer{"customer", "With --report: the customer.", "TEXT"};
+  QCommandLineOption installer{"installer", "With --report: the installer.", "TEXT"};
+  QCommandLineOption notes{"notes", "With --report: notes on the installation.", "TEXT"};
+};
+
+int runReport(const QCommandLineParser& parser, const ReportOptions& options) {
+  // Standard output stays free for scripts; the log goes with the errors.
+  setLogSink([](const std::string& line) { std::fputs(line.c_str(), stderr); });
+  bool numeric = false;
+  const qlonglong id = parser.value(options.model).toLongLong(&numeric);
+  if (!parser.isSet(options.model) || !numeric) {
+    return fail(2, "--report needs --model ID (orvusb-cli list shows the IDs)");
+  }
+  if (parser.value(options.out).isEmpty()) return fail(2, "--report needs --out OUT.pdf");
+  ReportRequest request{parser.value(options.file).toStdString(), id, parser.value(options.out).toStdString(),
+                        {parser.value(options.site).toStdString(), parser.value(options.customer).toStdString(),
+                         parser.value(options.installer).toStdString(), parser.value(options.notes).toStdString()}};
+  try {
+    makeReportFromFile(request);
+  } catch (const HeadlessError& error) {
+    return fail(1, QString::fromStdString(error.what()));
+  } catch (const std::exception& error) {
+    return fail(1, QString("unexpected failure: ") + error.what());
+  }
+  std::fprintf(stderr, "orvusb: %s\n", fill(t().report_saved, {request.out}).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,42 +110,15 @@ int main(int argc, char** argv) {
                                 "dsp-collaudo-extravalues or collaudo-graphics.",
                                 "ROUTE");
   parser.addOption(open);
-  const QCommandLineOption report("report",
-                                  "Writes the installation report of the configuration file FILE to the PDF named by "
-                                  "--out, without a window; --model names the unit's model ID (orvusb-cli list).",
-                                  "FILE");
-  const QCommandLineOption model("model", "With --report: the model ID the file was saved for.", "ID");
-  const QCommandLineOption out("out", "With --report: the PDF to write.", "OUT.pdf");
-  const QCommandLineOption site("site", "With --report: the installation site.", "TEXT");
-  const QCommandLineOption customer("customer", "With --report: the customer.", "TEXT");
-  const QCommandLineOption installer("installer", "With --report: the installer.", "TEXT");
-  const QCommandLineOption notes("notes", "With --report: notes on the installation.", "TEXT");
-  parser.addOptions({report, model, out, site, customer, installer, notes});
+  const ReportOptions report;
+  parser.addOptions({report.file, report.model, report.out, report.site, report.customer, report.installer,
+                     report.notes});
   parser.process(application);
 
   LocaleSettings::useDeviceLocale(QLocale::system().name().toStdString());
   FlavorDefaults = OrvUsbDefaults();
 
-  if (reportOnly) {
-    // Standard output stays free for scripts; the log goes with the errors.
-    setLogSink([](const std::string& line) { std::fputs(line.c_str(), stderr); });
-    bool numeric = false;
-    const qlonglong id = parser.value(model).toLongLong(&numeric);
-    if (!parser.isSet(model) || !numeric) return fail(2, "--report needs --model ID (orvusb-cli list shows the IDs)");
-    if (parser.value(out).isEmpty()) return fail(2, "--report needs --out OUT.pdf");
-    ReportRequest request{parser.value(report).toStdString(), id, parser.value(out).toStdString(),
-                          {parser.value(site).toStdString(), parser.value(customer).toStdString(),
-                           parser.value(installer).toStdString(), parser.value(notes).toStdString()}};
-    try {
-      makeReportFromFile(request);
-    } catch (const HeadlessError& error) {
-      return fail(1, QString::fromStdString(error.what()));
-    } catch (const std::exception& error) {
-      return fail(1, QString("unexpected failure: ") + error.what());
-    }
-    std::fprintf(stderr, "orvusb: %s\n", fill(t().report_saved, {request.out}).c_str());
-    return 0;
-  }
+  if (reportOnly) return runReport(parser, report);
   logSuccess(t().hello("main ORV USB"), "main ORV USB");
 
   // USB NFC readers through pcscd, or none: the NFC screens say so.

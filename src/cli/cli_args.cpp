@@ -90,6 +90,31 @@ std::int64_t parseModel(std::string_view text) {
   return value;
 }
 
+// The command's needs: its model, its file, its --out, and nothing it does not take.
+void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std::string& commandName,
+                         const std::vector<std::string>& operands) {
+  const std::string usage = " (usage: " + commandName +
+                            (info.needsModel ? " --model ID" : "") +
+                            (info.command == CliCommand::encode ? " JSON" : info.needsInput ? " FILE" : "") +
+                            (info.needsOut ? " --out FILE" : "") + ")";
+  if (info.needsModel && !options.model) throw UsageError(commandName + " needs --model ID" + usage);
+  if (!info.needsModel && options.model) throw UsageError(commandName + " takes no --model");
+  if (info.needsOut && !options.out) throw UsageError(commandName + " needs --out FILE" + usage);
+  if (!info.needsOut && options.out) throw UsageError(commandName + " takes no --out" + usage);
+  if (options.passwordFromStdin && !info.takesPassword) {
+    throw UsageError(commandName + " takes no --password-stdin (only read and write ask for a password)");
+  }
+  if (info.needsInput) {
+    if (operands.empty()) throw UsageError(commandName + " needs a file" + usage);
+    if (operands.size() > 1) {
+      throw UsageError(commandName + " takes one file, got " + std::to_string(operands.size()) + usage);
+    }
+    options.input = operands.front();
+  } else if (!operands.empty()) {
+    throw UsageError(commandName + " takes no file operand ('" + operands.front() + "')" + usage);
+  }
+}
+
 }  // namespace
 
 CliOptions parseCliArgs(const std::vector<std::string>& args) {
@@ -167,24 +192,7 @@ CliOptions parseCliArgs(const std::vector<std::string>& args) {
   if (!info) throw UsageError("no command given");
   options.command = info->command;
 
-  const std::string usage = " (usage: " + commandName +
-                            (info->needsModel ? " --model ID" : "") +
-                            (info->command == CliCommand::encode ? " JSON" : info->needsInput ? " FILE" : "") +
-                            (info->needsOut ? " --out FILE" : "") + ")";
-  if (info->needsModel && !options.model) throw UsageError(commandName + " needs --model ID" + usage);
-  if (!info->needsModel && options.model) throw UsageError(commandName + " takes no --model");
-  if (info->needsOut && !options.out) throw UsageError(commandName + " needs --out FILE" + usage);
-  if (!info->needsOut && options.out) throw UsageError(commandName + " takes no --out" + usage);
-  if (options.passwordFromStdin && !info->takesPassword) {
-    throw UsageError(commandName + " takes no --password-stdin (only read and write ask for a password)");
-  }
-  if (info->needsInput) {
-    if (operands.empty()) throw UsageError(commandName + " needs a file" + usage);
-    if (operands.size() > 1) throw UsageError(commandName + " takes one file, got " + std::to_string(operands.size()) + usage);
-    options.input = operands.front();
-  } else if (!operands.empty()) {
-    throw UsageError(commandName + " takes no file operand ('" + operands.front() + "')" + usage);
-  }
+  checkAgainstCommand(options, *info, commandName, operands);
   return options;
 }
 

@@ -198,21 +198,7 @@ void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, cons
                                    const std::vector<LookUpTableElement>& table) {
   QScrollBar* bar = scroll_->verticalScrollBar();
   const int keptScroll = bar->value();
-
-  // Take the old list down; the panels may be mid-signal, so they go later.
-  for (QLabel* heading : headings_) {
-    list_->removeWidget(heading);
-    heading->hide();
-    heading->deleteLater();
-  }
-  for (const Element& element : elements_) {
-    list_->removeWidget(element.widget);
-    element.widget->hide();
-    element.widget->deleteLater();
-  }
-  headings_.clear();
-  elements_.clear();
-  while (QLayoutItem* rest = list_->takeAt(0)) delete rest;
+  takeDownPanels();
 
   QPointer<DeviceDspManager> self(this);
   const std::function<void()> refresh = [self] {
@@ -227,23 +213,7 @@ void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, cons
       headings_.push_back(heading);
       list_->addWidget(heading);
     }
-    QWidget* panel = std::visit(
-        [&](auto* item) -> QWidget* {
-          using Item = std::remove_pointer_t<decltype(item)>;
-          if constexpr (std::is_same_v<Item, Info>) {
-            return new InfoDspWidget(*item, content_);
-          } else if constexpr (std::is_same_v<Item, Input>) {
-            return new InputDspWidget(item, _device, plan, table, refresh, _customization, content_);
-          } else if constexpr (std::is_same_v<Item, Output>) {
-            return new OutputDspWidget(item, _device, _customization, content_);
-          } else if constexpr (std::is_same_v<Item, Extras>) {
-            return new ExtrasDspWidget(item, _device, _customization, content_);
-          } else {
-            if (shape_[i].hiddenDab) return new SlotDabWidget(content_);
-            return new SlotDspWidget(item, _device, plan, table, refresh, content_);
-          }
-        },
-        row.item);
+    QWidget* panel = makePanel(row, shape_[i].hiddenDab, plan, table, refresh);
     elements_.push_back({QString::fromStdString(row.group), panel});
     list_->addWidget(panel);
   }
@@ -258,6 +228,45 @@ void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, cons
   }
   updatePinnedHeading();
   Q_EMIT panelsBuilt();
+}
+
+// Takes the old list down; the panels may be mid-signal, so they go later.
+void DeviceDspManager::takeDownPanels() {
+  for (QLabel* heading : headings_) {
+    list_->removeWidget(heading);
+    heading->hide();
+    heading->deleteLater();
+  }
+  for (const Element& element : elements_) {
+    list_->removeWidget(element.widget);
+    element.widget->hide();
+    element.widget->deleteLater();
+  }
+  headings_.clear();
+  elements_.clear();
+  while (QLayoutItem* rest = list_->takeAt(0)) delete rest;
+}
+
+QWidget* DeviceDspManager::makePanel(const DspSettingsRow& row, bool hiddenDab, const Plan& plan,
+                                     const std::vector<LookUpTableElement>& table,
+                                     const std::function<void()>& refresh) {
+  return std::visit(
+      [&](auto* item) -> QWidget* {
+        using Item = std::remove_pointer_t<decltype(item)>;
+        if constexpr (std::is_same_v<Item, Info>) {
+          return new InfoDspWidget(*item, content_);
+        } else if constexpr (std::is_same_v<Item, Input>) {
+          return new InputDspWidget(item, _device, plan, table, refresh, _customization, content_);
+        } else if constexpr (std::is_same_v<Item, Output>) {
+          return new OutputDspWidget(item, _device, _customization, content_);
+        } else if constexpr (std::is_same_v<Item, Extras>) {
+          return new ExtrasDspWidget(item, _device, _customization, content_);
+        } else {
+          if (hiddenDab) return new SlotDabWidget(content_);
+          return new SlotDspWidget(item, _device, plan, table, refresh, content_);
+        }
+      },
+      row.item);
 }
 
 void DeviceDspManager::openFilterEditor(std::int64_t number) {

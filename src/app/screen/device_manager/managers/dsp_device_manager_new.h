@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,6 +84,9 @@ class DeviceDspManager : public QWidget {
                     const std::vector<LookUpTableElement>& table);
   void buildPanels(const std::vector<DspSettingsRow>& rows, const Plan& plan,
                    const std::vector<LookUpTableElement>& table);
+  void takeDownPanels();
+  QWidget* makePanel(const DspSettingsRow& row, bool hiddenDab, const Plan& plan,
+                     const std::vector<LookUpTableElement>& table, const std::function<void()>& refresh);
   bool isHiddenDabSlot(const Slot& slot, std::int64_t id) const;
   void openFilterEditor(std::int64_t number);
   void updatePinnedHeading();
