@@ -246,7 +246,7 @@ std::string maskedFrameText(const NfcBytes& frame) {
   std::string text = "[";
   for (std::size_t i = 0; i < frame.size(); ++i) {
     if (i > 0) text += ", ";
-    text += masked(i) ? std::string("***") : std::to_string(frame[i]);
+    text += masked(i) ? std::string(kPasswordMask) : std::to_string(frame[i]);
   }
   text += ']';
   return text;

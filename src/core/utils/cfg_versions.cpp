@@ -32,12 +32,12 @@ std::int64_t readIdentityNumber(std::span<const std::uint8_t> image, const std::
     const std::uint8_t byte = image[static_cast<std::size_t>(offsets[i])];
     std::string line(reader);
     line += " -> byte" + std::to_string(i) + ": ";
-    line += secret ? "***" : std::to_string(byte);
+    line += secret ? kPasswordMask : std::to_string(byte);
     logInfo(line, kTag);
     if (i < 8) result |= static_cast<std::uint64_t>(byte) << (8 * i);
   }
   const auto value = static_cast<std::int64_t>(result);
-  logInfo(std::string(resultLabel) + (secret ? "***" : std::to_string(value)), kTag);
+  logInfo(std::string(resultLabel) + (secret ? kPasswordMask : std::to_string(value)), kTag);
   return value;
 }
 

@@ -13,6 +13,10 @@ void logWarning(std::string_view message, std::string_view tag);
 void logError(std::string_view message, std::string_view tag);
 void logNewLib(std::string_view message, std::string_view tag);
 
+// What a password reads as wherever it would be shown: in the log, in byte
+// dumps and on screen.
+inline constexpr char kPasswordMask[] = "***";
+
 // Colour codes of the message per level.
 enum class LogLevel { success = 34, info = 30, warning = 33, error = 31, newLib = 36 };
 

@@ -319,7 +319,7 @@ std::string imageText(const Bytes& image, std::size_t first, std::size_t count) 
   for (std::size_t i = first; i < first + count; ++i) {
     if (i > first) text += ", ";
     if (!secret || secret->count(i)) {
-      text += "***";
+      text += kPasswordMask;
     } else {
       text += std::to_string(static_cast<unsigned>(image[i]));
     }

@@ -121,7 +121,7 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
 std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUsbCmd& command,
                                             const std::vector<std::uint8_t>& data);
 
-// Image offsets whose values the write's byte dumps print as "***" (the
+// Image offsets whose values the write's byte dumps mask (the
 // password bytes of the device's layout). Until the caller says which they
 // are, every image byte of those dumps is hidden.
 void orvUsbSetSecretOffsets(std::vector<std::size_t> offsets);

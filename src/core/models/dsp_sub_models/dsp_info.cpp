@@ -1,5 +1,6 @@
 #include "models/dsp_sub_models/dsp_info.h"
 
+#include "utils/debug_console.h"
 #include "utils/json_record.h"
 
 nlohmann::ordered_json Info::toLogJson() const {
@@ -14,7 +15,7 @@ template <class Json>
 void maskPasswords(Json& info) {
   if (!info.is_object()) return;
   for (const char* key : {"psw_gbl", "psw_usr"}) {
-    if (info.contains(key)) info[key] = "***";
+    if (info.contains(key)) info[key] = kPasswordMask;
   }
 }
 

@@ -23,7 +23,7 @@ struct Info {
                       field("serial", &Info::serial), field("barcode", &Info::barcode),
                       field("psw_gbl", &Info::psw_gbl), field("psw_usr", &Info::psw_usr)};
   }
-  // The JSON form with both passwords shown as "***": the only form fit for the log.
+  // The JSON form with both passwords masked: the only form fit for the log.
   nlohmann::ordered_json toLogJson() const;
 
   bool operator==(const Info&) const = default;

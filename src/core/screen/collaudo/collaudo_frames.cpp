@@ -47,7 +47,7 @@ std::string maskedFrom(const NfcBytes& frame, std::size_t from) {
     const bool isData = i >= NfcGeneralHeader::kSize && i < dataEnd;
     const bool isCrc = i >= dataEnd && i >= NfcGeneralHeader::kSize;
     const bool masked = (isData && secretDataByte(command, i - NfcGeneralHeader::kSize)) || (isCrc && hasSecrets(command));
-    text += masked ? "***" : std::to_string(frame[i]);
+    text += masked ? kPasswordMask : std::to_string(frame[i]);
   }
   return text + "]";
 }

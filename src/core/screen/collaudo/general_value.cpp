@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "utils/debug_console.h"
+
 GeneralParams GeneralParams::fromSettings(const FactorySettings& settings) {
   GeneralParams params;
   params.rule = settings.globalPsw;
@@ -10,7 +12,7 @@ GeneralParams GeneralParams::fromSettings(const FactorySettings& settings) {
 }
 
 std::string GeneralValue::valueText() const {
-  if (secret()) return "***";
+  if (secret()) return kPasswordMask;
   return type == valueType::typeSTRING ? text : std::to_string(value);
 }
 

@@ -33,7 +33,7 @@ struct GeneralValue {
 
   // Whether the row's value is a password, never shown or logged.
   bool secret() const { return header == "USR_PSW" || header == "GBL_PSW"; }
-  // The value as the row shows and logs it: "***" for a password.
+  // The value as the row shows and logs it: kPasswordMask for a password.
   std::string valueText() const;
 };
 
