@@ -115,84 +115,101 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
   }
 }
 
-}  // namespace
-
-CliOptions parseCliArgs(const std::vector<std::string>& args) {
+// What the arguments say before they are checked against the command.
+struct ScannedArgs {
   CliOptions options;
   const CommandInfo* info = nullptr;
   std::string commandName;
   std::vector<std::string> operands;
   bool helpAsked = false;
   bool versionAsked = false;
+};
 
-  // Takes the value of "--name VALUE" or "--name=VALUE".
-  auto valueOf = [&](std::size_t& i, std::string_view name, std::string_view arg) -> std::string {
-    if (arg.size() > name.size() && arg[name.size()] == '=') return std::string(arg.substr(name.size() + 1));
-    if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs a value");
-    return args[++i];
-  };
-  auto isOption = [](std::string_view arg, std::string_view name) {
-    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=');
-  };
+bool isOption(std::string_view arg, std::string_view name) {
+  return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=');
+}
 
+// Takes the value of "--name VALUE" or "--name=VALUE".
+std::string valueOf(const std::vector<std::string>& args, std::size_t& i, std::string_view name) {
+  const std::string_view arg = args[i];
+  if (arg.size() > name.size() && arg[name.size()] == '=') return std::string(arg.substr(name.size() + 1));
+  if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs a value");
+  return args[++i];
+}
+
+// The option at args[i]; one taking a value moves i past it.
+void takeOption(const std::vector<std::string>& args, std::size_t& i, ScannedArgs& scanned) {
+  const std::string_view arg = args[i];
+  CliOptions& options = scanned.options;
+  if (arg == "-h") {
+    scanned.helpAsked = true;
+  } else if (arg == "--help") {
+    scanned.helpAsked = true;
+    options.fullHelp = true;
+  } else if (arg == "--version") {
+    scanned.versionAsked = true;
+  } else if (arg == "-q" || arg == "--quiet") {
+    options.quiet = true;
+  } else if (arg == "--password-stdin") {
+    options.passwordFromStdin = true;
+  } else if (isOption(arg, "--password") || isOption(arg, "-p")) {
+    throw UsageError(
+        "a password is never taken from the command line; use --password-stdin and give it on standard input, "
+        "or run from a terminal to be asked for it");
+  } else if (isOption(arg, "--model")) {
+    if (options.model) throw UsageError("--model given twice");
+    options.model = parseModel(valueOf(args, i, "--model"));
+  } else if (isOption(arg, "--out")) {
+    if (options.out) throw UsageError("--out given twice");
+    options.out = valueOf(args, i, "--out");
+    if (options.out->empty()) throw UsageError("--out needs a file name");
+  } else {
+    throw UsageError("unknown option '" + std::string(arg) + "'");
+  }
+}
+
+ScannedArgs scanArgs(const std::vector<std::string>& args) {
+  ScannedArgs scanned;
   bool operandsOnly = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (!info) {
-        info = findCommand(arg);
-        if (info == nullptr) {
-          throw UsageError("unknown command '" + std::string(arg) +
-                           "'; the commands are list, read, write, decode, encode and plans");
-        }
-        commandName = std::string(arg);
-      } else {
-        operands.emplace_back(arg);
+      if (scanned.info) {
+        scanned.operands.emplace_back(arg);
+        continue;
       }
-      continue;
-    }
-    if (arg == "--") {
+      scanned.info = findCommand(arg);
+      if (scanned.info == nullptr) {
+        throw UsageError("unknown command '" + std::string(arg) +
+                         "'; the commands are list, read, write, decode, encode and plans");
+      }
+      scanned.commandName = std::string(arg);
+    } else if (arg == "--") {
       operandsOnly = true;
-    } else if (arg == "-h") {
-      helpAsked = true;
-    } else if (arg == "--help") {
-      helpAsked = true;
-      options.fullHelp = true;
-    } else if (arg == "--version") {
-      versionAsked = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "--password-stdin") {
-      options.passwordFromStdin = true;
-    } else if (isOption(arg, "--password") || isOption(arg, "-p")) {
-      throw UsageError(
-          "a password is never taken from the command line; use --password-stdin and give it on standard input, "
-          "or run from a terminal to be asked for it");
-    } else if (isOption(arg, "--model")) {
-      if (options.model) throw UsageError("--model given twice");
-      options.model = parseModel(valueOf(i, "--model", arg));
-    } else if (isOption(arg, "--out")) {
-      if (options.out) throw UsageError("--out given twice");
-      options.out = valueOf(i, "--out", arg);
-      if (options.out->empty()) throw UsageError("--out needs a file name");
     } else {
-      throw UsageError("unknown option '" + std::string(arg) + "'");
+      takeOption(args, i, scanned);
     }
   }
+  return scanned;
+}
 
-  if (helpAsked) {
+}  // namespace
+
+CliOptions parseCliArgs(const std::vector<std::string>& args) {
+  ScannedArgs scanned = scanArgs(args);
+  CliOptions& options = scanned.options;
+  if (scanned.helpAsked) {
     options.command = CliCommand::help;
-    if (info != nullptr) options.helpFor = commandName;
+    if (scanned.info != nullptr) options.helpFor = scanned.commandName;
     return options;
   }
-  if (versionAsked) {
+  if (scanned.versionAsked) {
     options.command = CliCommand::version;
     return options;
   }
-  if (!info) throw UsageError("no command given");
-  options.command = info->command;
-
-  checkAgainstCommand(options, *info, commandName, operands);
+  if (!scanned.info) throw UsageError("no command given");
+  options.command = scanned.info->command;
+  checkAgainstCommand(options, *scanned.info, scanned.commandName, scanned.operands);
   return options;
 }
 

@@ -169,6 +169,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
       {{"decode", "--model", "210", "--password-stdin", config.string()}, "takes no --password-stdin"},
       {{"write", "--model", "210", "--password", "123", config.string()}, "never taken from the command line"},
       {{"write", "--model", "210", "--password=123", config.string()}, "never taken from the command line"},
+      {{"decode", "--model", "210", "--model=211", config.string()}, "--model given twice"},
+      {{"decode", "--model"}, "--model needs a value"},
+      {{"read", "--model=210", "--out="}, "--out needs a file name"},
+      {{"decode", "--model=210", "--", "-a", "-b"}, "takes one file, got 2"},
   };
   for (const Case& c : cases) {
     const CliRun run = runCli(c.args);
