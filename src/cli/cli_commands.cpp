@@ -58,9 +58,14 @@ void attachOrFail(const Model& model) {
   orvUsbSetSecretOffsets(std::move(secret));
 }
 
-// A failed operation ends the command with the same text the application shows.
+// The CLI's way to read the unit again, where the window says READ.
+std::string readCommand(const Model& model) {
+  return "run 'orvusb-cli read --model " + std::to_string(model.entry->deviceId) + " --out FILE'";
+}
+
+// A failed operation ends the command with the application's text, naming the CLI's command.
 void orFail(const OperationOutcome& outcome, const Model& model) {
-  if (!outcome.ok()) throw CliError(outcomeText(outcome, model.entry->name));
+  if (!outcome.ok()) throw CliError(outcomeText(outcome, model.entry->name, readCommand(model)));
 }
 
 // ---- passwords ------------------------------------------------------------------

@@ -371,11 +371,12 @@ class DeviceManagerUsbTest : public QObject {
     };
     const Case cases[] = {
         {"acknowledged but not stored", [this] { amplifier_->keepOldMemoryOnWrite(); },
-         "The write to DSP 5E USB was not verified: Filter 10 differ. READ before going on: the unit may hold "
-         "the old configuration."},
+         "The write to DSP 5E USB was not verified: it holds other values for Filter 10. Before going on, READ to "
+         "see what it holds."},
         // Transfers count afresh at each open: the write's final acknowledgement is its 23rd.
         {"final acknowledgement lost", [this] { amplifier_->failAt(23, Fault::noAnswer); },
-         "DSP 5E USB did not confirm the write. READ before going on: the unit may hold the old configuration."},
+         "DSP 5E USB did not confirm the write: it may hold the old or the new configuration. Before going on, READ "
+         "to see which."},
     };
     for (const Case& c : cases) {
       amplifier_->clearFaults();

@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
          amplifier.clearFaults();
          amplifier.failAt(kWriteFinalAck, EmulatedAmplifier::Fault::noAnswer);
        },
-       click("WRITE"), true, "DSP 5E USB did not confirm the write.", {}},
+       click("WRITE"), true, "DSP 5E USB did not confirm the write:", {}},
   };
   // Each step changes what the list shows: defaults, the unit's, the file's, the unit's again.
   const int cycle[] = {reset, read, write, readStalled, writeStalled, reset, load};

@@ -486,8 +486,8 @@ TEST_F(CliTest, DeviceFailuresExitWithOneAndLeaveTheDeviceAndFilesAlone) {
       {"file of the wrong length", {"write", "--model", "210", file("short.txt").string()}, "has 500 bytes"},
       {"unknown model", {"write", "--model", "999", config}, "unknown model ID 999"},
       {"model not attached", {"read", "--model", std::to_string(kOtherModel), "--out", out}, "not attached"},
-      {"short read", {"read", "--model", "210", "--out", out}, "incomplete reply", true},
-      {"short pre-read of a write", {"write", "--model", "210", config}, "incomplete reply", true},
+      {"short read", {"read", "--model", "210", "--out", out}, "sent a short packet", true},
+      {"short pre-read of a write", {"write", "--model", "210", config}, "sent a short packet", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -513,7 +513,10 @@ TEST_F(CliTest, AnUnconfirmedWriteIsAFailure) {
   amplifier().resetRecord();
   const CliRun run = runWithDevice({"write", "--model", "210", file("config.txt").string()});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("did not confirm the write. READ before going on"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("did not confirm the write: it may hold the old or the new configuration. Before going on, "
+                         "run 'orvusb-cli read --model 210 --out FILE' to see which."),
+            std::string::npos)
+      << run.err;
   EXPECT_TRUE(sentWriteCommand());
 }
 

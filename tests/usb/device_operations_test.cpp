@@ -62,11 +62,14 @@ Memory unitMemory(const UnitModel& unit, std::int64_t user = 0) {
 
 Bytes bytesOf(const Memory& memory) { return Bytes(memory.begin(), memory.end()); }
 
-class DeviceOperations : public ::testing::Test {
+// Every test runs against a unit of each acknowledgement style: none may pass
+// only because the unit's acknowledgements look like ours.
+class DeviceOperations : public ::testing::TestWithParam<EmulatedAmplifier::AckStyle> {
  protected:
   void SetUp() override {
     setLogSink([](const std::string&) {});
     amplifier().clearFaults();
+    amplifier().setAckStyle(GetParam());
     amplifier().plug();
     ASSERT_TRUE(waitForEnumeration(true));
     orvDeviceUsbListClear();
@@ -92,14 +95,14 @@ class DeviceOperations : public ::testing::Test {
 };
 
 bool isLinkFailure(OperationResult result) {
-  static const std::set<OperationResult> kinds{OperationResult::stoppedAnswering, OperationResult::incompleteReply,
+  static const std::set<OperationResult> kinds{OperationResult::stoppedAnswering, OperationResult::shortPacket,
                                                OperationResult::notConfirmed, OperationResult::notVerified,
                                                OperationResult::notAttached};
   return kinds.count(result) > 0;
 }
 
 // A fault at any transfer of a read: a failure, and no image to decode or check.
-TEST_F(DeviceOperations, AReadFailsAtEveryTransferAndLeavesNothingToDecode) {
+TEST_P(DeviceOperations, AReadFailsAtEveryTransferAndLeavesNothingToDecode) {
   const Memory before = amplifier().memory();
   for (const Fault fault : {Fault::stall, Fault::noAnswer, Fault::removal}) {
     for (int transfer = 1; transfer <= kReadTransfers; ++transfer) {
@@ -117,14 +120,14 @@ TEST_F(DeviceOperations, AReadFailsAtEveryTransferAndLeavesNothingToDecode) {
   }
   amplifier().setShortPackets(63);
   ReadOperation shortRead(unit);
-  EXPECT_EQ(shortRead.readUnit(link).result, OperationResult::incompleteReply);
+  EXPECT_EQ(shortRead.readUnit(link).result, OperationResult::shortPacket);
   EXPECT_TRUE(shortRead.unitImage().empty());
 }
 
 // A fault at any transfer of a write (and of the read-back that follows it):
 // never "done", and the unit either kept its memory or the outcome says the
 // write is not confirmed or not verified.
-TEST_F(DeviceOperations, AWriteFailsAtEveryTransferAndNeverClaimsSuccess) {
+TEST_P(DeviceOperations, AWriteFailsAtEveryTransferAndNeverClaimsSuccess) {
   const Memory before = amplifier().memory();
   for (const Fault fault : {Fault::stall, Fault::noAnswer, Fault::removal}) {
     for (int transfer = 1; transfer <= kWriteTransfers; ++transfer) {
@@ -147,7 +150,7 @@ TEST_F(DeviceOperations, AWriteFailsAtEveryTransferAndNeverClaimsSuccess) {
   }
 }
 
-TEST_F(DeviceOperations, AUnitThatDoesNotStoreTheWriteIsReportedAsNotVerified) {
+TEST_P(DeviceOperations, AUnitThatDoesNotStoreTheWriteIsReportedAsNotVerified) {
   const Memory before = amplifier().memory();
   struct Case {
     const char* what;
@@ -155,9 +158,17 @@ TEST_F(DeviceOperations, AUnitThatDoesNotStoreTheWriteIsReportedAsNotVerified) {
     std::string differing;  // a setting the outcome must name
   };
   const std::size_t slotByte = static_cast<std::size_t>(unit.layout.css.inputFreq[0] + 3 * unit.layout.css.nbytes);
+  const auto storesWrongly = [](std::int64_t offset) {
+    return [offset] { amplifier().storeByteWronglyOnWrite(static_cast<std::size_t>(offset)); };
+  };
   const Case cases[] = {
       {"acknowledges but keeps its old memory", [] { amplifier().keepOldMemoryOnWrite(); }, "Filter 4"},
-      {"stores one byte wrongly", [&] { amplifier().storeByteWronglyOnWrite(slotByte); }, "Filter 4"},
+      {"stores one byte wrongly", storesWrongly(static_cast<std::int64_t>(slotByte)), "Filter 4"},
+      // Identity bytes are checked too: a password stored wrongly would lock
+      // the unit under a password nobody knows.
+      {"stores the user password wrongly", storesWrongly(unit.layout.pswUser[0]), "PSW"},
+      {"stores the global password wrongly", storesWrongly(unit.layout.pswGlobal[1]), "PSW (global)"},
+      {"stores the serial number wrongly", storesWrongly(unit.layout.serialNbr[0]), "SERIAL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,13 +182,14 @@ TEST_F(DeviceOperations, AUnitThatDoesNotStoreTheWriteIsReportedAsNotVerified) {
     EXPECT_EQ(outcome.result, OperationResult::notVerified);
     EXPECT_NE(std::find(outcome.differing.begin(), outcome.differing.end(), c.differing), outcome.differing.end())
         << outcomeText(outcome, unit.name);
-    EXPECT_NE(outcomeText(outcome, unit.name).find("READ before going on"), std::string::npos);
+    EXPECT_NE(outcomeText(outcome, unit.name).find("Before going on, READ to see what it holds."), std::string::npos)
+        << outcomeText(outcome, unit.name);
   }
 }
 
 // A file from unit A written to unit B: B keeps who it is, takes A's settings.
 // B's own configuration written back leaves B exactly as it was.
-TEST_F(DeviceOperations, AWriteKeepsTheUnitsIdentity) {
+TEST_P(DeviceOperations, AWriteKeepsTheUnitsIdentity) {
   const Memory unitB = amplifier().memory();
   OrvDeviceDsp fromA = configuration(unit);
   fromA.info = {"Info", 0, 0, 777, "ORV-UNIT-A-999999999", 555, 77};
@@ -212,7 +224,7 @@ TEST_F(DeviceOperations, AWriteKeepsTheUnitsIdentity) {
 
 // PSW stores the new password; a WRITE of a configuration that still holds the
 // old one (0) then needs the new password and keeps it.
-TEST_F(DeviceOperations, PasswordThenWriteKeepsTheLock) {
+TEST_P(DeviceOperations, PasswordThenWriteKeepsTheLock) {
   PasswordOperation psw(unit);
   ASSERT_TRUE(psw.readUnit(link).ok());
   EXPECT_FALSE(psw.locked());
@@ -237,7 +249,7 @@ TEST_F(DeviceOperations, PasswordThenWriteKeepsTheLock) {
 }
 
 // A configuration the model cannot take is refused before the link is touched.
-TEST_F(DeviceOperations, ARefusedConfigurationNeverReachesTheLink) {
+TEST_P(DeviceOperations, ARefusedConfigurationNeverReachesTheLink) {
   OrvDeviceDsp bad = configuration(unit);
   bad.inputs[1].att.value = 300;
   bad.extras.plans.value = 1;  // CCIR 700: its UHF band ends at E48
@@ -252,5 +264,12 @@ TEST_F(DeviceOperations, ARefusedConfigurationNeverReachesTheLink) {
   EXPECT_NE(text.find("Filter 1: E60 is not in CCIR 700"), std::string::npos) << text;
   EXPECT_EQ(amplifier().counts().transfers, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(AckStyles, DeviceOperations,
+                         ::testing::Values(EmulatedAmplifier::AckStyle::arbitrary, EmulatedAmplifier::AckStyle::echo),
+                         [](const auto& info) {
+                           return info.param == EmulatedAmplifier::AckStyle::echo ? std::string("echo")
+                                                                                   : std::string("arbitrary");
+                         });
 
 }  // namespace

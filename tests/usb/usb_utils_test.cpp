@@ -25,6 +25,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Fault = EmulatedAmplifier::Fault;
+using AckStyle = EmulatedAmplifier::AckStyle;
 
 constexpr int kProductId = kAmplifierProductId;  // "DSP 5E USB"
 constexpr int kReadTransfers = 22;
@@ -73,6 +74,7 @@ class UsbLink : public ::testing::Test {
  protected:
   void SetUp() override {
     amplifier().clearFaults();
+    amplifier().setAckStyle(AckStyle::arbitrary);
     amplifier().plug();
     ASSERT_TRUE(waitForEnumeration(true));
     amplifier().setMemory(pattern());
@@ -132,50 +134,60 @@ TEST_F(UsbLink, CommandPacketsAreTheTagTheCommandAndZeros) {
   }
 }
 
+// Whatever the unit puts in its acknowledgements and past the image, a read
+// gives the image and echoes every packet.
 TEST_F(UsbLink, ReadReturnsTheDeviceBytesAndEchoesEveryPacket) {
-  const Bytes result = read();
-
   const auto memory = pattern();
-  Bytes expected(memory.begin(), memory.end());
-  expected.resize(640, 0x00);
-  EXPECT_EQ(result, expected);
+  const Bytes expected(memory.begin(), memory.end());
+  for (const AckStyle style : {AckStyle::arbitrary, AckStyle::echo}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    amplifier().setAckStyle(style);
+    amplifier().resetRecord();
+    const Bytes result = read();
+    ASSERT_EQ(result.size(), 640u);
+    EXPECT_EQ(Bytes(result.begin(), result.begin() + 577), expected);
 
-  const auto traffic = amplifier().traffic();
-  ASSERT_EQ(traffic.in.size(), 11u);   // 10 data packets and the final acknowledgement
-  ASSERT_EQ(traffic.out.size(), 11u);  // the command and 10 echoes
-  for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(traffic.out[k + 1], traffic.in[k]) << "echo of packet " << k;
-  EXPECT_EQ(amplifier().counts().transfers, kReadTransfers);
-  EXPECT_TRUE(log.has(LogLevel::info, "[FINAL ACK] " + bytesToText(traffic.in.back())));
+    const auto traffic = amplifier().traffic();
+    ASSERT_EQ(traffic.in.size(), 11u);   // 10 data packets and the final acknowledgement
+    ASSERT_EQ(traffic.out.size(), 11u);  // the command and 10 echoes
+    for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(traffic.out[k + 1], traffic.in[k]) << "echo of packet " << k;
+    EXPECT_EQ(amplifier().counts().transfers, kReadTransfers);
+    EXPECT_TRUE(log.has(LogLevel::info, "[FINAL ACK] " + bytesToText(traffic.in.back())));
+  }
+  const Bytes result = read();
 
   // A catalogue entry names the device by its device ID.
   EXPECT_EQ(orvUsbDoSomething(OrvDevice("DSP 5E USB", kProductId, OrvDeviceType::DSPUSB), usbCmdReadCfg(), {0}),
-            expected);
+            result);
   EXPECT_THROW(orvUsbDoSomething(OrvDevice("odd", 0x10000 + kProductId, OrvDeviceType::DSPUSB), usbCmdReadCfg(), {0}),
                UsbError);
 }
 
 TEST_F(UsbLink, WriteSendsTenZeroFilledPacketsAndSucceedsOnTheFinalAck) {
-  for (std::size_t size : {std::size_t{577}, std::size_t{200}, std::size_t{1}, std::size_t{640}}) {
-    SCOPED_TRACE(size);
-    amplifier().setMemory({});
-    amplifier().resetRecord();
-    const Bytes data = image(size);
+  for (const AckStyle style : {AckStyle::arbitrary, AckStyle::echo}) {
+    amplifier().setAckStyle(style);
+    for (std::size_t size : {std::size_t{577}, std::size_t{200}, std::size_t{1}, std::size_t{640}}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, acknowledgement style " + std::to_string(static_cast<int>(style)));
+      amplifier().setMemory({});
+      amplifier().resetRecord();
+      const Bytes data = image(size);
 
-    EXPECT_EQ(write(data), Bytes{1});
+      EXPECT_EQ(write(data), Bytes{1});
 
-    const auto traffic = amplifier().traffic();
-    ASSERT_EQ(traffic.out.size(), 11u);
-    Bytes sent;
-    for (std::size_t k = 1; k < traffic.out.size(); ++k) {
-      EXPECT_EQ(traffic.out[k].size(), 64u);
-      sent.insert(sent.end(), traffic.out[k].begin(), traffic.out[k].end());
+      const auto traffic = amplifier().traffic();
+      ASSERT_EQ(traffic.out.size(), 11u);
+      Bytes sent;
+      for (std::size_t k = 1; k < traffic.out.size(); ++k) {
+        EXPECT_EQ(traffic.out[k].size(), 64u);
+        sent.insert(sent.end(), traffic.out[k].begin(), traffic.out[k].end());
+      }
+      Bytes expected = data;
+      expected.resize(640, 0x00);
+      EXPECT_EQ(sent, expected);
+      const auto memory = amplifier().memory();
+      EXPECT_TRUE(std::equal(memory.begin(), memory.end(), expected.begin()));
+      EXPECT_EQ(amplifier().counts().transfers, kWriteTransfers);
     }
-    Bytes expected = data;
-    expected.resize(640, 0x00);
-    EXPECT_EQ(sent, expected);
-    const auto memory = amplifier().memory();
-    EXPECT_TRUE(std::equal(memory.begin(), memory.end(), expected.begin()));
-    EXPECT_EQ(amplifier().counts().transfers, kWriteTransfers);
   }
   EXPECT_TRUE(log.find("Padding bytes: ").starts_with("Padding bytes: 63, padded buffer: \n["));
 }
@@ -258,9 +270,9 @@ TEST_F(UsbLink, AReadWhoseFinalAckFailsFailsTheCall) {
   EXPECT_TRUE(log.has(LogLevel::error, "[FINAL ACK] LIBUSB_ERROR_PIPE"));
 }
 
-TEST_F(UsbLink, AShortPacketEndsTheReadAsAnIncompleteReply) {
+TEST_F(UsbLink, AShortPacketEndsTheRead) {
   amplifier().setShortPackets(10);
-  EXPECT_EQ(failureOf([&] { read(); }), UsbFailure::incompleteReply);
+  EXPECT_EQ(failureOf([&] { read(); }), UsbFailure::shortPacket);
   // The first data packet was short: nothing after it.
   EXPECT_EQ(amplifier().counts().transfers, 2);
   EXPECT_TRUE(log.has(LogLevel::error, "[ERRORE txrx #0]: short packet: 10 of 64 bytes"));

@@ -39,8 +39,8 @@ OperationOutcome outcomeOf(const UsbError& error) {
       return failed(OperationResult::noPermission, error.what());
     case UsbFailure::stoppedAnswering:
       return failed(OperationResult::stoppedAnswering, error.what());
-    case UsbFailure::incompleteReply:
-      return failed(OperationResult::incompleteReply, error.what());
+    case UsbFailure::shortPacket:
+      return failed(OperationResult::shortPacket, error.what());
     case UsbFailure::notConfirmed:
       return failed(OperationResult::notConfirmed, error.what());
     case UsbFailure::other:
@@ -50,6 +50,10 @@ OperationOutcome outcomeOf(const UsbError& error) {
 }
 
 std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName) {
+  return outcomeText(outcome, unitName, t().read);
+}
+
+std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName, const std::string& readAction) {
   switch (outcome.result) {
     case OperationResult::done:
       return t().opresult;
@@ -58,15 +62,17 @@ std::string outcomeText(const OperationOutcome& outcome, const std::string& unit
     case OperationResult::noPermission:
       return fill(t().fail_no_permission, {unitName});
     case OperationResult::stoppedAnswering:
-      return fill(t().fail_stopped_answering, {unitName});
-    case OperationResult::incompleteReply:
-      return fill(t().fail_incomplete_reply, {unitName});
+      return fill(t().fail_stopped_answering, {unitName, readAction});
+    case OperationResult::shortPacket:
+      return fill(t().fail_short_packet, {unitName, readAction});
     case OperationResult::notConfirmed:
-      return fill(t().fail_not_confirmed, {unitName});
+      return fill(t().fail_not_confirmed, {unitName, readAction});
     case OperationResult::notVerified:
-      return fill(t().fail_not_verified, {unitName, outcome.differing.empty()
-                                                        ? t().verify_read_failed
-                                                        : fill(t().verify_differs, {joined(outcome.differing, 3)})});
+      return fill(t().fail_not_verified,
+                  {unitName,
+                   outcome.differing.empty() ? t().verify_read_failed
+                                             : fill(t().verify_differs, {joined(outcome.differing, 3)}),
+                   readAction});
     case OperationResult::wrongPassword:
       return t().fail_wrong_password;
     case OperationResult::refused:
@@ -93,7 +99,7 @@ OperationOutcome UnitOperation::readUnit(UnitLink& link) {
     const std::string detail = "the unit gave " + std::to_string(unitImage_.size()) + " bytes, the layout needs " +
                                std::to_string(expected);
     unitImage_.clear();
-    return failed(OperationResult::incompleteReply, detail);
+    return failed(OperationResult::shortPacket, detail);
   }
   try {
     passwords_ = DevicePasswords::fromImage(model_.layout, unitImage_);

@@ -30,7 +30,7 @@ enum class OperationResult {
   notAttached,
   noPermission,
   stoppedAnswering,
-  incompleteReply,
+  shortPacket,
   notConfirmed,   // the write began but was not acknowledged to its end
   notVerified,    // acknowledged, but the unit does not hold what was sent
   wrongPassword,
@@ -49,8 +49,11 @@ struct OperationOutcome {
 // The outcome of a link failure.
 OperationOutcome outcomeOf(const UsbError& error);
 
-// What happened and what to do next, in the current language.
+// What happened and what to do next, in the current language. `readAction`
+// names how the user reads the unit again: the READ button unless given
+// (the CLI names its own command).
 std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName);
+std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName, const std::string& readAction);
 
 // Everything fixed about the model an operation works for.
 struct UnitModel {

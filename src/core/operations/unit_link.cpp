@@ -15,7 +15,7 @@ std::vector<std::uint8_t> UsbUnitLink::readImage() {
   std::vector<std::uint8_t> bytes =
       orvUsbDoSomething(productId_, usbCmdReadCfg(), {0x00}, phaseProgress(progress_, LinkPhase::reading));
   if (bytes.size() < kOrvUsbImageSize) {
-    throw UsbError(UsbFailure::incompleteReply, "the read gave " + std::to_string(bytes.size()) + " of " +
+    throw UsbError(UsbFailure::shortPacket, "the read gave " + std::to_string(bytes.size()) + " of " +
                                                     std::to_string(kOrvUsbImageSize) + " bytes");
   }
   bytes.resize(kOrvUsbImageSize);

@@ -107,7 +107,7 @@ UsbFailure failureOf(int libusbResult) {
     case LIBUSB_ERROR_IO:
       return UsbFailure::stoppedAnswering;
     case LIBUSB_ERROR_OVERFLOW:
-      return UsbFailure::incompleteReply;
+      return UsbFailure::shortPacket;
     default:
       return UsbFailure::other;
   }
@@ -229,7 +229,7 @@ void bulkOut(libusb_device_handle* handle, unsigned char endpoint, const std::ui
   if (result != LIBUSB_SUCCESS) throw TransferError(libusb_error_name(result), failureOf(result));
   if (static_cast<std::size_t>(sent) != size) {
     throw TransferError("sent " + std::to_string(sent) + " of " + std::to_string(size) + " bytes",
-                        UsbFailure::incompleteReply);
+                        UsbFailure::shortPacket);
   }
 }
 
@@ -243,17 +243,9 @@ Bytes bulkIn(libusb_device_handle* handle, unsigned char endpoint) {
   if (static_cast<std::size_t>(received) != kOrvUsbPacketSize) {
     throw TransferError("short packet: " + std::to_string(received) + " of " + std::to_string(kOrvUsbPacketSize) +
                             " bytes",
-                        UsbFailure::incompleteReply);
+                        UsbFailure::shortPacket);
   }
   return bytes;
-}
-
-// An acknowledgement names the command it answers in its first two bytes.
-void checkAck(const Bytes& ack, const OrvUsbCmd& command) {
-  if (ack[0] != command.buffer[0] || ack[1] != command.buffer[1]) {
-    throw TransferError("unexpected acknowledgement " + bytesToText(Bytes(ack.begin(), ack.begin() + 3)),
-                        UsbFailure::incompleteReply);
-  }
 }
 
 std::size_t packetCount(const OrvUsbCmd& command) {
@@ -298,7 +290,6 @@ Bytes readExchange(const OpenDevice& device, const Endpoints& endpoints, const O
     const Bytes ack = bulkIn(handle, endpoints.in);
     count.done();
     logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
-    checkAck(ack, command);
   } catch (const TransferError& error) {
     logError(step + " " + error.what(), kTag);
     throw UsbError(error.kind, "the read stopped at " + step + " " + error.what() + " after " +
@@ -354,7 +345,6 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
     const Bytes commandAck = bulkIn(handle, endpoints.in);
     count.done();
     logInfo("[ACK] received: " + bytesToText(commandAck), kTag);
-    checkAck(commandAck, command);
     for (std::size_t round = 0; round < packets; ++round) {
       const std::size_t first = round * kOrvUsbPacketSize;
       step = "[ERRORE txrx #" + std::to_string(round) + "]:";
@@ -365,13 +355,11 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
       const Bytes ack = bulkIn(handle, endpoints.in);
       count.done();
       logInfo("[RX#" + std::to_string(round) + "] " + bytesToText(ack), kTag);
-      checkAck(ack, command);
     }
     step = "[FINAL ACK]";
     const Bytes ack = bulkIn(handle, endpoints.in);
     count.done();
     logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
-    checkAck(ack, command);
     return {1};
   } catch (const TransferError& error) {
     logError(step + " " + error.what(), kTag);

@@ -34,7 +34,7 @@ enum class UsbFailure {
   notAttached,       // not plugged in (or gone before the exchange began)
   noPermission,      // the system refused to open it: the udev rule is missing
   stoppedAnswering,  // a transfer timed out, stalled, or the unit went away mid-exchange
-  incompleteReply,   // a packet of the wrong size or an unexpected acknowledgement
+  shortPacket,       // a packet shorter than 64 bytes: the reply was cut off
   notConfirmed,      // a write that failed after it began: the unit may hold old or partial data
   other,             // anything else (descriptors unreadable, no registered entry)
 };
@@ -106,8 +106,9 @@ bool orvUsbCheckIfAttachedFromPidVid(int productId);
 bool orvUsbCheckIfAttached(const OrvDeviceUsb& entry);
 
 // Runs one command with the registered device whose product ID is `deviceId`.
-// The link is strict: every packet must be 64 bytes and every acknowledgement
-// must name the command; anything else ends the exchange at that transfer.
+// The link is strict about size and time only: every packet must be a whole
+// 64-byte packet within the timeout, or the exchange ends at that transfer.
+// An acknowledgement's content is the unit's own: logged, never judged.
 // Read: the 640 bytes received, the image first. Write: {1} once every data
 // packet and the final acknowledgement were acknowledged. Empty for an
 // unknown command. `data` is the image to write (the read ignores it).

@@ -118,6 +118,8 @@ struct EmulatedAmplifier::Impl {
   std::size_t shortLength = 0;
   bool keepOldMemory = false;
   std::optional<std::size_t> wrongByte;
+  AckStyle ackStyle = AckStyle::arbitrary;
+  std::uint8_t ackCounter = 0;
   Counts counts;
   Traffic traffic;
   std::vector<unsigned long> unknown;
@@ -502,16 +504,23 @@ struct EmulatedAmplifier::Impl {
     }
   }
 
-  static Packet ack(std::uint8_t command, std::uint8_t marker) {
+  // An acknowledgement in the unit's style; `marker` tells the echo style's apart.
+  Packet ack(std::uint8_t command, std::uint8_t marker) {
     Packet packet(kPacketSize, 0);
-    packet[0] = kCommandTag;
-    packet[1] = command;
-    packet[2] = marker;
+    if (ackStyle == AckStyle::echo) {
+      packet[0] = kCommandTag;
+      packet[1] = command;
+      packet[2] = marker;
+      return packet;
+    }
+    packet[0] = 0xAC;
+    packet[1] = ackCounter++;
+    for (std::size_t i = 2; i < kPacketSize; ++i) packet[i] = static_cast<std::uint8_t>(packet[1] * 31 + i * 7);
     return packet;
   }
 
   Outgoing dataPacket(int index) const {
-    Packet packet(kPacketSize, 0);
+    Packet packet(kPacketSize, ackStyle == AckStyle::echo ? 0 : 0xEE);
     for (std::size_t i = 0; i < kPacketSize; ++i) {
       const std::size_t offset = static_cast<std::size_t>(index) * kPacketSize + i;
       if (offset < kMemorySize) packet[i] = memory[offset];
@@ -654,6 +663,11 @@ void EmulatedAmplifier::keepOldMemoryOnWrite() {
 void EmulatedAmplifier::storeByteWronglyOnWrite(std::size_t offset) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->wrongByte = offset;
+}
+
+void EmulatedAmplifier::setAckStyle(AckStyle style) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->ackStyle = style;
 }
 
 void EmulatedAmplifier::clearFaults() {

@@ -32,6 +32,13 @@ class EmulatedAmplifier {
     removal,   // the cable comes out while the transfer is in flight
   };
 
+  // What the unit puts where the protocol leaves the content open: its
+  // acknowledgements, and the bytes past the image in a read's last packet.
+  enum class AckStyle {
+    arbitrary,  // 0xAC, a running counter, then noise; noise past the image
+    echo,       // the command's two bytes and a marker; zeros past the image
+  };
+
   struct Counts {
     int opens = 0;     // the usbfs node was opened
     int closes = 0;    // ... and closed again
@@ -81,6 +88,8 @@ class EmulatedAmplifier {
   // A unit that stores the byte at `offset` of a write wrongly (bits flipped).
   void storeByteWronglyOnWrite(std::size_t offset);
   void clearFaults();
+  // Arbitrary unless set; clearFaults() leaves it.
+  void setAckStyle(AckStyle style);
 
   Counts counts() const;
   Traffic traffic() const;
