@@ -37,6 +37,9 @@ constexpr std::string_view kTag = "cli_commands";
 using Bytes = std::vector<std::uint8_t>;
 using Model = CatalogueModel;
 
+// A configuration in JSON takes some tens of kilobytes; anything far larger is not one.
+constexpr std::size_t kMostJsonBytes = 4 * 1024 * 1024;
+
 // ---- USB ----------------------------------------------------------------------
 
 // Starts the link and registers the model's USB category as the browser does.
@@ -221,7 +224,7 @@ void runDecode(const CliOptions& options, std::ostream& out) {
 void runEncode(const CliOptions& options, std::ostream& note) {
   const Model model = findUsbModel(*options.model);
   const std::string& path = *options.input;
-  const Bytes bytes = readWholeFile(path);
+  const Bytes bytes = readInputFile(path, kMostJsonBytes);
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(bytes.begin(), bytes.end());

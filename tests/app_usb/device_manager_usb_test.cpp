@@ -506,7 +506,8 @@ class DeviceManagerUsbTest : public QObject {
     dialogs_->answerSave(nowhere.string());
     QTest::mouseClick(screen->bottomButton("SAVE"), Qt::LeftButton);
     QCOMPARE(takeAlert(screen), QString::fromStdString(nowhere.string() + " was not saved: No such file or directory. "
-                                                       "Choose another folder or free some space, then SAVE again."));
+                                                       "Choose another file name or folder, or free some space, then SAVE "
+                                                       "again."));
   }
 
   void resetAnsweredNoChangesNothingAndYesShowsTheDefaults() {

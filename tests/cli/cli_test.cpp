@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdlib>
@@ -254,6 +255,9 @@ TEST_F(CliTest, DataErrorsExitWithOneAndSayWhatToDo) {
   const Bytes good = encode(kAttachedModel, description(kAttachedModel), "good.txt");
   writeBytes(file("short.txt"), Bytes(good.begin(), good.end() - 1));
   writeBytes(file("long.txt"), Bytes(kImageSize + 64, 0));
+  ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+  writeText(file("huge.txt"), "");
+  fs::resize_file(file("huge.txt"), 100 * 1024 * 1024);  // sparse: 100 MB that cost nothing
   writeText(file("broken.json"), "{\"name\": ");
   json otherModel = description(kOtherModel);
   writeText(file("other.json"), otherModel.dump());
@@ -269,16 +273,24 @@ TEST_F(CliTest, DataErrorsExitWithOneAndSayWhatToDo) {
   const std::vector<Case> cases = {
       {{"decode", "--model", "999", file("good.txt").string()}, {"unknown model ID 999", "210 (DSP 5E USB)", "list"}},
       {{"decode", "--model", "210", file("short.txt").string()}, {"576 bytes", "has 577", "this model"}},
-      {{"decode", "--model", "210", file("long.txt").string()}, {"641 bytes", "has 577"}},
+      {{"decode", "--model", "210", file("long.txt").string()}, {"more than 577 bytes"}},
+      // What is not a file is refused before it is read: none of these may hang or grow.
+      {{"decode", "--model", "210", "/dev/zero"}, {"/dev/zero is not a file"}},
+      {{"write", "--model", "210", file("fifo").string()}, {"fifo is not a file"}},
+      {{"decode", "--model", "210", dir_.string()}, {"is not a file"}},
+      {{"encode", "--model", "210", "/dev/zero", "--out", out}, {"/dev/zero is not a file"}},
+      {{"decode", "--model", "210", file("huge.txt").string()}, {"more than 577 bytes"}},
+      {{"encode", "--model", "210", file("good.json").string(), "--out", file("fifo").string()},
+       {"was not saved", "not a regular file"}},
       {{"decode", "--model", "210", file("absent.txt").string()}, {"cannot open", "absent.txt"}},
       {{"encode", "--model", "210", file("broken.json").string(), "--out", out}, {"not valid JSON"}},
       {{"encode", "--model", "210", file("other.json").string(), "--out", out}, {"device ID 211", "check --model"}},
       {{"encode", "--model", "210", file("missing.json").string(), "--out", out}, {"info.psw_usr"}},
       {{"encode", "--model", "210", file("good.json").string(), "--out", (dir_ / "no/such/dir/x.txt").string()},
-       {"was not saved", "No such file or directory", "another folder"}},
+       {"was not saved", "No such file or directory", "another file name or folder"}},
       // Files that would harm a unit: another model's, all 0xFF, values out of range.
       {{"decode", "--model", "210", file("other-model.txt").string()}, {"made for DSP 3E USB (211)", "not for DSP 5E USB"}},
-      {{"write", "--model", "210", file("ff.txt").string()}, {"was not loaded", "(allowed: 0 to 999)"}},
+      {{"write", "--model", "210", file("ff.txt").string()}, {"was not loaded", "VHF ATTEN: 255 (allowed: 0 to 20)"}},
       {{"encode", "--model", "210", file("out-of-range.json").string(), "--out", out},
        {"UHF ATTEN: 300 (allowed: 0 to 20)", "Filter 1: E60 is not in CCIR 700"}},
   };
@@ -304,6 +316,7 @@ TEST_F(CliTest, DataErrorsExitWithOneAndSayWhatToDo) {
     EXPECT_TRUE(run.out.empty());
   }
   EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(fs::is_fifo(file("fifo")));
 }
 
 TEST_F(CliTest, PlansListEveryPlanWithItsChannelTable) {
@@ -344,14 +357,18 @@ TEST_F(CliTest, ReadSavesTheDeviceMemoryAsTheApplicationsSaveWould) {
   const json layout = layoutOf(kAttachedModel);
   memory.at(layout.at("relHW").get<std::size_t>()) = 3;
   memory.at(layout.at("relFW").get<std::size_t>()) = 21;
+  // Locked: user password 5, global password 0x0141; neither may reach the file.
+  memory.at(layout.at("pswUser")[0].get<std::size_t>()) = 5;
+  memory.at(layout.at("pswGlobal")[0].get<std::size_t>()) = 0x41;
+  memory.at(layout.at("pswGlobal")[1].get<std::size_t>()) = 0x01;
   amplifier().setMemory(toMemory(memory));
   amplifier().resetRecord();
 
   const fs::path out = file("read.txt");
-  const CliRun run = runWithDevice({"read", "--model", "210", "--out", out.string()});
+  const CliRun run = runWithDevice({"read", "--model", "210", "--password-stdin", "--out", out.string()}, "5\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.empty());
-  EXPECT_EQ(readBytes(out), image);  // the memory, releases zeroed
+  EXPECT_EQ(readBytes(out), image);  // the memory, releases and passwords zeroed
   EXPECT_FALSE(fs::exists(file("read.txt.part")));
   EXPECT_EQ(fromMemory(amplifier().memory()), memory);
   EXPECT_FALSE(sentWriteCommand());

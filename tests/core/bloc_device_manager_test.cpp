@@ -1,6 +1,7 @@
 #include "screen/device_manager/bloc_device_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -77,6 +78,8 @@ class DeviceManagerBlocTest : public ::testing::Test {
     model.slots[5].inIndex = 30;
     model.slots[5].outIndex = 31;
     model.info.serial = 4242;
+    model.info.psw_usr = 7;
+    model.info.psw_gbl = 654;
     return model;
   }
   Bytes imageOf(OrvDeviceDsp model, int fw, std::int64_t planIndex = 0) {
@@ -135,8 +138,8 @@ TEST_F(DeviceManagerBlocTest, StatesCompareByKindExceptWrongDeviceAndSavedOutcom
             DeviceManagerState(DeviceManagerStateWrongDevice{20, 19, "b"}));
   EXPECT_NE(DeviceManagerState(DeviceManagerStateWrongDevice{20, 19, "a"}),
             DeviceManagerState(DeviceManagerStateWrongDevice{20, 21, "a"}));
-  EXPECT_NE(DeviceManagerState(DeviceManagerStateConfigSaved{true, "x", {}}),
-            DeviceManagerState(DeviceManagerStateConfigSaved{false, "x", {}}));
+  EXPECT_NE(DeviceManagerState(DeviceManagerStateConfigSaved{true, "x", {}, {}}),
+            DeviceManagerState(DeviceManagerStateConfigSaved{false, "x", {}, {}}));
   EXPECT_NE(DeviceManagerState(DeviceManagerStateIdle{}), DeviceManagerState(DeviceManagerStateLoading{}));
 
   auto dsp = std::make_shared<OrvDeviceDsp>();
@@ -328,7 +331,7 @@ TEST_F(DeviceManagerBlocTest, PdfIsOneCentredLineNamedAfterTheDeviceWithoutSlash
   EXPECT_EQ(stateNames(), (std::vector<std::string>{"DeviceManagerStateIdle"}));
 }
 
-TEST_F(DeviceManagerBlocTest, SavedFileIsTheEncodedImageWithZeroReleasesAndTheSaveIsReported) {
+TEST_F(DeviceManagerBlocTest, SavedFileIsTheEncodedImageWithoutReleasesOrPasswordsAndTheSaveIsReported) {
   bloc_->add(LoadDeviceUSB{31, imageOf(editedModel(), 33)});
   auto model = loadedModel();
   model->name = "DSP/5";
@@ -350,12 +353,16 @@ TEST_F(DeviceManagerBlocTest, SavedFileIsTheEncodedImageWithZeroReleasesAndTheSa
   std::ifstream in(target, std::ios::binary);
   const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const cfg_version layout = layouts_.getVersionFromName(model->cfgversion);
-  OrvDeviceDsp withoutReleases = *model;
-  withoutReleases.info.fw = withoutReleases.info.hw = 0;
-  EXPECT_EQ(written, withoutReleases.fromDeviceToBuffer(layout, plans_.getPlan(model->extras.plans.value)));
+  ASSERT_EQ(model->info.psw_usr, 7);  // the unit's passwords, shown, never saved
+  OrvDeviceDsp withoutUnitBytes = *model;
+  withoutUnitBytes.info.fw = withoutUnitBytes.info.hw = 0;
+  withoutUnitBytes.info.psw_usr = withoutUnitBytes.info.psw_gbl = 0;
+  EXPECT_EQ(written, withoutUnitBytes.fromDeviceToBuffer(layout, plans_.getPlan(model->extras.plans.value)));
   EXPECT_EQ(written.size(), static_cast<std::size_t>(layout.end + 1));
-  EXPECT_EQ(written.at(static_cast<std::size_t>(layout.relFW)), 0);
-  EXPECT_EQ(written.at(static_cast<std::size_t>(layout.relHW)), 0);
+  for (const std::int64_t offset : {layout.relFW, layout.relHW, layout.pswUser[0], layout.pswUser[1],
+                                    layout.pswGlobal[0], layout.pswGlobal[1]}) {
+    EXPECT_EQ(written.at(static_cast<std::size_t>(offset)), 0) << "byte " << offset;
+  }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
 }
 
@@ -384,7 +391,7 @@ TEST_F(DeviceManagerBlocTest, SaveCancelledWritesNothingAndAFailedWriteIsReporte
   EXPECT_EQ(fs::file_size(existing), 577u);
 }
 
-TEST_F(DeviceManagerBlocTest, LoadedFileGetsTheStandInHeaderAndZeroReleases) {
+TEST_F(DeviceManagerBlocTest, LoadedFileGetsTheStandInHeaderAndNeitherReleasesNorPasswords) {
   const Bytes image = imageOf(editedModel(), 45);
   const fs::path file = dir_ / "config.txt";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
@@ -398,8 +405,10 @@ TEST_F(DeviceManagerBlocTest, LoadedFileGetsTheStandInHeaderAndZeroReleases) {
   for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(buffer[i], i + 1);
   Bytes expected = image;
   const cfg_version layout = layouts_.getVersionFromName(model->cfgversion);
-  expected[static_cast<std::size_t>(layout.relFW)] = 0;
-  expected[static_cast<std::size_t>(layout.relHW)] = 0;
+  for (const std::int64_t offset : {layout.relFW, layout.relHW, layout.pswUser[0], layout.pswUser[1],
+                                    layout.pswGlobal[0], layout.pswGlobal[1]}) {
+    expected[static_cast<std::size_t>(offset)] = 0;
+  }
   EXPECT_EQ(Bytes(buffer.begin() + 16, buffer.end()), expected);
   EXPECT_NE(log_.find("DeviceManagerBloc: CONFIG load from: " + file.string()), std::string::npos);
 
@@ -413,23 +422,39 @@ TEST_F(DeviceManagerBlocTest, LoadedFileGetsTheStandInHeaderAndZeroReleases) {
   EXPECT_EQ(loadedModel()->slots[5].inIndex, 30);
 }
 
-TEST_F(DeviceManagerBlocTest, OpenCancelledOrFailedReadsNothingAndAShortFileIsAnError) {
+TEST_F(DeviceManagerBlocTest, OpenCancelledOrFailedReadsNothingAndWhatIsNotAConfigurationFileIsAnError) {
   auto model = std::make_shared<OrvDeviceDsp>(OrvDeviceDsp::fromJson(fixtureDescription()));
   bloc_->add(LoadDeviceFileConfig{model});
   dialogs_.failNext();
   bloc_->add(LoadDeviceFileConfig{model});
   EXPECT_TRUE(states_.empty());
 
-  const fs::path tiny = dir_ / "tiny.txt";
-  std::ofstream(tiny, std::ios::binary) << "abc";
-  dialogs_.answerOpen(tiny.string());
-  bloc_->add(LoadDeviceFileConfig{model});
-  EXPECT_EQ(stateNames().back(), "DeviceManagerStateDecodeError");
-
-  states_.clear();
-  dialogs_.answerOpen((dir_ / "nowhere.txt").string());
-  bloc_->add(LoadDeviceFileConfig{model});
-  EXPECT_EQ(stateNames(), (std::vector<std::string>{"DeviceManagerStateIdle", "DeviceManagerStateDecodeError"}));
+  std::ofstream(dir_ / "tiny.txt", std::ios::binary) << "abc";
+  std::ofstream(dir_ / "huge.txt");
+  fs::resize_file(dir_ / "huge.txt", 100 * 1024 * 1024);  // sparse
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const std::string notAFile = " is not a configuration file: it is a folder, a device or a pipe.";
+  struct Case {
+    std::string path;
+    std::string says;
+  };
+  const Case cases[] = {
+      {(dir_ / "tiny.txt").string(), "the file has 3 bytes, a configuration of this model has 577"},
+      {(dir_ / "huge.txt").string(), "the file has more than 577 bytes, a configuration of this model has 577"},
+      {(dir_ / "nowhere.txt").string(), "cannot be read (No such file or directory)"},
+      {"/dev/zero", "/dev/zero" + notAFile},
+      {(dir_ / "fifo").string(), (dir_ / "fifo").string() + notAFile},
+      {dir_.string(), dir_.string() + notAFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    states_.clear();
+    dialogs_.answerOpen(c.path);
+    bloc_->add(LoadDeviceFileConfig{model});
+    ASSERT_EQ(stateNames().back(), "DeviceManagerStateDecodeError");
+    EXPECT_NE(last<DeviceManagerStateDecodeError>().message.find(c.says), std::string::npos)
+        << last<DeviceManagerStateDecodeError>().message;
+  }
 }
 
 TEST_F(DeviceManagerBlocTest, SaveThenLoadRestoresTheConfiguration) {
@@ -446,7 +471,8 @@ TEST_F(DeviceManagerBlocTest, SaveThenLoadRestoresTheConfiguration) {
   bloc_->add(loadDevice(31, last<DeviceManagerStateConfigLoaded>().buffer));
   const auto restored = loadedModel();
   ASSERT_NE(restored, model);
-  model->info.fw = model->info.hw = 0;  // a file carries no releases
+  model->info.fw = model->info.hw = 0;  // a file carries no releases and no passwords
+  model->info.psw_usr = model->info.psw_gbl = 0;
   EXPECT_EQ(restored->toJson(), model->toJson());
 }
 

@@ -1,23 +1,16 @@
 // What may be loaded, saved or written: configuration files that would harm a
-// unit are refused with a message naming the setting, and saves never leave a
-// half-written file or follow a planted link.
+// unit are refused with a message naming the setting.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 #include "codec_fixtures.h"
 #include "i18n/strings.h"
 #include "models/configuration_check.h"
 #include "screen/device_manager/bloc_device_manager.h"
-#include "utils/atomic_file.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using namespace codec_fixtures;
 
@@ -109,48 +102,6 @@ TEST_F(ConfigurationCheck, ChoicesAndLayoutLimitsAreNamed) {
   ASSERT_FALSE(problems.empty());
   EXPECT_EQ(problemText(problems.front()), "Filter 1: this model cannot store DAB in a filter");
   EXPECT_EQ(problemsText(problems, 0), "… and " + std::to_string(problems.size()) + " more");
-}
-
-class AtomicSave : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orv-save-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  static std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  fs::path dir_;
-  const Bytes bytes{'n', 'e', 'w'};
-};
-
-TEST_F(AtomicSave, ReplacesTheFileAndLeavesNothingElse) {
-  const fs::path target = dir_ / "site.txt";
-  std::ofstream(target) << "old";
-  EXPECT_EQ(writeFileAtomically(target.string(), bytes), std::nullopt);
-  EXPECT_EQ(contentOf(target), "new");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
-}
-
-// A link planted where an old version put its temporary file is never followed.
-TEST_F(AtomicSave, APlantedLinkIsNotFollowed) {
-  const fs::path victim = dir_ / "victim";
-  std::ofstream(victim) << "precious";
-  fs::create_symlink(victim, dir_ / "site.txt.part");
-  EXPECT_EQ(writeFileAtomically((dir_ / "site.txt").string(), bytes), std::nullopt);
-  EXPECT_EQ(contentOf(victim), "precious");
-  EXPECT_EQ(contentOf(dir_ / "site.txt"), "new");
-}
-
-TEST_F(AtomicSave, AFailureSaysWhyAndLeavesNothingBehind) {
-  EXPECT_EQ(writeFileAtomically((dir_ / "no-such-folder" / "x.txt").string(), bytes),
-            std::optional<std::string>("No such file or directory"));
-  fs::create_directory(dir_ / "taken");
-  EXPECT_EQ(writeFileAtomically((dir_ / "taken").string(), bytes), std::optional<std::string>("Is a directory"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -26,6 +26,15 @@ void keepUnitIdentity(const cfg_version& layout, std::span<const std::uint8_t> u
   }
 }
 
+void blankUnitOnlyBytes(const cfg_version& layout, std::span<std::uint8_t> image) {
+  std::vector<std::int64_t> offsets{layout.relHW, layout.relFW};
+  offsets.insert(offsets.end(), layout.pswGlobal.begin(), layout.pswGlobal.end());
+  offsets.insert(offsets.end(), layout.pswUser.begin(), layout.pswUser.end());
+  for (const std::int64_t offset : offsets) {
+    if (offset >= 0 && static_cast<std::size_t>(offset) < image.size()) image[static_cast<std::size_t>(offset)] = 0;
+  }
+}
+
 std::string identityLogText(const cfg_version& layout, std::span<const std::uint8_t> unitImage) {
   std::string barcode;
   if (layout.barcode) {

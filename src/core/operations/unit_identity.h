@@ -18,5 +18,10 @@ std::vector<std::size_t> identityOffsets(const cfg_version& layout, std::size_t 
 void keepUnitIdentity(const cfg_version& layout, std::span<const std::uint8_t> unitImage,
                       std::span<std::uint8_t> image);
 
+// Writes zeros over the bytes a configuration file never carries, being the
+// unit's own: the releases and both passwords. SAVE writes a file so, LOAD
+// takes one so, whatever it holds there.
+void blankUnitOnlyBytes(const cfg_version& layout, std::span<std::uint8_t> image);
+
 // "hw 12, fw 20, serial 1234, bar code <…>, passwords ***" for the log.
 std::string identityLogText(const cfg_version& layout, std::span<const std::uint8_t> unitImage);

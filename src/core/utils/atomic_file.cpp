@@ -1,6 +1,7 @@
 #include "utils/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,11 +40,22 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 std::optional<std::string> writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path target(path);
+  // Only a file is replaced (a link too, itself, never what it points to);
+  // an existing file keeps its mode, a new one gets what the umask gives.
+  std::optional<mode_t> keptMode;
+  struct stat existing {};
+  if (::lstat(path.c_str(), &existing) == 0) {
+    if (S_ISREG(existing.st_mode)) {
+      keptMode = existing.st_mode & 07777;
+    } else if (!S_ISLNK(existing.st_mode)) {
+      return std::string(kNotARegularFile);
+    }
+  }
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
     temporary = temporaryName(target);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return reason(errno);
   }
   if (fd < 0) return reason(EEXIST);
@@ -52,6 +64,7 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::spa
     ::unlink(temporary.c_str());
     return reason(error);
   };
+  if (keptMode && ::fchmod(fd, *keptMode) != 0) return giveUp(errno);
   if (!writeAll(fd, bytes)) return giveUp(errno != 0 ? errno : EIO);
   if (::fsync(fd) != 0) return giveUp(errno);
   if (::close(fd) != 0) {

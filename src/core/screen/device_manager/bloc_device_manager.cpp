@@ -1,14 +1,8 @@
 #include "screen/device_manager/bloc_device_manager.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include "global_var.h"
 #include "i18n/strings.h"
@@ -17,7 +11,9 @@
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "platform/file_dialogs.h"
 #include "platform/pdf_writer.h"
+#include "operations/unit_identity.h"
 #include "utils/atomic_file.h"
+#include "utils/bounded_file.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
 #include "utils/local_time.h"
@@ -214,11 +210,7 @@ void DeviceManagerBloc::onMakeDevicePdfConfig(const MakeDevicePdfConfig& event) 
 
 void DeviceManagerBloc::onMakeDeviceFileConfig(const MakeDeviceFileConfig& event, const Tables& tables) {
   if (!event.device) return;
-  // Files never carry the releases: a loaded file then passes the firmware
-  // check. The shown model keeps its own.
-  OrvDeviceDsp model = *event.device;
-  model.info.fw = 0;
-  model.info.hw = 0;
+  const OrvDeviceDsp& model = *event.device;
   const std::string fileName = defaultConfigFileName(model.name, today_());
 
   DspImage image;
@@ -229,14 +221,18 @@ void DeviceManagerBloc::onMakeDeviceFileConfig(const MakeDeviceFileConfig& event
       const std::vector<ConfigProblem> problems = checkValues(model, *description, layout, *tables.plans);
       if (!problems.empty()) {
         logError("DeviceManagerBloc: configuration refused: " + problemsText(problems, problems.size()), kTag);
-        emit(DeviceManagerStateConfigSaved{false, {}, fill(t().fail_config_refused, {problemsText(problems)})});
+        emit(DeviceManagerStateConfigSaved{false, {}, fill(t().fail_config_refused, {problemsText(problems)}), {}});
         return;
       }
     }
-    image = model.fromDeviceToBuffer(layout, tables.plans->getPlan(model.extras.plans.value));
+    OrvDeviceDsp copy = model;
+    image = copy.fromDeviceToBuffer(layout, tables.plans->getPlan(model.extras.plans.value));
+    // Files never carry the releases (a loaded file then passes the firmware
+    // check) nor the passwords (a site file must not open the unit).
+    blankUnitOnlyBytes(layout, image);
   } catch (const std::exception& error) {
     logError(std::string("DeviceManagerBloc: configuration not encoded: ") + error.what(), kTag);
-    emit(DeviceManagerStateConfigSaved{false, {}, fill(t().fail_config_refused, {error.what()})});
+    emit(DeviceManagerStateConfigSaved{false, {}, fill(t().fail_config_refused, {error.what()}), {}});
     return;
   }
 
@@ -251,11 +247,11 @@ void DeviceManagerBloc::onMakeDeviceFileConfig(const MakeDeviceFileConfig& event
   logInfo("Selected " + *path, kTag);
   if (const std::optional<std::string> failure = writeFileAtomically(*path, image)) {
     logError("DeviceManagerBloc: configuration not written to " + *path + ": " + *failure, kTag);
-    emit(DeviceManagerStateConfigSaved{false, *path, fill(t().fail_save, {*path, *failure})});
+    emit(DeviceManagerStateConfigSaved{false, *path, fill(t().fail_save, {*path, *failure}), *failure});
     return;
   }
   logSuccess("Saved " + *path, kTag);
-  emit(DeviceManagerStateConfigSaved{true, *path, fill(t().saved_to, {*path})});
+  emit(DeviceManagerStateConfigSaved{true, *path, fill(t().saved_to, {*path}), {}});
 }
 
 std::vector<ConfigProblem> DeviceManagerBloc::checkConfigFile(const OrvDeviceDsp& description,
@@ -287,24 +283,35 @@ void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event
   }
   if (!path || path->empty()) return;
 
-  std::ifstream in(*path, std::ios::binary);
-  DeviceManagerBytes content;
-  if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
-    const std::string why = std::strerror(errno);
-    logError("DeviceManagerBloc: cannot read " + *path + ": " + why, kTag);
-    emit(DeviceManagerStateDecodeError{fill(t().fail_file_unreadable, {*path, why})});
+  const std::shared_ptr<OrvDeviceDsp> description = loadDescription(event.device->deviceId);
+  if (!description) {
+    emit(DeviceManagerStateDecodeError{fill(t().fail_file_refused, {*path, "no description of " + event.device->name})});
+    return;
+  }
+  const cfg_version layout = tables.layouts->getVersionFromName(description->cfgversion);
+  const std::size_t size = static_cast<std::size_t>(std::max<std::int64_t>(layout.end, 0)) + 1;
+  BoundedFile file = readBoundedFile(*path, size);
+  if (!file.ok()) {
+    logError("DeviceManagerBloc: cannot read " + *path + ": " + file.reason, kTag);
+    emit(DeviceManagerStateDecodeError{file.failure == BoundedFile::Failure::notAFile
+                                           ? fill(t().fail_not_a_file, {*path})
+                                           : fill(t().fail_file_unreadable, {*path, file.reason})});
     return;
   }
   logInfo("DeviceManagerBloc: CONFIG load from: " + *path, kTag);
+  DeviceManagerBytes& content = file.bytes;
 
-  const std::shared_ptr<OrvDeviceDsp> description = loadDescription(event.device->deviceId);
   std::vector<ConfigProblem> problems;
-  try {
-    if (!description) throw DecodeError("no description of " + event.device->name);
-    problems = checkConfigFile(*description, content, tables);
-  } catch (const std::exception& error) {
-    problems.push_back({ConfigProblemKind::wrongModel, {}, error.what(), event.device->name});
+  if (file.tooLong) {
+    problems.push_back({ConfigProblemKind::wrongSize, {}, fill(t().more_than, {std::to_string(size)}),
+                        std::to_string(size)});
+  } else {
+    blankUnitOnlyBytes(layout, content);
+    try {
+      problems = checkConfigFile(*description, content, tables);
+    } catch (const std::exception& error) {
+      problems.push_back({ConfigProblemKind::wrongModel, {}, error.what(), event.device->name});
+    }
   }
   if (!problems.empty()) {
     logError("DeviceManagerBloc: " + *path + " refused: " + problemsText(problems, problems.size()), kTag);
@@ -317,11 +324,5 @@ void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event
   buffer.reserve(kNfcHeaderSize + content.size());
   for (std::uint8_t b = 1; b <= kNfcHeaderSize; ++b) buffer.push_back(b);
   buffer.insert(buffer.end(), content.begin(), content.end());
-  const cfg_version layout = tables.layouts->getVersionFromName(description->cfgversion);
-  for (const std::int64_t release : {layout.relFW, layout.relHW}) {
-    if (release >= 0 && static_cast<std::size_t>(release) < content.size()) {
-      buffer[kNfcHeaderSize + static_cast<std::size_t>(release)] = 0;
-    }
-  }
   emit(DeviceManagerStateConfigLoaded{std::move(buffer), *path});
 }

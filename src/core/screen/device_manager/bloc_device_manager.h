@@ -126,6 +126,7 @@ struct DeviceManagerStateConfigSaved {
   bool ok = false;
   std::string path;
   std::string message;
+  std::string failure;  // the system's reason when the file could not be written
   bool operator==(const DeviceManagerStateConfigSaved& other) const { return ok == other.ok; }
 };
 

@@ -1,15 +1,13 @@
 #include "screen/device_manager/headless_device_manager.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
 #include "global_var.h"
 #include "models/orv_device_list.h"
 #include "platform/file_dialogs.h"
 #include "platform/pdf_writer.h"
 #include "screen/devices_browser/bloc_devices_browser.h"
+#include "utils/bounded_file.h"
 
 namespace {
 
@@ -117,17 +115,29 @@ CatalogueModel findUsbModel(std::int64_t id) {
   return model;
 }
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw HeadlessError("cannot open " + path + ": " + std::strerror(errno) + "; check the file name");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw HeadlessError("cannot read " + path + ": check the file");
-  return bytes;
+std::vector<std::uint8_t> readInputFile(const std::string& path, std::size_t limit) {
+  BoundedFile file = readBoundedFile(path, limit);
+  switch (file.failure) {
+    case BoundedFile::Failure::none:
+      break;
+    case BoundedFile::Failure::cannotOpen:
+      throw HeadlessError("cannot open " + path + ": " + file.reason + "; check the file name");
+    case BoundedFile::Failure::notAFile:
+      throw HeadlessError(path + " is not a file (a folder, a device or a pipe): give a configuration file");
+    case BoundedFile::Failure::cannotRead:
+      throw HeadlessError("cannot read " + path + ": " + file.reason + "; check the file");
+  }
+  if (file.tooLong) {
+    throw HeadlessError(path + " has more than " + std::to_string(limit) +
+                        " bytes, more than a configuration can have: give a configuration file");
+  }
+  return std::move(file.bytes);
 }
 
 DeviceManagerStateLoaded loadConfigurationFile(DeviceManagerSession& session, const CatalogueModel& model,
                                                const std::string& path) {
-  readWholeFile(path);  // a missing or unreadable file says so in the terminal's terms
+  // A missing, unreadable or oversized file says so in the terminal's terms.
+  readInputFile(path, static_cast<std::size_t>(std::max<std::int64_t>(model.layout.end, 0)) + 1);
   std::vector<DeviceManagerState> states = session.run(LoadDeviceFileConfig{model.description}, path);
   const auto* loaded = findState<DeviceManagerStateConfigLoaded>(states);
   if (!loaded) {
@@ -155,6 +165,10 @@ void saveConfigurationFile(DeviceManagerSession& session, const CatalogueModel& 
   const std::vector<DeviceManagerState> states = session.run(MakeDeviceFileConfig{std::move(device)}, out);
   const auto* saved = findState<DeviceManagerStateConfigSaved>(states);
   if (saved && saved->ok) return;
+  if (saved && !saved->failure.empty()) {
+    throw HeadlessError(out + " was not saved: " + saved->failure +
+                        "; choose another file name or folder, or free some space, then run again");
+  }
   if (saved) throw HeadlessError(saved->message);
   throw HeadlessError("the configuration of " + model.entry->name +
                       " could not be encoded; nothing was saved; the log says why");

@@ -60,7 +60,8 @@ struct CatalogueModel {
 OrvDeviceCategoryList loadCatalogue();
 std::vector<const OrvDeviceCategory*> usbCategories(const OrvDeviceCategoryList& catalogue);
 CatalogueModel findUsbModel(std::int64_t id);
-std::vector<std::uint8_t> readWholeFile(const std::string& path);
+// A file the user named: a regular file of at most `limit` bytes.
+std::vector<std::uint8_t> readInputFile(const std::string& path, std::size_t limit);
 // The file as LOAD takes it: checked against the model, releases zeroed,
 // decoded in the plan the file names.
 DeviceManagerStateLoaded loadConfigurationFile(DeviceManagerSession& session, const CatalogueModel& model,
