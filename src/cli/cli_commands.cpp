@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "global_var.h"
+#include "i18n/strings.h"
 #include "models/orv_device.h"
 #include "models/orv_device_dsp.h"
 #include "models/orv_device_list.h"
@@ -189,6 +190,10 @@ void runRead(const CliOptions& options, std::ostream& note) {
     const auto* error = findState<DeviceManagerStateDecodeError>(states);
     throw CliError("the configuration read from " + model.entry->name + " cannot be decoded" +
                    (error ? " (" + error->message + ")" : std::string()) + "; nothing was saved");
+  }
+  if (!operation.unknownBytes().empty()) {
+    std::cerr << "orvusb-cli: warning: " << fill(t().read_unknown_bytes, {problemsText(operation.unknownBytes())})
+              << '\n';
   }
   saveConfigurationFile(session, model, loaded->device, *options.out);
   note << "orvusb-cli: configuration of " << model.entry->name << " saved to " << *options.out << '\n';

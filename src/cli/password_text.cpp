@@ -3,15 +3,24 @@
 #include <algorithm>
 #include <cctype>
 
+namespace {
+
+// Spaces, tabs and the carriage return a Windows line ends with.
+bool blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+}  // namespace
+
 std::optional<std::int64_t> parsePassword(const std::optional<std::string>& line) {
   if (!line) return std::nullopt;
-  std::string text = *line;
-  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-  text.erase(text.begin(), std::find_if(text.begin(), text.end(), notSpace));
-  text.erase(std::find_if(text.rbegin(), text.rend(), notSpace).base(), text.end());
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
-  return std::stoll(text);
+  const std::string& text = *line;
+  const auto first = std::find_if_not(text.begin(), text.end(), blank);
+  const auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), blank).base();
+  if (first == last) return std::nullopt;
+  if (!std::all_of(first, last, [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
+  // Leading zeros count for nothing: what is left is one to three digits.
+  const auto significant = std::find_if(first, last, [](char c) { return c != '0'; });
+  if (last - significant > 3) return std::nullopt;
+  return significant == last ? 0 : std::stoll(std::string(significant, last));
 }
 
 std::optional<std::int64_t> readPasswordLine(std::istream& in) {

@@ -1,6 +1,7 @@
 #pragma once
-// The password a user types for a locked unit: one line, a number of one to
-// three digits. Anything else is no entry, never a guess.
+// The password a user types for a locked unit: one line, a number from 0 to
+// 999, blanks around it allowed, leading zeros too ("0432" is 432). Anything
+// else is no entry, never a guess.
 
 #include <cstdint>
 #include <istream>

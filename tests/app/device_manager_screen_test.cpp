@@ -94,6 +94,7 @@ class DeviceManagerScreenTest : public QObject {
     OrvDeviceDsp model = description();
     model.outputs.at(0).att.value = model.outputs.at(0).att.min;
     filterSlot(model, 4).enable = true;
+    filterSlot(model, 4).inNum = 1;  // UHF
     filterSlot(model, 4).inIndex = 30;
     filterSlot(model, 4).outIndex = 31;
     Bytes image = model.fromDeviceToBuffer(layout_, plans_.getPlan(model.extras.plans.value));

@@ -16,7 +16,7 @@ constexpr int kModel = 210;  // "DSP 5E USB", versione3
 OrvDeviceDsp fixtureUnit() {
   OrvDeviceDsp unit = *OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(kModel) + ".json");
   for (Slot& slot : unit.slots) slot.enable = false;
-  enableFilter(unit, 0, 3, 3);       // E08
+  enableFilter(unit, 0, 3, 3).inNum = 0;  // E08, on the VHF input
   enableFilter(unit, 2, 20, 30);     // E32 -> E42
   enableFilter(unit, 3, 28, 30, 2);  // E40-E42 -> E42-E44
   unit.info.serial = 4321;

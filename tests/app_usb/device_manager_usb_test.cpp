@@ -239,11 +239,30 @@ class DeviceManagerUsbTest : public QObject {
     QCOMPARE(screen->model()->info.fw, std::int64_t(25));
   }
 
+  // A unit holding a byte no setting means is still shown, with a warning
+  // naming the byte; a WRITE then puts the model's own value there.
+  void unknownBytesAreShownAsTheModelsAndNamed() {
+    Bytes odd = encode(deviceModel());
+    odd.at(static_cast<std::size_t>(layout_.inputs.type)) = 9;
+    amplifier_->setMemory(toMemory(odd));
+    DeviceManagerScreenV2* screen = v2(openManager());
+    runOperation(screen, "READ");
+    const QString alert = takeAlert(screen);
+    QVERIFY2(alert.startsWith("The unit holds values this model does not know."), qPrintable(alert));
+    QVERIFY2(alert.contains("VHF TYPE (byte " + QString::number(layout_.inputs.type) + "): 9 means nothing"),
+             qPrintable(alert));
+    QCOMPARE(screen->model()->outputs[0].att.value, deviceModel().outputs[0].att.value);
+    runOperation(screen, "WRITE");
+    QCOMPARE(toastText(), QString("Written and verified"));
+    QCOMPARE(amplifier_->memory().at(static_cast<std::size_t>(layout_.inputs.type)), std::uint8_t(1));  // VHF
+  }
+
   void writeStoresTheEncodedModel() {
     DeviceManagerScreenV2* screen = v2(openManager());
     runOperation(screen, "READ");
     Slot& edited = filterSlot(*screen->model(), 9);
     edited.enable = true;
+    edited.inNum = 1;  // UHF
     edited.inIndex = 40;
     edited.outIndex = 42;
     Bytes expected = screen->model()->fromDeviceToBuffer(layout_, plans_.getPlan(screen->model()->extras.plans.value));
@@ -393,6 +412,7 @@ class DeviceManagerUsbTest : public QObject {
     DeviceManagerScreenV2* screen = v2(openManager());
     runOperation(screen, "READ");
     filterSlot(*screen->model(), 9).enable = true;
+    filterSlot(*screen->model(), 9).inNum = 1;  // UHF
     filterSlot(*screen->model(), 9).inIndex = 30;
     filterSlot(*screen->model(), 9).outIndex = 27;  // filter 4 already puts E40 there
     const Bytes before = fromMemory(amplifier_->memory());
@@ -482,6 +502,7 @@ class DeviceManagerUsbTest : public QObject {
     DeviceManagerScreenV2* screen = v2(openManager());
     runOperation(screen, "READ");
     filterSlot(*screen->model(), 12).enable = true;
+    filterSlot(*screen->model(), 12).inNum = 1;  // UHF
     filterSlot(*screen->model(), 12).inIndex = 33;
     filterSlot(*screen->model(), 12).outIndex = 35;
     const fs::path file = dir_ / "dsp.txt";

@@ -289,8 +289,11 @@ TEST_F(CliTest, DataErrorsExitWithOneAndSayWhatToDo) {
       {{"encode", "--model", "210", file("good.json").string(), "--out", (dir_ / "no/such/dir/x.txt").string()},
        {"was not saved", "No such file or directory", "another file name or folder"}},
       // Files that would harm a unit: another model's, all 0xFF, values out of range.
-      {{"decode", "--model", "210", file("other-model.txt").string()}, {"made for DSP 3E USB (211)", "not for DSP 5E USB"}},
-      {{"write", "--model", "210", file("ff.txt").string()}, {"was not loaded", "VHF ATTEN: 255 (allowed: 0 to 20)"}},
+      {{"decode", "--model", "210", file("other-model.txt").string()},
+       {"made for DSP 3E USB (211)", "not for DSP 5E USB", "run again with --model 211"}},
+      {{"decode", "--model", "210", file("type-9.txt").string()}, {"VHF TYPE (byte", "9 means nothing to this model"}},
+      {{"encode", "--model", "212", file("threshold.json").string(), "--out", out}, {"THRES: 300 (allowed: 40 to 80)"}},
+      {{"write", "--model", "210", file("ff.txt").string()}, {"was not loaded", "255 means nothing to this model"}},
       {{"encode", "--model", "210", file("out-of-range.json").string(), "--out", out},
        {"UHF ATTEN: 300 (allowed: 0 to 20)", "Filter 1: E60 is not in CCIR 700"}},
   };
@@ -306,6 +309,12 @@ TEST_F(CliTest, DataErrorsExitWithOneAndSayWhatToDo) {
   outOfRange["slots"][0]["inIndex"] = outOfRange["slots"][0]["outIndex"] = 48;
   writeText(file("out-of-range.json"), outOfRange.dump());
   writeText(file("good.json"), description(kAttachedModel).dump());
+  Bytes typeNine = good;
+  typeNine.at(layout.at("inputs").at("type").get<std::size_t>()) = 9;
+  writeBytes(file("type-9.txt"), typeNine);
+  json threshold = description(212);
+  threshold["extras"]["threshold"]["value"] = 300;  // the inputs' own thresholds stay in range
+  writeText(file("threshold.json"), threshold.dump());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
     const CliRun run = runCli(c.args);
@@ -410,6 +419,7 @@ TEST_F(CliTest, WriteKeepsTheUnitsIdentityAndWarnsOfOverlappingFilters) {
   fromA["info"]["psw_usr"] = 77;
   fromA["info"]["barcode"] = "AAAAAAAA";
   fromA["slots"][0]["enable"] = fromA["slots"][1]["enable"] = true;
+  fromA["slots"][1]["inNum"] = 0;  // the VHF input, as filter 1
   fromA["slots"][1]["inIndex"] = fromA["slots"][1]["outIndex"] = fromA["slots"][0]["outIndex"];
   const Bytes siteFile = encode(kAttachedModel, fromA, "site.txt");
   amplifier().setMemory(toMemory(unitB));
@@ -451,7 +461,10 @@ TEST_F(CliTest, LockedDeviceOpensWithTheUserOrGlobalPasswordOnly) {
   const std::vector<Refusal> refusals = {
       {write, "730\n", "Wrong password"},
       {write, "", "Wrong password"},           // nothing given
-      {write, "7310\n", "Wrong password"},     // not a three-digit number
+      {write, "7310\n", "Wrong password"},     // above 999
+      {write, "0\n", "Wrong password"},        // 0 is "no lock", never a key
+      {write, "73 1\n", "Wrong password"},     // not one number
+      {write, "732\n", "Wrong password"},      // a near miss
       {{"write", "--model", "210", file("config.txt").string()}, "731\n", "--password-stdin"},  // not a terminal
       {{"read", "--model", "210", "--password-stdin", "--out", file("read.txt").string()}, "1\n", "Wrong password"},
   };
@@ -467,10 +480,11 @@ TEST_F(CliTest, LockedDeviceOpensWithTheUserOrGlobalPasswordOnly) {
     EXPECT_FALSE(fs::exists(file("read.txt")));
   }
 
-  for (const int password : {kUser, kGlobal}) {
-    SCOPED_TRACE(password == kUser ? "user password" : "global password");
+  // One rule: blanks around the number, leading zeros, a Windows line end.
+  for (const std::string typed : {" 731\n", "0731\r\n", "642 \n", "\t0642\n"}) {
+    SCOPED_TRACE("typed '" + typed + "'");
     amplifier().setMemory(toMemory(locked));
-    const CliRun run = runWithDevice(write, std::string(" ").append(std::to_string(password)).append("\n"));
+    const CliRun run = runWithDevice(write, typed);
     EXPECT_EQ(run.status, 0) << run.err;
     // The file's settings, the unit's own passwords: it stays locked.
     Bytes stillLocked = wanted;

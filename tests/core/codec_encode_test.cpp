@@ -200,7 +200,8 @@ TEST(Encode, ExtrasAndTheAgcSpeedRoundTrip) {
     f.model.extras.fir.value = 1;
     f.model.extras.remoteDC.value = 1;
     f.model.extras.plans.value = 1;
-    f.model.inputs[0].thres.value = 66;
+    f.model.extras.threshold.value = 66;  // the global threshold is the extras', not the first input's
+    f.model.inputs[0].thres.value = 44;
     const DspImage image = f.encode();
     EXPECT_EQ(EncodeFixture::at(image, f.layout.agcspeed), fast ? 20 : 29);
     EXPECT_EQ(EncodeFixture::at(image, f.layout.monitor), 1);

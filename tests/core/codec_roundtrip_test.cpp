@@ -137,10 +137,10 @@ OrvDeviceDsp expectedAfterDecode(const OrvDeviceDsp& encoded, const cfg_version&
     text.resize(places, ' ');
     expected.info.barcode = text;
   }
-  // "versione5" keeps one global threshold, taken from the first input; the
-  // other layouts keep every input's own.
+  // "versione5" keeps one global threshold, the extras'; the other layouts
+  // keep every input's own.
   const auto decoded = decodedInputs(encoded, layout);
-  const std::int64_t global = encoded.inputs.empty() ? 0 : encoded.inputs.front().thres.value;
+  const std::int64_t global = encoded.extras.threshold.value;
   for (std::size_t i = 0; i < expected.inputs.size(); ++i) {
     if (decoded[i] && v5) expected.inputs[i].thres.value = global;
   }

@@ -237,7 +237,8 @@ TEST_P(DeviceOperations, PasswordThenWriteKeepsTheLock) {
   ASSERT_TRUE(write.readUnit(link).ok());
   EXPECT_TRUE(write.locked());
   EXPECT_EQ(write.finish(link, std::nullopt).result, OperationResult::wrongPassword);
-  EXPECT_EQ(write.finish(link, 124).result, OperationResult::wrongPassword);
+  EXPECT_EQ(write.finish(link, 124).result, OperationResult::wrongPassword);  // a near miss
+  EXPECT_EQ(write.finish(link, 0).result, OperationResult::wrongPassword);    // "no lock" opens nothing
   EXPECT_EQ(amplifier().memory(), locked);
   ASSERT_TRUE(write.finish(link, 321).ok());  // the global password opens it too
   EXPECT_EQ(unit.layout.getUserPsw(bytesOf(amplifier().memory())), 123);

@@ -107,6 +107,8 @@ OperationOutcome UnitOperation::readUnit(UnitLink& link) {
     unitImage_.clear();
     return failed(OperationResult::unknown, std::string("passwords not readable: ") + error.what());
   }
+  unknownBytes_ = checkImageBytes(unitImage_, *model_.description, model_.layout);
+  if (!unknownBytes_.empty()) logWarning("unknown bytes: " + problemsText(unknownBytes_, unknownBytes_.size()), kTag);
   return {};
 }
 

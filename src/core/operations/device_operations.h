@@ -73,6 +73,9 @@ class UnitOperation {
   OperationOutcome readUnit(UnitLink& link);
   const std::vector<std::uint8_t>& unitImage() const { return unitImage_; }
   bool locked() const { return passwords_.locked(); }
+  // Bytes of the unit's image that mean nothing to the model: shown as the
+  // description's values, replaced by a WRITE.
+  const std::vector<ConfigProblem>& unknownBytes() const { return unknownBytes_; }
   // An unlocked unit accepts anything; a locked one its user or global password.
   bool accepts(std::optional<std::int64_t> password) const { return passwords_.accepts(password); }
   const UnitModel& model() const { return model_; }
@@ -84,6 +87,7 @@ class UnitOperation {
   UnitModel model_;
   std::vector<std::uint8_t> unitImage_;
   DevicePasswords passwords_;
+  std::vector<ConfigProblem> unknownBytes_;
   std::vector<std::uint8_t> written_;
 };
 

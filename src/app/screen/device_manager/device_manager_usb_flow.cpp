@@ -112,7 +112,11 @@ void DeviceManagerScreenV2::usbRead() {
     if (!opened.ok()) return failOperation(opened);
     deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->unitImage()});
     if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) {
-      toast(q(t().opresult), true);
+      if (operation->unknownBytes().empty()) {
+        toast(q(t().opresult), true);
+      } else {
+        _showAlert(q(fill(t().read_unknown_bytes, {problemsText(operation->unknownBytes())})));
+      }
     }
     endLinkOperation();
   });

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "models/dsp_image.h"
 #include "utils/layout_capabilities.h"
@@ -51,6 +52,10 @@ std::int64_t twoBytes(std::span<const std::uint8_t> image, std::string_view fiel
 
 // A layout with more blocks than the model has records of that kind (`what`).
 void checkBlockCount(std::string_view field, std::int64_t nelements, std::size_t modelCount, const char* what);
+
+// Code points of a UTF-8 text (a bar code); a byte that starts no valid
+// sequence counts alone.
+std::vector<std::int64_t> codePoints(const std::string& text);
 
 // Framing, releases, passwords, serial number and bar code. A missing model
 // byte or bar code is logged and skipped.

@@ -42,9 +42,12 @@ void encodeExtras(const OrvDeviceDsp& model, const Encoding& to) {
     }
   };
   writeOptional("dc1224", layout.dc1224, extras.remoteDC.value);
-  // The global threshold is the first input's.
-  writeOptional("gthres", layout.gthres,
-                model.inputs.empty() ? std::nullopt : std::optional(model.inputs.front().thres.value));
+  // Where the inputs have no threshold of their own, the global one is the
+  // extras' (the value the extras editor sets and the check checks);
+  // elsewhere it is the first input's.
+  const std::optional<std::int64_t> first =
+      model.inputs.empty() ? std::nullopt : std::optional(model.inputs.front().thres.value);
+  writeOptional("gthres", layout.gthres, to.caps.globalThreshold ? std::optional(extras.threshold.value) : first);
   writeOptional("chplan", layout.chplan, extras.plans.value);
   for (std::int64_t offset : {layout.monitor, layout.agcspeed, layout.tuningmode, layout.filtershape}) {
     written.push_back(to.image[static_cast<std::size_t>(offset)]);

@@ -13,7 +13,18 @@ namespace codec {
 
 namespace {
 
-// Code points of a UTF-8 text; a byte that starts no valid sequence counts alone.
+// Latin-1 byte → UTF-8, so any bar code byte stays one character.
+void appendCodePoint(std::string& text, std::uint8_t code) {
+  if (code < 0x80) {
+    text += static_cast<char>(code);
+  } else {
+    text += static_cast<char>(0xC0 | (code >> 6));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
 std::vector<std::int64_t> codePoints(const std::string& text) {
   std::vector<std::int64_t> codes;
   for (std::size_t i = 0; i < text.size();) {
@@ -45,18 +56,6 @@ std::vector<std::int64_t> codePoints(const std::string& text) {
   }
   return codes;
 }
-
-// Latin-1 byte → UTF-8, so any bar code byte stays one character.
-void appendCodePoint(std::string& text, std::uint8_t code) {
-  if (code < 0x80) {
-    text += static_cast<char>(code);
-  } else {
-    text += static_cast<char>(0xC0 | (code >> 6));
-    text += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-}  // namespace
 
 void encodeIdentity(const OrvDeviceDsp& model, const Encoding& to) {
   const cfg_version& layout = to.layout;

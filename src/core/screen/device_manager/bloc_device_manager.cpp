@@ -146,7 +146,7 @@ bool DeviceManagerBloc::decodeInto(OrvDeviceDsp& model, std::span<const std::uin
     return true;
   } catch (const std::exception& error) {
     logError(std::string("DeviceManagerBloc: image not decoded: ") + error.what(), kTag);
-    emit(DeviceManagerStateDecodeError{t().wrongdatasize + " (" + error.what() + ").\n" + t().please_retry});
+    emit(DeviceManagerStateDecodeError{t().wrongdatasize + " (" + error.what() + ").\n" + t().please_retry, {}});
     return false;
   }
 }
@@ -267,6 +267,8 @@ std::vector<ConfigProblem> DeviceManagerBloc::checkConfigFile(const OrvDeviceDsp
   };
   std::vector<ConfigProblem> problems = checkImageFrame(content, description, layout, modelName);
   if (!problems.empty()) return problems;
+  problems = checkImageBytes(content, description, layout);
+  if (!problems.empty()) return problems;
   OrvDeviceDsp decoded = description;
   decoded.fromBufferToDevice(content, layout, planForImage(decoded, layout, *tables.plans, content));
   return checkValues(decoded, description, layout, *tables.plans);
@@ -285,7 +287,8 @@ void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event
 
   const std::shared_ptr<OrvDeviceDsp> description = loadDescription(event.device->deviceId);
   if (!description) {
-    emit(DeviceManagerStateDecodeError{fill(t().fail_file_refused, {*path, "no description of " + event.device->name})});
+    emit(DeviceManagerStateDecodeError{fill(t().fail_file_refused, {*path, "no description of " + event.device->name}),
+                                       {}});
     return;
   }
   const cfg_version layout = tables.layouts->getVersionFromName(description->cfgversion);
@@ -295,7 +298,8 @@ void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event
     logError("DeviceManagerBloc: cannot read " + *path + ": " + file.reason, kTag);
     emit(DeviceManagerStateDecodeError{file.failure == BoundedFile::Failure::notAFile
                                            ? fill(t().fail_not_a_file, {*path})
-                                           : fill(t().fail_file_unreadable, {*path, file.reason})});
+                                           : fill(t().fail_file_unreadable, {*path, file.reason}),
+                                       {}});
     return;
   }
   logInfo("DeviceManagerBloc: CONFIG load from: " + *path, kTag);
@@ -315,7 +319,7 @@ void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event
   }
   if (!problems.empty()) {
     logError("DeviceManagerBloc: " + *path + " refused: " + problemsText(problems, problems.size()), kTag);
-    emit(DeviceManagerStateDecodeError{fill(t().fail_file_refused, {*path, problemsText(problems)})});
+    emit(DeviceManagerStateDecodeError{fill(t().fail_file_refused, {*path, problemsText(problems)}), problems});
     return;
   }
 

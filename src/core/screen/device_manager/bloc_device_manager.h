@@ -135,6 +135,7 @@ struct DeviceManagerStateConfigSaved {
 // out. `message` says why and what to do, in the current language.
 struct DeviceManagerStateDecodeError {
   std::string message;
+  std::vector<ConfigProblem> problems;  // a refused file: what is wrong with it
   bool operator==(const DeviceManagerStateDecodeError&) const { return true; }
 };
 

@@ -134,6 +134,27 @@ std::vector<std::uint8_t> readInputFile(const std::string& path, std::size_t lim
   return std::move(file.bytes);
 }
 
+namespace {
+
+// For a file of another USB model: which --model it takes.
+std::string modelHint(const std::vector<ConfigProblem>& problems) {
+  for (const ConfigProblem& problem : problems) {
+    if (problem.kind != ConfigProblemKind::wrongModel || problem.setting.empty()) continue;
+    const std::int64_t byte = std::stoll(problem.setting);
+    const OrvDeviceCategoryList catalogue = loadCatalogue();
+    for (const OrvDeviceCategory* category : usbCategories(catalogue)) {
+      for (const auto& entry : category->devices) {
+        if ((entry->deviceId & 0xFF) != byte) continue;
+        return "\nIt is a configuration of " + entry->name + ": run again with --model " +
+               std::to_string(entry->deviceId) + ".";
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 DeviceManagerStateLoaded loadConfigurationFile(DeviceManagerSession& session, const CatalogueModel& model,
                                                const std::string& path) {
   // A missing, unreadable or oversized file says so in the terminal's terms.
@@ -142,7 +163,8 @@ DeviceManagerStateLoaded loadConfigurationFile(DeviceManagerSession& session, co
   const auto* loaded = findState<DeviceManagerStateConfigLoaded>(states);
   if (!loaded) {
     const auto* error = findState<DeviceManagerStateDecodeError>(states);
-    throw HeadlessError(error ? error->message : path + " cannot be loaded: the log says why");
+    if (!error) throw HeadlessError(path + " cannot be loaded: the log says why");
+    throw HeadlessError(error->message + modelHint(error->problems));
   }
   DeviceManagerArgs args;
   args.title = model.entry->name;
