@@ -57,6 +57,8 @@ TEST(Rules, OverlapMarks) {
       {"a disabled slot marks nothing", [](RulesFixture& f) { f.slot(0, true, 20); f.slot(5, false, 20); }, {}},
       {"DAB output collides with VHF outputs", [](RulesFixture& f) {
          f.slot(0, true, 8); f.slot(1, true, 3); f.slot(2, true, 20); }, {0, 1}},
+      {"DAB output and the last VHF channel below it", [](RulesFixture& f) {
+         f.slot(0, true, 8); f.slot(1, true, 7); f.slot(2, true, 9); }, {0, 1}},
       {"DAB output alone", [](RulesFixture& f) { f.slot(0, true, 8); f.slot(2, true, 20); }, {}},
       {"DAB switch on takes band III and the DAB entry", [](RulesFixture& f) {
          f.model.inputs[3].switchdab->value = true;

@@ -75,6 +75,7 @@ class UsbLink : public ::testing::Test {
   void SetUp() override {
     amplifier().clearFaults();
     amplifier().setAckStyle(AckStyle::arbitrary);
+    amplifier().setAnswerDelay(std::chrono::milliseconds(0));
     amplifier().plug();
     ASSERT_TRUE(waitForEnumeration(true));
     amplifier().setMemory(pattern());
@@ -190,6 +191,19 @@ TEST_F(UsbLink, WriteSendsTenZeroFilledPacketsAndSucceedsOnTheFinalAck) {
     }
   }
   EXPECT_TRUE(log.find("Padding bytes: ").starts_with("Padding bytes: 63, padded buffer: \n["));
+}
+
+// A unit may take its time, up to the timeout, with every packet it sends.
+TEST_F(UsbLink, AUnitThatAnswersLateIsReadAndWritten) {
+  amplifier().setAnswerDelay(std::chrono::milliseconds(90));
+  const Bytes result = read();
+  const auto memory = pattern();
+  EXPECT_TRUE(std::equal(memory.begin(), memory.end(), result.begin()));
+  EXPECT_EQ(write(image(577)), Bytes{1});
+  const auto stored = amplifier().memory();
+  const Bytes written = image(577);
+  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), written.begin()));
+  amplifier().setAnswerDelay(std::chrono::milliseconds(0));
 }
 
 // The kind of the UsbError an exchange throws; nothing when it does not throw.

@@ -153,7 +153,11 @@ WriteOperation::WriteOperation(UnitModel model, const OrvDeviceDsp& configuratio
 OperationOutcome WriteOperation::prepare() {
   encoded_.clear();
   OperationOutcome outcome;
-  outcome.problems = checkValues(*configuration_, *model_.description, model_.layout, *model_.plans);
+  // The unit keeps its own identity: the configuration's never reaches it, so it is not judged.
+  OrvDeviceDsp checked = *configuration_;
+  checked.info.serial = checked.info.psw_usr = checked.info.psw_gbl = 0;
+  checked.info.barcode.clear();
+  outcome.problems = checkValues(checked, *model_.description, model_.layout, *model_.plans);
   if (!outcome.problems.empty()) {
     outcome.result = OperationResult::refused;
     outcome.detail = "configuration refused: " + problemsText(outcome.problems, outcome.problems.size());

@@ -119,6 +119,9 @@ struct EmulatedAmplifier::Impl {
   bool keepOldMemory = false;
   std::optional<std::size_t> wrongByte;
   AckStyle ackStyle = AckStyle::arbitrary;
+  std::chrono::milliseconds answerDelay{0};
+  bool answerDue = false;        // a delayed answer's time has come
+  bool answerScheduled = false;  // ... and is on its way
   std::uint8_t ackCounter = 0;
   Counts counts;
   Traffic traffic;
@@ -455,6 +458,25 @@ struct EmulatedAmplifier::Impl {
     complete(client, 0, 0);
   }
 
+  void scheduleAnswer() {
+    if (answerScheduled) return;
+    answerScheduled = true;
+    GSource* source = g_timeout_source_new(static_cast<guint>(answerDelay.count()));
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<Impl*>(data);
+          std::lock_guard<std::mutex> lock(self->mutex);
+          self->answerScheduled = false;
+          self->answerDue = true;
+          self->serveWaiting();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(source, context);
+    g_source_unref(source);
+  }
+
   void scheduleUnplug() {
     GSource* source = g_idle_source_new();
     g_source_set_callback(
@@ -488,7 +510,13 @@ struct EmulatedAmplifier::Impl {
     completed.push_back(urb);
   }
 
+  // A delayed unit answers once its delay has passed since the host asked.
   void serveWaiting() {
+    if (answerDelay.count() > 0 && !answerDue) {
+      if (!waiting.empty() && !outgoing.empty()) scheduleAnswer();
+      return;
+    }
+    answerDue = false;
     while (!waiting.empty() && !outgoing.empty()) {
       Urb urb = waiting.front();
       waiting.pop_front();
@@ -668,6 +696,11 @@ void EmulatedAmplifier::storeByteWronglyOnWrite(std::size_t offset) {
 void EmulatedAmplifier::setAckStyle(AckStyle style) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->ackStyle = style;
+}
+
+void EmulatedAmplifier::setAnswerDelay(std::chrono::milliseconds delay) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->answerDelay = delay;
 }
 
 void EmulatedAmplifier::clearFaults() {

@@ -90,6 +90,9 @@ class EmulatedAmplifier {
   void clearFaults();
   // Arbitrary unless set; clearFaults() leaves it.
   void setAckStyle(AckStyle style);
+  // Every packet the unit sends comes this late (0, unless set: at once);
+  // clearFaults() leaves it.
+  void setAnswerDelay(std::chrono::milliseconds delay);
 
   Counts counts() const;
   Traffic traffic() const;
