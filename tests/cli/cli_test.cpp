@@ -383,6 +383,22 @@ TEST_F(CliTest, ReadSavesTheDeviceMemoryAsTheApplicationsSaveWould) {
   EXPECT_FALSE(sentWriteCommand());
 }
 
+// A unit holding a byte no setting means is read all the same, with a
+// warning naming the byte; the file saved holds the model's own value there.
+TEST_F(CliTest, ReadWarnsOfBytesNoSettingMeans) {
+  const Bytes image = stableImage(kAttachedModel, description(kAttachedModel));
+  Bytes odd = image;
+  const std::size_t type = layoutOf(kAttachedModel).at("inputs").at("type").get<std::size_t>();
+  odd.at(type) = 9;
+  amplifier().setMemory(toMemory(odd));
+  const CliRun run = runWithDevice({"--quiet", "read", "--model", "210", "--out", file("odd.txt").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: The unit holds values this model does not know"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("VHF TYPE (byte " + std::to_string(type) + "): 9 means nothing"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(readBytes(file("odd.txt")), image);
+}
+
 TEST_F(CliTest, WriteMovesExactlyTheFileIntoTheDevice) {
   json configuration = description(kAttachedModel);
   configuration["extras"]["plans"]["value"] = 2;  // OIRT holds every default filter
