@@ -25,7 +25,7 @@ OperationOutcome failed(OperationResult result, std::string detail) {
 std::string joined(const std::vector<std::string>& names, std::size_t most) {
   std::string text;
   for (std::size_t i = 0; i < names.size() && i < most; ++i) text += (i == 0 ? "" : ", ") + names[i];
-  if (names.size() > most) text += ", …";
+  if (names.size() > most) text = fill(t().and_more, {text, std::to_string(names.size() - most)});
   return text;
 }
 
