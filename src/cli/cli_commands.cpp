@@ -29,6 +29,7 @@
 #include "utils/channel_plans.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
+#include "utils/masked_bytes.h"
 #include "utils/usb_utils.h"
 
 namespace {
@@ -56,10 +57,7 @@ void attachOrFail(const Model& model) {
                    ") is not attached: plug it in and run again ('orvusb-cli list' shows what is attached)");
   }
   // Byte dumps of the write show everything but the password bytes.
-  std::vector<std::size_t> secret;
-  for (const std::int64_t offset : model.layout.pswUser) secret.push_back(static_cast<std::size_t>(offset));
-  for (const std::int64_t offset : model.layout.pswGlobal) secret.push_back(static_cast<std::size_t>(offset));
-  orvUsbSetSecretOffsets(std::move(secret));
+  orvUsbSetSecretOffsets(passwordOffsets(model.layout));
 }
 
 // The CLI's way to read the unit again, where the window says READ.

@@ -350,6 +350,9 @@ class DeviceManagerScreenTest : public QObject {
     QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "654");
     QTRY_VERIFY(screen->model() != defaults);
     QCOMPARE(screen->model()->info.psw_usr, std::int64_t(321));
+    // Nor in the frame dumps: 321 is the bytes 65, 1 and 654 the bytes 142, 2.
+    QVERIFY(logged("buffer [got]: [") && logged("buffer [local]: ["));
+    QVERIFY2(!logged(", 65, 1, ") && !logged(", 142, 2, "), log_.c_str());
   }
 
   // A write stopped by the device's password goes on once the password is

@@ -138,7 +138,7 @@ class ServiceNfcScreensTest : public QObject {
   void readerTestShowsTheTagText() {
     QFETCH(std::optional<NfcBytes>, payload);
     QFETCH(QString, shown);
-    peer_->setNdefPayload(payload);
+    peer_->setNdefValue(payload);
     QPointer<TestNfcScreen> screen = open<TestNfcScreen>(Routes::testNfc, arguments("NFC Test"));
     QVERIFY(screen);
     QCOMPARE(screen->appBar()->title(), QString("NFC Test"));

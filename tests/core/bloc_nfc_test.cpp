@@ -525,7 +525,7 @@ TEST_F(NfcBlocTest, BridgeIdentification) {
 // ---- Reader test, acknowledgement, factory values --------------------------------
 
 TEST_F(NfcBlocTest, ReaderTest) {
-  peer.setNdefPayload(NfcBytes{0x02, 'e', 'n', 'H', 'i', 0xE9});
+  peer.setNdefValue(NfcBytes{0x02, 'e', 'n', 'H', 'i', 0xE9});
   bloc.add(NfcEvent_StartTestSession{});
   EXPECT_EQ(seen, Seq{"NfcState_TestNfc"});
   peer.present();

@@ -11,9 +11,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A short text record "Hi" (status byte 02, "en").
+// A short text record "Hi" (status byte 02, "en"): its value is the text alone.
 const Bytes kRecord{0xD1, 0x01, 0x05, 'T', 0x02, 'e', 'n', 'H', 'i'};
-const Bytes kPayload{0x02, 'e', 'n', 'H', 'i'};
+const Bytes kPayload{'H', 'i'};
 
 Bytes withTlv(Bytes head, const Bytes& record, std::size_t padTo = 64) {
   head.push_back(0x03);
@@ -24,7 +24,7 @@ Bytes withTlv(Bytes head, const Bytes& record, std::size_t padTo = 64) {
   return head;
 }
 
-TEST(NdefMessage, FirstRecordPayloadByTagLayout) {
+TEST(NdefMessage, FirstRecordValueByTagLayout) {
   struct Case {
     const char* name;
     Bytes memory;
@@ -43,9 +43,15 @@ TEST(NdefMessage, FirstRecordPayloadByTagLayout) {
       {"payload longer than the record", withTlv(type5Cc, Bytes{0xD1, 0x01, 0x30, 'T', 0x02}), std::nullopt},
       {"message cut by the end of memory", Bytes{0xE1, 0x40, 0x40, 0x00, 0x03, 0x20, 0xD1, 0x01}, std::nullopt},
       {"empty", Bytes{}, std::nullopt},
+      // Only a text record loses its status byte and language code.
+      {"URI record", withTlv(type5Cc, Bytes{0xD1, 0x01, 0x04, 'U', 0x04, 'o', 'r', 'v'}), Bytes{0x04, 'o', 'r', 'v'}},
+      {"text record in zh-Hans", withTlv(type5Cc, Bytes{0xD1, 0x01, 0x0A, 'T', 0x07, 'z', 'h', '-', 'H', 'a', 'n', 's', 'O', 'K'}),
+       Bytes{'O', 'K'}},
+      {"text record whose language code runs past it", withTlv(type5Cc, Bytes{0xD1, 0x01, 0x03, 'T', 0x3F, 'e', 'n'}),
+       Bytes{}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ndef::firstRecordPayload(c.memory), c.payload) << c.name;
+    EXPECT_EQ(ndef::firstRecordValue(c.memory), c.payload) << c.name;
   }
 }
 

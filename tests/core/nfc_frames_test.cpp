@@ -180,19 +180,28 @@ TEST(NfcFrames, GetPswReadsBytes38And39) {
   EXPECT_THROW(NfcGeneralHeader::getPSW(NfcBytes(39, 0xFF)), std::out_of_range);
 }
 
+// The layout's password bytes are masked wherever they are, the user's and
+// the global one; not knowing the layout, every image byte is.
 TEST(NfcFrames, MaskedFrameTextHidesPasswordBytes) {
   NfcGeneralHeader header(1, 55, 1, 101, 1, 2, 0);
   header.SetCFGsize(40);
   NfcBytes image(41, 0);
-  image[22] = 0xE7;  // frame byte 38
-  image[23] = 0x03;  // frame byte 39
+  image[22] = 0xE7;  // user password (frame bytes 38, 39)
+  image[23] = 0x03;
+  image[7] = 0xC8;   // global password (frame bytes 23, 24)
+  image[8] = 0x01;
+  image[30] = 0x2A;  // a setting
   const NfcBytes frame = buildConfigFrame(header, image);
-  const std::string text = maskedFrameText(frame);
-  EXPECT_EQ(text.find("231"), std::string::npos) << text;
-  EXPECT_NE(text.find("***"), std::string::npos);
+  const std::vector<std::size_t> passwords{22, 23, 7, 8};
+  const std::string text = maskedFrameText(frame, passwords);
+  for (const char* secret : {"231", "200"}) EXPECT_EQ(text.find(secret), std::string::npos) << text;
+  EXPECT_NE(text.find("42"), std::string::npos) << text;
   // The image CRC would give the two bytes away by trial, so it goes too.
   EXPECT_EQ(text.substr(text.size() - 11), ", ***, ***]");
   EXPECT_EQ(text.substr(0, 16), "[1, 55, 1, 101, ");
+  const std::string unknownLayout = maskedFrameText(frame);
+  EXPECT_EQ(unknownLayout.find("42"), std::string::npos) << unknownLayout;
+  EXPECT_EQ(unknownLayout.substr(0, 16), "[1, 55, 1, 101, ");
 
   NfcGeneralHeader psw(1, 252, 1, 105, 1, 2, 4);
   const NfcBytes pswFrame = buildPasswordFrame(psw, 0x0102);

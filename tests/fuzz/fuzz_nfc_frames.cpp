@@ -51,7 +51,7 @@ class FuzzedTag : public NfcTagService {
     onDiscovered_ = {};
     NfcTag tag;
     tag.handle = ++handle_;
-    if (input_.ConsumeBool()) tag.firstNdefRecordPayload = input_.ConsumeBytes<std::uint8_t>(input_.ConsumeIntegral<std::uint8_t>());
+    if (input_.ConsumeBool()) tag.firstNdefRecordValue = input_.ConsumeBytes<std::uint8_t>(input_.ConsumeIntegral<std::uint8_t>());
     handler(tag);
     return true;
   }
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same bytes as a tag's memory that may hold an NDEF message.
   const std::span<const std::uint8_t> memory(data, size);
   ndef::messageEnd(memory.first(std::min(size, ndef::kProbeBytes)));
-  if (const auto payload = ndef::firstRecordPayload(memory); payload && payload->size() > size) std::abort();
+  if (const auto payload = ndef::firstRecordValue(memory); payload && payload->size() > size) std::abort();
 
   FuzzedDataProvider input(data, size);
   ManualScheduler scheduler;

@@ -82,7 +82,7 @@ TEST(PcscService, ASessionFindsTheTagOfEitherStandard) {
     ASSERT_TRUE(f.presentAndFind()) << name;
     EXPECT_NE(f.found->description.find(name), std::string::npos) << f.found->description;
     EXPECT_NE(f.found->description.find("UID E0 04 01 50 12 34 56 78"), std::string::npos) << f.found->description;
-    EXPECT_FALSE(f.found->firstNdefRecordPayload) << "an amplifier's tag holds frames, not NDEF";
+    EXPECT_FALSE(f.found->firstNdefRecordValue) << "an amplifier's tag holds frames, not NDEF";
     // The frame the device placed is read from block 0.
     EXPECT_EQ(f.service.readRaw(f.frame().size()), f.frame());
   }

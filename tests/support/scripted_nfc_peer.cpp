@@ -54,7 +54,7 @@ bool ScriptedNfcPeer::present() {
   NfcTag tag;
   tag.handle = *heldHandle_;
   tag.description = "{type: ISO 14443, id: 04:A2:19:" + std::to_string(tag.handle) + "}";
-  tag.firstNdefRecordPayload = ndef_;
+  tag.firstNdefRecordValue = ndef_;
   // One tag per session: the handler runs once.
   DiscoveryHandler handler = std::move(onDiscovered_);
   onDiscovered_ = nullptr;

@@ -54,8 +54,8 @@ class ScriptedNfcPeer : public NfcTagService {
   // Bridge: the device behind it, and the direction of its identification answer.
   void setAttachedDevice(int deviceId) { attachedId_ = deviceId; }
   void setIdentifyDirection(int direction) { identifyDirection_ = direction; }
-  // NDEF payload of the first record of the tag (reader test).
-  void setNdefPayload(std::optional<NfcBytes> payload) { ndef_ = std::move(payload); }
+  // Value of the first NDEF record of the tag (reader test).
+  void setNdefValue(std::optional<NfcBytes> value) { ndef_ = std::move(value); }
   void setAvailable(bool available) {
     if (available == available_) return;
     available_ = available;

@@ -7,6 +7,7 @@
 #include "global_var.h"
 #include "utils/crc16.h"
 #include "utils/debug_console.h"
+#include "utils/masked_bytes.h"
 
 namespace {
 
@@ -235,19 +236,15 @@ bool configFrameCrcMatches(const NfcBytes& frame, int payloadLenght) {
   return computed == stored;
 }
 
-std::string maskedFrameText(const NfcBytes& frame) {
+std::string maskedFrameText(const NfcBytes& frame, const std::optional<std::vector<std::size_t>>& imagePasswords) {
   const bool passwordFrame = frame.size() > 3 && frame[3] == setPswHeader().command();
-  auto masked = [&](std::size_t i) {
+  const bool carriesImage = frame.size() > kNfcImageOffset + 2;
+  return maskedBytesText(frame, [&](std::size_t i) {
     if (i < NfcGeneralHeader::kSize) return false;
     if (passwordFrame) return i < NfcGeneralHeader::kSize + 4;
-    if (i == kNfcPswLowOffset || i == kNfcPswHighOffset) return true;
-    return frame.size() > kNfcPswHighOffset + 2 && i + 2 >= frame.size();
-  };
-  std::string text = "[";
-  for (std::size_t i = 0; i < frame.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += masked(i) ? std::string(kPasswordMask) : std::to_string(frame[i]);
-  }
-  text += ']';
-  return text;
+    // The image CRC would give two password bytes away by trial.
+    if (carriesImage && i + 2 >= frame.size()) return true;
+    if (!imagePasswords) return true;
+    return std::find(imagePasswords->begin(), imagePasswords->end(), i - kNfcImageOffset) != imagePasswords->end();
+  });
 }

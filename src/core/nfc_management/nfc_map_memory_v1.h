@@ -140,6 +140,8 @@ NfcBytes buildPasswordFrame(const NfcGeneralHeader& header, int password);
 bool configFrameCrcMatches(const NfcBytes& frame, int payloadLenght);
 
 // A frame as log text with its secrets masked: the two data bytes and the CRC
-// of a password frame; the password bytes (38, 39) and the trailing image CRC
-// of any other frame.
-std::string maskedFrameText(const NfcBytes& frame);
+// of a password frame; of any other frame the image bytes at
+// `imagePasswords` (the layout's password offsets, passwordOffsets) and the
+// trailing image CRC. Not knowing the layout, every image byte is masked.
+std::string maskedFrameText(const NfcBytes& frame,
+                            const std::optional<std::vector<std::size_t>>& imagePasswords = std::nullopt);

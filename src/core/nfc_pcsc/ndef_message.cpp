@@ -1,5 +1,7 @@
 #include "nfc_pcsc/ndef_message.h"
 
+#include <algorithm>
+
 namespace ndef {
 namespace {
 
@@ -53,7 +55,7 @@ std::optional<std::size_t> messageEnd(std::span<const std::uint8_t> start) {
   return tlv->begin + tlv->length;
 }
 
-std::optional<std::vector<std::uint8_t>> firstRecordPayload(std::span<const std::uint8_t> memory) {
+std::optional<std::vector<std::uint8_t>> firstRecordValue(std::span<const std::uint8_t> memory) {
   const std::optional<Span> tlv = ndefTlv(memory);
   if (!tlv || tlv->begin + tlv->length > memory.size()) return std::nullopt;
   const std::span<const std::uint8_t> record = memory.subspan(tlv->begin, tlv->length);
@@ -77,7 +79,14 @@ std::optional<std::vector<std::uint8_t>> firstRecordPayload(std::span<const std:
   }
   const std::size_t payloadAt = i + typeLength + idLength;
   if (payloadAt > record.size() || payloadLength > record.size() - payloadAt) return std::nullopt;
-  return std::vector<std::uint8_t>(record.begin() + static_cast<std::ptrdiff_t>(payloadAt),
+  std::size_t valueAt = payloadAt;
+  // A well-known text record: a status byte (its low six bits the language
+  // code's length) and the language code come before the text.
+  const bool wellKnown = (header & 0x07) == 0x01;
+  if (wellKnown && typeLength == 1 && record[i] == 'T' && payloadLength > 0) {
+    valueAt = std::min(payloadAt + 1 + (record[payloadAt] & 0x3Fu), payloadAt + payloadLength);
+  }
+  return std::vector<std::uint8_t>(record.begin() + static_cast<std::ptrdiff_t>(valueAt),
                                    record.begin() + static_cast<std::ptrdiff_t>(payloadAt + payloadLength));
 }
 

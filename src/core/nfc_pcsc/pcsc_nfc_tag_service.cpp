@@ -159,7 +159,7 @@ std::optional<NfcTag> describe(PcscCard& card) {
   try {
     const CardBytes start = memory.read(0, ndef::kProbeBytes);
     if (const std::optional<std::size_t> end = ndef::messageEnd(start)) {
-      tag.firstNdefRecordPayload = ndef::firstRecordPayload(memory.read(0, std::min(*end, kLargestNdefRead)));
+      tag.firstNdefRecordValue = ndef::firstRecordValue(memory.read(0, std::min(*end, kLargestNdefRead)));
     }
   } catch (const StorageCardError& error) {
     logWarning("tag on " + card.reader + ": no NDEF message read: " + error.what(), kTag);

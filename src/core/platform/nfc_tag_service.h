@@ -27,9 +27,10 @@ struct NfcTag {
   std::uint64_t handle = 0;
   // The tag's data as the platform describes it, for the log.
   std::string description;
-  // Payload of the first record of the tag's NDEF message, read at discovery;
-  // nothing when the tag carries no NDEF record.
-  std::optional<std::vector<std::uint8_t>> firstNdefRecordPayload;
+  // Value of the first record of the tag's NDEF message, read at discovery
+  // (a text record's text, without its language code); nothing when the tag
+  // carries no NDEF record.
+  std::optional<std::vector<std::uint8_t>> firstNdefRecordValue;
 };
 
 // A session that could not be started.

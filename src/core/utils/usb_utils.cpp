@@ -11,6 +11,7 @@
 #include "models/orv_device.h"
 #include "utils/debug_console.h"
 #include "utils/hex_text.h"
+#include "utils/masked_bytes.h"
 
 namespace {
 
@@ -306,16 +307,8 @@ std::string imageText(const Bytes& image, std::size_t first, std::size_t count) 
     std::lock_guard<std::mutex> lock(state.mutex);
     secret = state.secretOffsets;
   }
-  std::string text = "[";
-  for (std::size_t i = first; i < first + count; ++i) {
-    if (i > first) text += ", ";
-    if (!secret || secret->count(i)) {
-      text += kPasswordMask;
-    } else {
-      text += std::to_string(static_cast<unsigned>(image[i]));
-    }
-  }
-  return text + "]";
+  return maskedBytesText(std::span(image).subspan(first, count),
+                         [&](std::size_t i) { return !secret || secret->count(first + i) > 0; });
 }
 
 Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const OrvUsbCmd& command,

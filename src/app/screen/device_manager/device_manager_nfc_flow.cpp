@@ -1,6 +1,7 @@
 // The device manager over NFC: READ, WRITE and the password through the NFC
 // controller, its states shown as progress, alerts and loaded frames.
 
+#include <algorithm>
 #include <exception>
 
 #include "app_theme.h"
@@ -12,6 +13,7 @@
 #include "qt_text.h"
 #include "screen/device_manager/device_manager_screen.h"
 #include "utils/debug_console.h"
+#include "utils/masked_bytes.h"
 #include "utils/overloaded.h"
 #include "utils/time_span.h"
 #include "widgets/nfc_widgets/wait_alert.h"
@@ -29,22 +31,26 @@ int hexNumber(const std::optional<std::string>& text) {
   }
 }
 
-// The first property of an NFC state as log text (frames masked), if it has one.
-std::optional<std::string> firstProperty(const NfcState& state) {
+// The first property of an NFC state as log text (frames and images masked,
+// knowing the layout's password bytes when there is one), if it has one.
+std::optional<std::string> firstProperty(const NfcState& state, const std::optional<std::vector<std::size_t>>& passwords) {
   return std::visit(Overloaded{
                         [](const NfcState_TestNfcOK& s) -> std::optional<std::string> { return s.text; },
                         [](const NfcState_OpInProgress& s) -> std::optional<std::string> { return s.text; },
-                        [](const NfcState_ReadedContent& s) -> std::optional<std::string> {
-                          return maskedFrameText(s.frame);
+                        [&](const NfcState_ReadedContent& s) -> std::optional<std::string> {
+                          return maskedFrameText(s.frame, passwords);
                         },
-                        [](const NfcState_ReadForPsw& s) -> std::optional<std::string> {
-                          return maskedFrameText(s.frame);
+                        [&](const NfcState_ReadForPsw& s) -> std::optional<std::string> {
+                          return maskedFrameText(s.frame, passwords);
                         },
-                        [](const NfcState_ReadForPsw_iOS& s) -> std::optional<std::string> {
-                          return maskedFrameText(s.frame);
+                        [&](const NfcState_ReadForPsw_iOS& s) -> std::optional<std::string> {
+                          return maskedFrameText(s.frame, passwords);
                         },
-                        [](const NfcState_WrittenContent& s) -> std::optional<std::string> {
-                          return maskedFrameText(s.data);
+                        // The image written, not a frame: its own offsets.
+                        [&](const NfcState_WrittenContent& s) -> std::optional<std::string> {
+                          return maskedBytesText(s.data, [&](std::size_t i) {
+                            return !passwords || std::find(passwords->begin(), passwords->end(), i) != passwords->end();
+                          });
                         },
                         [](const NfcState_WrongDevice& s) -> std::optional<std::string> { return s.requiredName; },
                         [](const NfcState_WrongDeviceToBRDG& s) -> std::optional<std::string> {
@@ -175,15 +181,16 @@ void DeviceManagerScreenV2::_checkPassword(const NfcState& state, const cfg_vers
 void DeviceManagerScreenV2::onNfcState(const NfcState& state) {
   logInfo("[LISTENER][NfcBloc] _DeviceManagerScreenV2.BUILD state=" + describe(state), kTag);
   nfcState_ = state;
-  if (const auto property = firstProperty(state)) {
+  const auto found = layout();
+  const auto passwords = found ? std::optional(passwordOffsets(*found)) : std::nullopt;
+  if (const auto property = firstProperty(state, passwords)) {
     logInfo("buffer [got]: " + *property, kTag);
-    logInfo("buffer [local]: " + maskedFrameText(nfcBuffer_), kTag);
+    logInfo("buffer [local]: " + maskedFrameText(nfcBuffer_, passwords), kTag);
   } else {
     logWarning("[NFC] state.props not present", kTag);
   }
   if (frameOf(state) != nullptr) {
     logInfo("Password check....", kTag);
-    const auto found = layout();
     if (!found) {
       logError("_checkPassword = false", kTag);
       closeProgress();

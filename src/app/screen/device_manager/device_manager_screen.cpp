@@ -23,6 +23,7 @@
 #include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "utils/debug_console.h"
 #include "utils/drawer_menu_generator.h"
+#include "utils/masked_bytes.h"
 #include "utils/overloaded.h"
 #include "utils/usb_utils.h"
 #include "widgets/expandable_fab.h"
@@ -335,12 +336,7 @@ void DeviceManagerScreenV2::showLoaded(const DeviceManagerStateLoaded& loaded) {
     return;
   }
   // Byte dumps of USB writes hide this layout's password bytes.
-  if (const auto found = layout()) {
-    std::vector<std::size_t> secret;
-    for (const std::int64_t offset : found->pswUser) secret.push_back(static_cast<std::size_t>(offset));
-    for (const std::int64_t offset : found->pswGlobal) secret.push_back(static_cast<std::size_t>(offset));
-    orvUsbSetSecretOffsets(secret);
-  }
+  if (const auto found = layout()) orvUsbSetSecretOffsets(passwordOffsets(*found));
   kept_ = *model_;
   if (loadedFrom_) toast(q(fill(t().loaded_from, {*loadedFrom_})), true);
   loadedFrom_.reset();

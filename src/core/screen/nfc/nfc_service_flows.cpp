@@ -44,8 +44,8 @@ void NfcBloc::testReader() {
       t().reading,
       [this](const NfcTag& tag) {
         logInfo("Tag discovered! " + tag.description, kTag);
-        if (tag.firstNdefRecordPayload) {
-          const std::string text = textFromCharCodes(*tag.firstNdefRecordPayload);
+        if (tag.firstNdefRecordValue) {
+          const std::string text = textFromCharCodes(*tag.firstNdefRecordValue);
           logInfo("tag value=" + text, kTag);
           emit(NfcState_TestNfcOK{text});
         } else {
