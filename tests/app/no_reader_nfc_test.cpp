@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "manual_scheduler.h"
-#include "platform/no_reader_nfc_tag_service.h"
+#include "no_reader_nfc_tag_service.h"
 #include "screen/nfc/bloc_nfc.h"
 #include "utils/nfc_helper.h"
 

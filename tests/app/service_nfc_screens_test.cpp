@@ -18,7 +18,7 @@
 #include "navigator.h"
 #include "platform/app_services.h"
 #include "platform/asset_store.h"
-#include "platform/no_reader_nfc_tag_service.h"
+#include "no_reader_nfc_tag_service.h"
 #include "scripted_nfc_peer.h"
 #include "shown_widgets.h"
 #include "screen/device_manager/device_manager_screen.h"

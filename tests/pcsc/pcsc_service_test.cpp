@@ -2,6 +2,7 @@
 // amplifier tag (pcscd started by the "pcscd" test fixture).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -72,6 +73,26 @@ TEST(PcscService, WithoutTheDaemonNothingIsAvailableAndNoSessionStarts) {
   EXPECT_THROW(service.startSession([](const NfcTag&) {}, "", {}), NfcSessionError);
   EXPECT_TRUE(service.readRaw(16).empty());
   EXPECT_FALSE(service.writeRaw(NfcBytes(16, 1)));
+}
+
+// A daemon that starts after the service is found: here the client's socket
+// path leads nowhere until a link to the running daemon's socket appears there.
+TEST(PcscService, ADaemonThatStartsLaterIsFound) {
+  const std::string socket = "/tmp/orv-late-pcscd-" + std::to_string(::getpid()) + ".comm";
+  ::unlink(socket.c_str());
+  ::setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
+  ManualScheduler scheduler;
+  PcscNfcTagService service(scheduler);
+  int changes = 0;
+  const auto watch = service.watchAvailability([&] { ++changes; });
+  EXPECT_FALSE(service.daemonAnsweredAtStart());
+  EXPECT_FALSE(service.isAvailable());
+
+  ASSERT_EQ(::symlink("/run/pcscd/pcscd.comm", socket.c_str()), 0);
+  EXPECT_TRUE(virtual_reader::pumpUntil(scheduler, [&] { return service.isAvailable() && changes == 1; }))
+      << "the daemon was not found";
+  ::unlink(socket.c_str());
+  ::unsetenv("PCSCLITE_CSOCK_NAME");
 }
 
 TEST(PcscService, ASessionFindsTheTagOfEitherStandard) {

@@ -13,7 +13,7 @@
 #include "global_var.h"
 #include "i18n/strings.h"
 #include "navigator.h"
-#include "platform/no_reader_nfc_tag_service.h"
+#include "no_reader_nfc_tag_service.h"
 #include "route_arguments.h"
 #include "screen/device_manager/device_manager_screen.h"
 #include "screen/device_manager/managers/dsp_device_manager_new.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Which NFC tag session service this computer gets: USB readers through the
-// PC/SC daemon when one answers, otherwise the service that says no reader
-// exists (also when pcscd is not installed or not running). Logs which.
+// The NFC tag session service of this computer: USB readers through the
+// PC/SC daemon. The service follows the daemon, so one that starts (or
+// restarts) while the application runs is found. Logs whether it answers now.
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
-// The NFC service of a computer without an NFC reader: it reports NFC as
-// unavailable, no session starts, and the raw operations fail at once.
+// A computer without an NFC reader, for the screens' tests and screenshots:
+// NFC is unavailable, no session starts, and the raw operations fail at once.
 
 #include "platform/nfc_tag_service.h"
 

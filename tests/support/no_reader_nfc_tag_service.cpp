@@ -1,4 +1,4 @@
-#include "platform/no_reader_nfc_tag_service.h"
+#include "no_reader_nfc_tag_service.h"
 
 #include "utils/debug_console.h"
 
