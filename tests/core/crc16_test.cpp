@@ -62,22 +62,30 @@ TEST(Crc16, LogsRangeAndResultButNothingOfASecret) {
   EXPECT_EQ(log.text.find(std::to_string(crc)), std::string::npos) << log.text;
 }
 
-TEST(Crc16, CheckCrc16AlwaysAcceptsButLogsTheFindings) {
-  writecfgHeader().SetCFGsize(40);  // frames of 59 bytes
+// The log says which CRC was checked, over which bytes, and how it came out;
+// the header CRC is logged, never checked.
+TEST(Crc16, CheckCrc16SaysWhatItCheckedAndOverWhichBytes) {
+  NfcGeneralHeader header(1, 255, 1, 101, 1, 2, 0);
+  header.SetCFGsize(40);  // frames of 59 bytes: the image at 16 to 56, its CRC at 57 and 58
   NfcBytes image(41, 0x11);
-  NfcBytes frame = buildConfigFrame(readcfgHeader(), image);
+  NfcBytes frame = buildConfigFrame(header, image);
   ASSERT_EQ(frame.size(), 59u);
-  frame[20] ^= 0xFF;  // corrupt image
-  frame[14] ^= 0xFF;  // corrupt header CRC
+  frame[14] ^= 0xFF;  // corrupt header CRC: logged only
+  const Crc16Helper::ImageSpan span{16, 41};
   CaptureLog log;
-  EXPECT_TRUE(Crc16Helper::checkCrc16(frame));
-  EXPECT_NE(log.text.find("checkCrc16-> Read <HEADER> CRC=0x"), std::string::npos);
-  EXPECT_NE(log.text.find("checkCrc16-> Read <CFG> CRC=0x"), std::string::npos);
-  EXPECT_NE(log.text.find("CRC BYPASS!"), std::string::npos);
+  EXPECT_TRUE(Crc16Helper::checkCrc16(frame, span));
+  EXPECT_NE(log.text.find("over bytes 0 to 13: logged, not checked"), std::string::npos) << log.text;
+  EXPECT_NE(log.text.find("over bytes 16 to 56: matches"), std::string::npos) << log.text;
+  EXPECT_EQ(log.text.find("BYPASS"), std::string::npos) << log.text;
+
+  frame[20] ^= 0xFF;  // corrupt image
+  log.text.clear();
+  EXPECT_FALSE(Crc16Helper::checkCrc16(frame, span));
+  EXPECT_NE(log.text.find("over bytes 16 to 56: differs, rejected"), std::string::npos) << log.text;
 
   log.text.clear();
-  EXPECT_TRUE(Crc16Helper::checkCrc16(NfcBytes(10, 0)));
-  EXPECT_NE(log.text.find("HEADER CRC ERROR"), std::string::npos);
-  EXPECT_NE(log.text.find("CFG CRC ERROR"), std::string::npos);
-  EXPECT_NE(log.text.find("CRC BYPASS!"), std::string::npos);
+  EXPECT_TRUE(Crc16Helper::checkCrc16(NfcBytes(10, 0)));  // no image expected: nothing to reject
+  EXPECT_NE(log.text.find("frame of 10 bytes: no header CRC"), std::string::npos) << log.text;
+  EXPECT_FALSE(Crc16Helper::checkCrc16(NfcBytes(40, 0), span));
+  EXPECT_NE(log.text.find("has no image CRC after bytes 16 to 56: rejected"), std::string::npos) << log.text;
 }

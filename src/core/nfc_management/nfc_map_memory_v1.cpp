@@ -228,12 +228,7 @@ NfcBytes buildPasswordFrame(const NfcGeneralHeader& header, int password) {
 
 bool configFrameCrcMatches(const NfcBytes& frame, int payloadLenght) {
   if (payloadLenght < 3) return false;
-  const std::size_t imageSize = static_cast<std::size_t>(payloadLenght) - 2;
-  const std::size_t crcAt = kNfcImageOffset + imageSize;
-  if (frame.size() < crcAt + 2) return false;
-  const std::uint16_t computed = Crc16Helper::compute(frame.data() + kNfcImageOffset, imageSize);
-  const unsigned stored = frame[crcAt] + frame[crcAt + 1] * 256u;
-  return computed == stored;
+  return Crc16Helper::checkCrc16(frame, Crc16Helper::ImageSpan{kNfcImageOffset, static_cast<std::size_t>(payloadLenght) - 2});
 }
 
 std::string maskedFrameText(const NfcBytes& frame, const std::optional<std::vector<std::size_t>>& imagePasswords) {

@@ -136,7 +136,8 @@ NfcBytes buildPasswordFrame(const NfcGeneralHeader& header, int password);
 
 // True when a received configuration frame whose header announces
 // `payloadLenght` holds the whole image (offset 16 to 16 + payloadLenght - 3)
-// and the two bytes after it are the image's CRC-16.
+// and the two bytes after it are the image's CRC-16. Logs both CRCs of the
+// frame and what was checked.
 bool configFrameCrcMatches(const NfcBytes& frame, int payloadLenght);
 
 // A frame as log text with its secrets masked: the two data bytes and the CRC

@@ -18,7 +18,7 @@
 
 #include "models/configuration_check.h"
 #include "operations/unit_link.h"
-#include "screen/device_manager/device_passwords.h"
+#include "operations/device_passwords.h"
 #include "utils/cfg_versions.h"
 
 class Channel_Plans;

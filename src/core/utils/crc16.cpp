@@ -1,10 +1,7 @@
 #include "utils/crc16.h"
 
-#include <exception>
-#include <stdexcept>
 #include <string>
 
-#include "nfc_management/nfc_map_memory_v1.h"
 #include "utils/debug_console.h"
 #include "utils/hex_text.h"
 
@@ -50,34 +47,34 @@ int Crc16Helper::calcCrc16Secret(const std::vector<std::uint8_t>& bytes) {
   return crc;
 }
 
-bool Crc16Helper::checkCrc16(const std::vector<std::uint8_t>& frame) {
-  try {
-    try {
-      if (frame.size() < 16) throw std::out_of_range("frame of " + std::to_string(frame.size()) + " bytes");
-      const unsigned stored = frame[15] * 256u + frame[14];
-      const std::vector<std::uint8_t> header(frame.begin(), frame.begin() + 14);
-      const unsigned computed = static_cast<unsigned>(calcCrc16(header));
-      logInfo("checkCrc16-> Read <HEADER> CRC=0x" + hex4(stored) + " (" + std::to_string(frame[14]) + ", " +
-                  std::to_string(frame[15]) + ")  Calculated CRC=0x" + hex4(computed),
-              kTag);
-    } catch (const std::exception& error) {
-      logError(std::string("HEADER CRC ERROR ") + error.what(), kTag);
-    }
-    try {
-      const std::size_t n = static_cast<std::size_t>(writecfgHeader().payloadLenght());
-      if (frame.size() < n + 16 || n + 14 < 8) {
-        throw std::out_of_range("frame of " + std::to_string(frame.size()) + " bytes, payload " + std::to_string(n));
-      }
-      const unsigned stored = frame[n + 15] * 256u + frame[n + 14];
-      const std::vector<std::uint8_t> range(frame.begin() + 8, frame.begin() + static_cast<std::ptrdiff_t>(n + 14));
-      const unsigned computed = static_cast<unsigned>(calcCrc16(range));
-      logInfo("checkCrc16-> Read <CFG> CRC=0x" + hex4(stored) + "  Calculated CRC=0x" + hex4(computed), kTag);
-    } catch (const std::exception& error) {
-      logError(std::string("CFG CRC ERROR ") + error.what(), kTag);
-    }
-  } catch (...) {
-    logError("CRC PROCEDURE EXCEPTION", kTag);
+bool Crc16Helper::checkCrc16(const std::vector<std::uint8_t>& frame, std::optional<ImageSpan> image) {
+  if (frame.size() < 16) {
+    logError("checkCrc16-> frame of " + std::to_string(frame.size()) + " bytes: no header CRC", kTag);
+  } else {
+    const unsigned stored = frame[15] * 256u + frame[14];
+    logInfo("checkCrc16-> Read <HEADER> CRC=0x" + hex4(stored) + " (" + std::to_string(frame[14]) + ", " +
+                std::to_string(frame[15]) + ")  Calculated CRC=0x" + hex4(compute(frame.data(), 14)) +
+                " over bytes 0 to 13: logged, not checked",
+            kTag);
   }
-  logWarning("CRC BYPASS!", kTag);
-  return true;
+  if (!image) return true;
+  const std::size_t crcAt = image->offset + image->size;
+  const std::string range = " over bytes " + std::to_string(image->offset) + " to " + std::to_string(crcAt - 1);
+  if (image->size == 0 || frame.size() < crcAt + 2) {
+    logError("checkCrc16-> frame of " + std::to_string(frame.size()) + " bytes has no image CRC after bytes " +
+                 std::to_string(image->offset) + " to " + std::to_string(crcAt - 1) + ": rejected",
+             kTag);
+    return false;
+  }
+  const unsigned stored = frame[crcAt] + frame[crcAt + 1] * 256u;
+  const unsigned computed = compute(frame.data() + image->offset, image->size);
+  const bool matches = stored == computed;
+  const std::string line = "checkCrc16-> Read <CFG> CRC=0x" + hex4(stored) + "  Calculated CRC=0x" + hex4(computed) +
+                           range + (matches ? ": matches" : ": differs, rejected");
+  if (matches) {
+    logInfo(line, kTag);
+  } else {
+    logError(line, kTag);
+  }
+  return matches;
 }

@@ -3,7 +3,9 @@
 // computed a nibble at a time. Every NFC frame carries it low byte first.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class Crc16Helper {
@@ -21,8 +23,13 @@ class Crc16Helper {
   // The bare computation, no log.
   static std::uint16_t compute(const std::uint8_t* data, std::size_t size);
 
-  // Logs the stored and computed header and configuration CRCs of a received
-  // frame. Returns true whatever they are: callers that must reject a bad
-  // image check it themselves (configFrameCrcMatches).
-  static bool checkCrc16(const std::vector<std::uint8_t>& frame);
+  // Where a frame carries an image, its CRC stored in the two bytes after it.
+  struct ImageSpan {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  // Logs the CRCs of a received frame and what was checked: the header's
+  // (over bytes 0 to 13, stored at 14 and 15) is only logged; with `image`,
+  // the image's is checked. True unless the image CRC is missing or differs.
+  static bool checkCrc16(const std::vector<std::uint8_t>& frame, std::optional<ImageSpan> image = std::nullopt);
 };

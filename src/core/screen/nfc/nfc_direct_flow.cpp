@@ -150,11 +150,7 @@ void NfcBloc::readAnswerAfterWrite(const NfcBytes& written) {
   }
   stopSessionWithSuccess(t().ok);
   logInfo("NfcBloc-> answer " + maskedFrameText(answer), kTag);
-  if (answer.size() >= 16) {
-    const unsigned stored = answer[15] * 256u + answer[14];
-    const unsigned computed = Crc16Helper::compute(answer.data(), 14);
-    logInfo("NfcBloc-> Read <HEADER> CRC=0x" + hex4(stored) + " Calculated CRC=0x" + hex4(computed), kTag);
-  }
+  Crc16Helper::checkCrc16(answer);
   const int direction = answer.size() > 5 ? answer[5] : -1;
   if (direction == kNfcDirectionDone) {
     logSuccess("NfcBloc-> ACK ok", kTag);
@@ -183,10 +179,8 @@ bool NfcBloc::checkConfigFrame(const NfcBytes& frame, bool throughBridge) {
     emit(NfcState_CommKO{t().wrongdatasize});
     return false;
   }
-  Crc16Helper::checkCrc16(frame);
   // A damaged image must not be loaded, nor decide whether to write.
   if (!configFrameCrcMatches(frame, n)) {
-    logError("image CRC does not match (or is missing): frame rejected", kTag);
     emit(NfcState_CRCerror{});
     return false;
   }
@@ -271,11 +265,7 @@ void NfcBloc::waitWriteAck(const NfcBytes& data) {
           return;
         }
         stopSessionWithSuccess(t().ackreceived);
-        if (answer.size() >= 16) {
-          logInfo("NfcBloc-> Read <HEADER> CRC=0x" + hex4(answer[15] * 256u + answer[14]) + " Calculated CRC=0x" +
-                      hex4(Crc16Helper::compute(answer.data(), 14)),
-                  kTag);
-        }
+        Crc16Helper::checkCrc16(answer);
         const int direction = answer.size() > 5 ? answer[5] : -1;
         if (direction == kNfcDirectionDone) {
           emit(NfcState_WrittenContent{data});

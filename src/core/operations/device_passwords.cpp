@@ -1,4 +1,4 @@
-#include "screen/device_manager/device_passwords.h"
+#include "operations/device_passwords.h"
 
 #include "models/orv_device_dsp.h"
 #include "utils/cfg_versions.h"
