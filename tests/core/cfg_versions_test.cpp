@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "models/decode_error.h"
+#include "utils/decode_error.h"
 #include "platform/asset_store.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"

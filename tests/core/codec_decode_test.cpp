@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "models/dsp_image.h"
+#include "utils/dsp_image.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "codec_fixtures.h"
-#include "models/decode_error.h"
+#include "utils/decode_error.h"
 #include "models/orv_device_dsp.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_assets.h"
-#include "models/decode_error.h"
+#include "utils/decode_error.h"
 #include "models/orv_device_dsp.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "models/dsp_image.h"
+#include "utils/dsp_image.h"
 #include "models/dsp_settings_row.h"
 #include "models/dsp_sub_models/dsp_extras.h"
 #include "models/dsp_sub_models/dsp_info.h"

@@ -1,6 +1,6 @@
 #include "utils/cfg_versions.h"
 
-#include "models/dsp_image.h"
+#include "utils/dsp_image.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
 #include "utils/json_helper.h"

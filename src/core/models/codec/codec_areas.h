@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "models/dsp_image.h"
+#include "utils/dsp_image.h"
 #include "utils/layout_capabilities.h"
 
 class OrvDeviceDsp;

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "models/decode_error.h"
+#include "utils/decode_error.h"
 #include "models/dsp_sub_models/dsp_slot.h"
 #include "utils/channel_plans.h"
 #include "utils/data_error.h"

@@ -7,7 +7,7 @@
 #include "global_var.h"
 #include "i18n/strings.h"
 #include "models/orv_device_list.h"
-#include "models/decode_error.h"
+#include "utils/decode_error.h"
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "platform/file_dialogs.h"
 #include "platform/pdf_writer.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "models/decode_error.h"
+#include "utils/decode_error.h"
 
 // The memory image, offset 0 first.
 using DspImage = std::vector<std::uint8_t>;

@@ -1,4 +1,4 @@
-#include "models/dsp_image.h"
+#include "utils/dsp_image.h"
 
 namespace dsp_image {
 
