@@ -30,7 +30,9 @@ product ID), USB ID (vendor:product in hex), "attached" or "detached".)"}},
         "save the device's configuration to FILE",
         R"(Reads the device's configuration memory over USB and saves it as a
 configuration file, the same bytes the application's SAVE writes
-(hardware and firmware release bytes set to 0).)"}},
+(hardware and firmware release bytes and both passwords set to 0). Bytes
+of the device that no setting of the model means are named in a warning
+and saved as the model's own values.)"}},
       {"write",
        {CliCommand::write, true, false, true, true, " --model ID FILE [--password-stdin]",
         "write the configuration FILE to the device",
@@ -254,10 +256,16 @@ Options:
 
 Passwords:
   A device locked with a user password is read or written only with its user
-  or global password (a number from 0 to 999). With --password-stdin the first
-  line of standard input is the password; otherwise, when standard input is a
+  or global password (a number from 0 to 999; blanks around it, leading zeros
+  and a Windows line end are allowed). With --password-stdin the first line of
+  standard input is the password; otherwise, when standard input is a
   terminal, it is asked without echo. A password is never taken from the
-  command line or the environment, and never logged.
+  command line, the environment or a configuration file, and never logged.
+
+Files:
+  Input files must be files (not a folder, device or pipe) and are read only
+  up to one byte past what a configuration can hold. --out replaces only a
+  file (a symbolic link itself, never what it points to), keeping its mode.
 
 Output:
   Standard output carries only the command's result (list, plans, decode), so
@@ -268,7 +276,7 @@ Exit status:
   1  a device or data error: unknown model ID, a file of another model or
      size, a value out of range, a filter outside the plan, device not
      attached, no permission to open it, wrong password, a device that stopped
-     answering or replied incompletely, a write not confirmed or not verified
+     answering or sent a short packet, a write not confirmed or not verified
   2  a usage error: unknown command or option, missing operand
 
 USB permission:
