@@ -130,7 +130,9 @@ std::string channelName(const Channel_Plans& plans, std::int64_t index) {
   for (const Plan& plan : plans.plans) {
     if (index >= 0 && index <= plan.uhf.upper) return plan.buildLookUpTable()[static_cast<std::size_t>(index)].name;
   }
-  return "#" + std::to_string(index);
+  std::string number("#");
+  number += std::to_string(index);
+  return number;
 }
 
 // The inputs a filter may take, for "allowed": "1 VHF, 2 UHF, …".
