@@ -522,6 +522,64 @@ TEST_F(NfcBlocTest, BridgeIdentification) {
   }
 }
 
+// A tag left on a desktop reader: the bridge's device answers after a while,
+// and until then the tag holds the tool's own request. The answer is awaited,
+// read every 100 ms for up to 5 s, and a silent device is a timeout.
+TEST_F(NfcBlocTest, TheAnswerOfASlowDeviceIsAwaited) {
+  struct Case {
+    std::function<void(ScriptedNfcPeer&)> script;  // the device's side
+    std::function<void(NfcBloc&)> request;
+    bool secondPresentation;  // the request asks for the tag again
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {[](ScriptedNfcPeer& p) { p.actAsBridge(); p.setAttachedDevice(12); p.answerAfterReads(12); },
+       [](NfcBloc& b) { b.add(NfcEvent_StartSearchSession{}); }, true, "NfcState_DeviceFound(name: TRQ 12, foundId: 12)"},
+      {[](ScriptedNfcPeer& p) { p.actAsBridge(); p.setAttachedDevice(12); p.answerAfterReads(-1); },
+       [](NfcBloc& b) { b.add(NfcEvent_StartSearchSession{}); }, true, "NfcState_Timeout"},
+      {[](ScriptedNfcPeer& p) { p.answerAfterReads(30); },
+       [](NfcBloc& b) { b.add(NfcEvent_WriteDirect{55, newImage(), false, false, 20}); }, false,
+       "NfcState_WrittenContent(data: [577 bytes])"},
+      {[](ScriptedNfcPeer& p) { p.answerAfterReads(-1); },
+       [](NfcBloc& b) { b.add(NfcEvent_WriteDirect{55, newImage(), false, false, 20}); }, false,
+       "NfcState_CommKO(text: The device did not answer within 5 seconds: it may or may not have taken what was "
+       "sent. READ to see what it holds.)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ScriptedNfcPeer device(55, kEnd);
+    c.script(device);
+    ManualScheduler clock;
+    NfcBloc bloc(clock, device, lookupName);
+    std::vector<std::string> got;
+    bloc.listen([&](const NfcState& s) { got.push_back(describe(s)); });
+    c.request(bloc);
+    device.present();
+    if (c.secondPresentation) device.present();
+    for (int i = 0; i < 100 && (got.empty() || got.back().find("Written") == std::string::npos); ++i) {
+      clock.advance(100ms);
+    }
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), c.expected);
+  }
+
+  // The password the device took is confirmed once it answers.
+  ScriptedNfcPeer device(55, kEnd);
+  ManualScheduler clock;
+  NfcBloc locker(clock, device, lookupName);
+  std::vector<std::string> got;
+  locker.listen([&](const NfcState& s) { got.push_back(describe(s)); });
+  locker.add(NfcEvent_ReadForPsw{55, false});
+  device.present();
+  device.answerAfterReads(4);
+  locker.add(NfcEvent_SetUserPsw{0x0102});
+  device.present();
+  EXPECT_NE(got.back(), "NfcState_OpDone");  // its own request was read first
+  clock.advance(400ms);
+  EXPECT_EQ(got.back(), "NfcState_OpDone");
+  EXPECT_EQ(device.password(), 0x0102);
+}
+
 // ---- Reader test, acknowledgement, factory values --------------------------------
 
 TEST_F(NfcBlocTest, ReaderTest) {

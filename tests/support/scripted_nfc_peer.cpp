@@ -105,7 +105,11 @@ NfcBytes ScriptedNfcPeer::readRaw(std::size_t count) {
   if (!available_ || !heldHandle_) return {};
   if (silentFromRead_ && readCounts_.size() > *silentFromRead_) return {};
   NfcBytes content;
-  if (answer_) {
+  const bool stillOwnRequest = answerAfterReads_ < 0 || readsBeforeAnswer_ > 0;
+  if (answer_ && stillOwnRequest && !lastWrite_.empty()) {
+    if (readsBeforeAnswer_ > 0) --readsBeforeAnswer_;
+    content = lastWrite_;
+  } else if (answer_) {
     content = *answer_;
   } else {
     content = configFrame();
@@ -117,6 +121,8 @@ NfcBytes ScriptedNfcPeer::readRaw(std::size_t count) {
 bool ScriptedNfcPeer::writeRaw(const NfcBytes& bytes) {
   if (!available_ || !heldHandle_ || refuseWrites_) return false;
   writes_.push_back(bytes);
+  lastWrite_ = bytes;
+  readsBeforeAnswer_ = answerAfterReads_;
   takeFrame(bytes);
   return true;
 }

@@ -49,6 +49,10 @@ class ScriptedNfcPeer : public NfcTagService {
   void setAnswerDirection(int direction) { answerDirection_ = direction; }
   // The next session finds a 16-byte answer with this direction on the tag.
   void placeAnswer(int direction) { placedAnswer_ = answerHeader(deviceId_, 101, direction); }
+  // A device that takes its time, on a tag left on the reader: after each
+  // write the next `reads` reads still find the tool's own request (-1: the
+  // device never answers).
+  void answerAfterReads(int reads) { answerAfterReads_ = reads; }
   // After a password write the answer echoes another password.
   void echoWrongPassword() { echoWrongPassword_ = true; }
   // Bridge: the device behind it, and the direction of its identification answer.
@@ -110,6 +114,9 @@ class ScriptedNfcPeer : public NfcTagService {
   std::optional<std::size_t> silentFromRead_;
   bool refuseWrites_ = false;
   std::optional<int> answerDirection_;
+  int answerAfterReads_ = 0;
+  int readsBeforeAnswer_ = 0;  // left of answerAfterReads_ since the last write
+  NfcBytes lastWrite_;
   bool echoWrongPassword_ = false;
   int attachedId_ = 0;
   int identifyDirection_ = kNfcDirectionDone;

@@ -196,12 +196,35 @@ void NfcBloc::later(std::chrono::milliseconds delay, std::function<void()> work)
   const std::uint64_t operation = operation_;
   scheduler_.postDelayed(delay, [this, life, operation, hold = currentHold_, work = std::move(work)] {
     if (life.expired() || operation != operation_) return;
+    // Work delayed again from here still holds the tag.
+    currentHold_ = hold;
     try {
       work();
     } catch (const std::exception& error) {
       endWithFailure(error);
     }
+    currentHold_.reset();
   });
+}
+
+void NfcBloc::awaitAnswer(std::function<void(const std::optional<NfcBytes>&)> then, std::chrono::milliseconds waited) {
+  const NfcBytes answer = readNfcRaw(16);
+  const bool ownRequest = answer.size() > 5 && answer[5] == kNfcDirectionToDevice;
+  if (!ownRequest) {
+    then(answer);
+    return;
+  }
+  if (waited >= kAnswerWait) {
+    logError("NfcBloc-> the device did not answer within " + std::to_string(kAnswerWait.count() / 1000) + " s", kTag);
+    then(std::nullopt);
+    return;
+  }
+  later(kAnswerPoll, [this, then = std::move(then), waited] { awaitAnswer(then, waited + kAnswerPoll); });
+}
+
+void NfcBloc::endUnanswered() {
+  stopSessionWithError(t().wrongsomething);
+  emit(NfcState_CommKO{fill(t().nfc_no_answer, {std::to_string(kAnswerWait.count() / 1000)})});
 }
 
 void NfcBloc::endWithFailure(const std::exception& error) {

@@ -236,6 +236,10 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
 
   // The pause between the direct write and reading the device's answer.
   static constexpr std::chrono::milliseconds kAnswerDelay{3000};
+  // A tag left on a desktop reader holds the tool's own request until the
+  // device answers: it is read again this often, for at most this long.
+  static constexpr std::chrono::milliseconds kAnswerPoll{100};
+  static constexpr std::chrono::milliseconds kAnswerWait{5000};
 
   explicit NfcBloc(Scheduler& scheduler);
   NfcBloc(Scheduler& scheduler, NfcTagService& service, DeviceNameLookup lookup = {});
@@ -283,6 +287,7 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   bool firmwareFits(const NfcBytes& frame, const DirectRequest& request);
   void writeOverFrame(const NfcBytes& frame, int n);
   void readAnswerAfterWrite(const NfcBytes& written);
+  void takeWriteAnswer(const NfcBytes& written, const NfcBytes& answer);
   void readThroughBridge();
   void writeThroughBridge(const NfcEvent_WriteThroughBRDG& event);
   void writePassword(int password);
@@ -323,6 +328,15 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   void endWithFailure(const std::exception& error);
   // Runs work for the current operation later; dropped when superseded.
   void later(std::chrono::milliseconds delay, std::function<void()> work);
+  // Reads the device's 16-byte answer: while the tag still holds the tool's
+  // own request, again after kAnswerPoll, for up to kAnswerWait. `then` gets
+  // the answer; nothing when none came in time; empty when the tag gave
+  // nothing.
+  void awaitAnswer(std::function<void(const std::optional<NfcBytes>&)> then,
+                   std::chrono::milliseconds waited = std::chrono::milliseconds{0});
+  // The device left the tool's request unanswered: the operation ends saying
+  // that the device may or may not have taken it.
+  void endUnanswered();
   void stopSessionWithError(const std::string& text);
   void stopSessionWithSuccess(const std::string& text);
 

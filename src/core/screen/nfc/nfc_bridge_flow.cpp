@@ -122,33 +122,40 @@ void NfcBloc::searchBridgeDevice() {
 void NfcBloc::onBridgeAnswerTag() {
   readBuffer_.clear();
   logInfo("Waiting answer", kTag);
-  const NfcBytes answer = readNfcRaw(16);
-  if (answer.empty()) {
-    stopSessionWithError(t().wrongsomething);
-    emit(NfcState_CommKO{t().errorwhilereading});
-    return;
-  }
-  stopSessionWithSuccess(t().readcompleted);
-  logInfo("READ from BRDG OK", kTag);
-  Crc16Helper::checkCrc16(answer);
-  if (answer.size() <= 5) throw std::out_of_range("answer of " + std::to_string(answer.size()) + " bytes");
-  if (answer[5] == kNfcDirectionDone) {
-    const int id = answer[1];
-    std::optional<std::string> name;
-    try {
-      name = lookup_(id);
-    } catch (const std::exception& error) {
-      logError(std::string("description not usable: ") + error.what(), kTag);
+  awaitAnswer([this](const std::optional<NfcBytes>& awaited) {
+    if (!awaited) {
+      stopSessionWithError(t().wrongsomething);
+      emit(NfcState_Timeout{});
+      return;
     }
-    if (name) {
-      logInfo("Device ID=" + std::to_string(id) + " name=" + *name, kTag);
-      emit(NfcState_DeviceFound{*name, id});
+    const NfcBytes& answer = *awaited;
+    if (answer.empty()) {
+      stopSessionWithError(t().wrongsomething);
+      emit(NfcState_CommKO{t().errorwhilereading});
+      return;
+    }
+    stopSessionWithSuccess(t().readcompleted);
+    logInfo("READ from BRDG OK", kTag);
+    Crc16Helper::checkCrc16(answer);
+    if (answer.size() <= 5) throw std::out_of_range("answer of " + std::to_string(answer.size()) + " bytes");
+    if (answer[5] == kNfcDirectionDone) {
+      const int id = answer[1];
+      std::optional<std::string> name;
+      try {
+        name = lookup_(id);
+      } catch (const std::exception& error) {
+        logError(std::string("description not usable: ") + error.what(), kTag);
+      }
+      if (name) {
+        logInfo("Device ID=" + std::to_string(id) + " name=" + *name, kTag);
+        emit(NfcState_DeviceFound{*name, id});
+      } else {
+        emit(NfcState_DeviceUnknown{});
+      }
     } else {
-      emit(NfcState_DeviceUnknown{});
+      logWarning("OP Unsuccessful", kTag);
+      emit(NfcState_Timeout{});
     }
-  } else {
-    logWarning("OP Unsuccessful", kTag);
-    emit(NfcState_Timeout{});
-  }
-  logInfo("END of READ ID procedure through BRDG", kTag);
+    logInfo("END of READ ID procedure through BRDG", kTag);
+  });
 }

@@ -141,8 +141,14 @@ void NfcBloc::writeOverFrame(const NfcBytes& frame, int n) {
 }
 
 void NfcBloc::readAnswerAfterWrite(const NfcBytes& written) {
-  const NfcBytes answer = readNfcRaw(16);
-  timeMarks_.answerRead = scheduler_.now();
+  awaitAnswer([this, written](const std::optional<NfcBytes>& awaited) {
+    timeMarks_.answerRead = scheduler_.now();
+    if (!awaited) return endUnanswered();
+    takeWriteAnswer(written, *awaited);
+  });
+}
+
+void NfcBloc::takeWriteAnswer(const NfcBytes& written, const NfcBytes& answer) {
   if (answer.empty()) {
     stopSessionWithError(t().wrongsomething);
     emit(NfcState_CommKO{t().errorwhilewriting});
@@ -236,16 +242,19 @@ void NfcBloc::writePassword(int password) {
           emit(NfcState_OpDone{});
           return;
         }
-        const NfcBytes answer = readNfcRaw(16);
-        if (answer.empty()) {
-          logError("ACK is null", kTag);
-        } else if (answer.size() >= 2 && answer[1] * 256 + answer[0] == (password & 0xFFFF)) {
-          stopSessionWithSuccess(t().pswwritten);
-          emit(NfcState_OpDone{});
-          return;
-        }
-        stopSessionWithSuccess(t().wrongsomething);
-        emit(NfcState_CommKO{t().wrongsomething});
+        awaitAnswer([this, password](const std::optional<NfcBytes>& awaited) {
+          if (!awaited) return endUnanswered();
+          const NfcBytes& answer = *awaited;
+          if (answer.empty()) {
+            logError("ACK is null", kTag);
+          } else if (answer.size() >= 2 && answer[1] * 256 + answer[0] == (password & 0xFFFF)) {
+            stopSessionWithSuccess(t().pswwritten);
+            emit(NfcState_OpDone{});
+            return;
+          }
+          stopSessionWithSuccess(t().wrongsomething);
+          emit(NfcState_CommKO{t().wrongsomething});
+        });
       },
       cancelOnPlatformError(),
       kPswStartFailed, true);
@@ -256,26 +265,29 @@ void NfcBloc::waitWriteAck(const NfcBytes& data) {
   beginSession(
       t().waiting_device_ack,
       [this, data](const NfcTag&) {
-        const NfcBytes answer = readNfcRaw(16);
-        logInfo("NfcBloc-> Stop WriteACK Session for real", kTag);
-        timeMarks_.answerRead = scheduler_.now();
-        if (answer.empty()) {
-          stopSessionWithError(t().wrongsomething);
-          emit(NfcState_CommKO{t().errorwhilewriting});
-          return;
-        }
-        stopSessionWithSuccess(t().ackreceived);
-        Crc16Helper::checkCrc16(answer);
-        const int direction = answer.size() > 5 ? answer[5] : -1;
-        if (direction == kNfcDirectionDone) {
-          emit(NfcState_WrittenContent{data});
-        } else if (direction == kNfcDirectionNotForMe) {
-          logWarning("NfcBloc-> device answered <it is not for me>", kTag);
-          emit(NfcState_PreviousOpError{});
-        } else {
-          logError("NfcBloc-> ACK not ok", kTag);
-          emit(NfcState_CRCerror{});
-        }
+        awaitAnswer([this, data](const std::optional<NfcBytes>& awaited) {
+          logInfo("NfcBloc-> Stop WriteACK Session for real", kTag);
+          timeMarks_.answerRead = scheduler_.now();
+          if (!awaited) return endUnanswered();
+          const NfcBytes& answer = *awaited;
+          if (answer.empty()) {
+            stopSessionWithError(t().wrongsomething);
+            emit(NfcState_CommKO{t().errorwhilewriting});
+            return;
+          }
+          stopSessionWithSuccess(t().ackreceived);
+          Crc16Helper::checkCrc16(answer);
+          const int direction = answer.size() > 5 ? answer[5] : -1;
+          if (direction == kNfcDirectionDone) {
+            emit(NfcState_WrittenContent{data});
+          } else if (direction == kNfcDirectionNotForMe) {
+            logWarning("NfcBloc-> device answered <it is not for me>", kTag);
+            emit(NfcState_PreviousOpError{});
+          } else {
+            logError("NfcBloc-> ACK not ok", kTag);
+            emit(NfcState_CRCerror{});
+          }
+        });
       },
       {},
       t().exceptionwr);
