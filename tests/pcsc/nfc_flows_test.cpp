@@ -116,14 +116,20 @@ TEST_F(PcscFlows, PasswordLockReachesTheDevice) {
   tag.withPeer([](ScriptedNfcPeer& peer) { EXPECT_EQ(peer.password(), 0x0102); });
 }
 
+// The tag stays on the reader, and the device behind the bridge answers late:
+// the identification reads its own request first, then the answer.
 TEST_F(PcscFlows, BridgeIdentificationFindsTheDeviceBehindIt) {
   tag.withPeer([](ScriptedNfcPeer& peer) {
     peer.actAsBridge();
     peer.setAttachedDevice(12);
+    peer.answerAfterReads(8);
   });
   ASSERT_TRUE(tag.present());
   bloc.add(NfcEvent_StartSearchSession{});
-  ASSERT_TRUE(pumpUntilStates(3));
+  ASSERT_TRUE(virtual_reader::pumpUntil(scheduler, [this] {
+    scheduler.advance(NfcBloc::kAnswerPoll);
+    return seen.size() >= 3;
+  }));
   EXPECT_EQ(seen[1], "NfcState_ChangeAlert");
   EXPECT_EQ(seen.back(), "NfcState_DeviceFound(name: TRQ 12, foundId: 12)");
 }

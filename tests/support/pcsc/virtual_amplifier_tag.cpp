@@ -78,9 +78,7 @@ void VirtualAmplifierTag::startPeerSession() {
   flushWrites();
   peer_.startSession([](const NfcTag&) {}, "", {});
   peer_.present();
-  const NfcBytes content = peer_.readRaw(kMemorySize);
-  std::fill(memory_.begin(), memory_.end(), 0);
-  std::copy(content.begin(), content.end(), memory_.begin());
+  refreshFromPeer();
 }
 
 // What the tool wrote reaches the device when it next looks at the tag; the
@@ -93,6 +91,10 @@ void VirtualAmplifierTag::flushWrites() {
   }
   peer_.writeRaw(pending_);
   pending_.clear();
+  refreshFromPeer();
+}
+
+void VirtualAmplifierTag::refreshFromPeer() {
   const NfcBytes content = peer_.readRaw(kMemorySize);
   std::fill(memory_.begin(), memory_.end(), 0);
   std::copy(content.begin(), content.end(), memory_.begin());
@@ -110,7 +112,13 @@ std::vector<std::uint8_t> VirtualAmplifierTag::answer(const std::vector<std::uin
     case 0xB0: {
       if (length > largestChunk_) return status(kWrongLength);
       if (offset + length > kMemorySize) return status(kBeyondEnd);
-      flushWrites();
+      // A read from the start finds what the device has placed on the tag by
+      // now: a slow device's answer appears on a tag left on the reader.
+      if (!pending_.empty()) {
+        flushWrites();
+      } else if (offset == 0) {
+        refreshFromPeer();
+      }
       return status(kSuccess, std::vector<std::uint8_t>(memory_.begin() + static_cast<std::ptrdiff_t>(offset),
                                                         memory_.begin() + static_cast<std::ptrdiff_t>(offset + length)));
     }

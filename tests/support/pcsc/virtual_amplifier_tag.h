@@ -63,6 +63,8 @@ class VirtualAmplifierTag {
   bool connectToReader(std::uint16_t port);
   void startPeerSession();
   void flushWrites();
+  // The tag's memory as the device has left it now.
+  void refreshFromPeer();
   void loop();
 
   mutable std::mutex mutex_;
