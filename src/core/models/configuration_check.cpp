@@ -224,7 +224,7 @@ void checkSlots(Problems& problems, const OrvDeviceDsp& config, const OrvDeviceD
 
 std::vector<ConfigProblem> checkImageFrame(std::span<const std::uint8_t> image, const OrvDeviceDsp& description,
                                            const cfg_version& layout, const ModelNamer& modelName) {
-  const auto expected = static_cast<std::size_t>(std::max<std::int64_t>(layout.end, 0)) + 1;
+  const std::size_t expected = layout.imageSize();
   if (image.size() != expected) {
     return {{ConfigProblemKind::wrongSize, {}, std::to_string(image.size()), std::to_string(expected)}};
   }

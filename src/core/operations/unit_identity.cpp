@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "utils/cfg_versions.h"
+#include "utils/masked_bytes.h"
 
 std::vector<std::size_t> identityOffsets(const cfg_version& layout, std::size_t imageSize) {
   std::vector<std::int64_t> offsets{layout.relHW, layout.relFW};
@@ -27,11 +28,12 @@ void keepUnitIdentity(const cfg_version& layout, std::span<const std::uint8_t> u
 }
 
 void blankUnitOnlyBytes(const cfg_version& layout, std::span<std::uint8_t> image) {
-  std::vector<std::int64_t> offsets{layout.relHW, layout.relFW};
-  offsets.insert(offsets.end(), layout.pswGlobal.begin(), layout.pswGlobal.end());
-  offsets.insert(offsets.end(), layout.pswUser.begin(), layout.pswUser.end());
-  for (const std::int64_t offset : offsets) {
-    if (offset >= 0 && static_cast<std::size_t>(offset) < image.size()) image[static_cast<std::size_t>(offset)] = 0;
+  std::vector<std::size_t> offsets = passwordOffsets(layout);
+  for (const std::int64_t release : {layout.relHW, layout.relFW}) {
+    if (release >= 0) offsets.push_back(static_cast<std::size_t>(release));
+  }
+  for (const std::size_t offset : offsets) {
+    if (offset < image.size()) image[offset] = 0;
   }
 }
 

@@ -5,6 +5,7 @@
 // (inputs, outputs, slots) are those of block 0: block k adds k × nbytes. An
 // offset list holds the bytes of one number, least significant first.
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -163,6 +164,9 @@ class cfg_version {
   }
   // Beyond the table: every offset lies inside the image, counts and strides are sane.
   void checkJson(const JsonField& json) const;
+
+  // How many bytes an image of this layout has (end + 1; 1 for a broken end).
+  std::size_t imageSize() const { return static_cast<std::size_t>(end > 0 ? end : 0) + 1; }
 
   // Identity read straight from an image. The multi-byte readers give 0 when
   // the image is too short for their field; they never read outside it.

@@ -136,7 +136,7 @@ std::shared_ptr<OrvDeviceDsp> DeviceManagerBloc::loadDescription(std::int64_t id
 bool DeviceManagerBloc::decodeInto(OrvDeviceDsp& model, std::span<const std::uint8_t> image, const Tables& tables) {
   try {
     const cfg_version layout = tables.layouts->getVersionFromName(model.cfgversion);
-    const std::size_t needed = static_cast<std::size_t>(std::max<std::int64_t>(layout.end, 0)) + 1;
+    const std::size_t needed = layout.imageSize();
     if (image.size() < needed) {
       throw DecodeError("image of " + std::to_string(image.size()) + " bytes, layout " + layout.name + " needs " +
                         std::to_string(needed));
@@ -292,7 +292,7 @@ void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event
     return;
   }
   const cfg_version layout = tables.layouts->getVersionFromName(description->cfgversion);
-  const std::size_t size = static_cast<std::size_t>(std::max<std::int64_t>(layout.end, 0)) + 1;
+  const std::size_t size = layout.imageSize();
   BoundedFile file = readBoundedFile(*path, size);
   if (!file.ok()) {
     logError("DeviceManagerBloc: cannot read " + *path + ": " + file.reason, kTag);

@@ -1,7 +1,5 @@
 #include "screen/device_manager/headless_device_manager.h"
 
-#include <algorithm>
-
 #include "global_var.h"
 #include "models/orv_device_list.h"
 #include "platform/file_dialogs.h"
@@ -158,7 +156,7 @@ std::string modelHint(const std::vector<ConfigProblem>& problems) {
 DeviceManagerStateLoaded loadConfigurationFile(DeviceManagerSession& session, const CatalogueModel& model,
                                                const std::string& path) {
   // A missing, unreadable or oversized file says so in the terminal's terms.
-  readInputFile(path, static_cast<std::size_t>(std::max<std::int64_t>(model.layout.end, 0)) + 1);
+  readInputFile(path, model.layout.imageSize());
   std::vector<DeviceManagerState> states = session.run(LoadDeviceFileConfig{model.description}, path);
   const auto* loaded = findState<DeviceManagerStateConfigLoaded>(states);
   if (!loaded) {
