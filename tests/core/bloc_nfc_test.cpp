@@ -38,6 +38,16 @@ std::optional<std::string> lookupName(int id) {
   return found->second;
 }
 
+// A controller of its own on a tag a case scripted first, with what it emitted.
+struct OwnController {
+  explicit OwnController(ScriptedNfcPeer& tag) : bloc(clock, tag, lookupName) {
+    bloc.listen([this](const NfcState& s) { got.push_back(describe(s)); });
+  }
+  ManualScheduler clock;
+  NfcBloc bloc;
+  std::vector<std::string> got;
+};
+
 NfcBytes newImage() {
   NfcBytes image(kEnd + 1);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i * 13 + 5) & 0xFF);
@@ -347,14 +357,11 @@ TEST_F(NfcBlocTest, DirectWriteAnswersAndFailures) {
   for (const Case& c : cases) {
     ScriptedNfcPeer device(55, kEnd);
     c.script(device);
-    ManualScheduler clock;
-    NfcBloc writer(clock, device, lookupName);
-    std::vector<std::string> got;
-    writer.listen([&](const NfcState& s) { got.push_back(describe(s)); });
-    writer.add(NfcEvent_WriteDirect{55, newImage(), false, false, 20});
+    OwnController writer(device);
+    writer.bloc.add(NfcEvent_WriteDirect{55, newImage(), false, false, 20});
     device.present();
-    clock.advance(3s);
-    EXPECT_EQ(got.back(), c.expected);
+    writer.clock.advance(3s);
+    EXPECT_EQ(writer.got.back(), c.expected);
     EXPECT_EQ(device.writes().size(), c.writes) << c.expected;
   }
 }
@@ -409,35 +416,29 @@ TEST_F(NfcBlocTest, PasswordWriteOutcomes) {
   for (int variant = 0; variant < 2; ++variant) {
     ScriptedNfcPeer device(55, kEnd);
     if (variant == 0) device.echoWrongPassword();
-    ManualScheduler clock;
-    NfcBloc locker(clock, device, lookupName);
-    std::vector<std::string> got;
-    locker.listen([&](const NfcState& s) { got.push_back(describe(s)); });
-    locker.add(NfcEvent_ReadForPsw{55, false});
+    OwnController locker(device);
+    locker.bloc.add(NfcEvent_ReadForPsw{55, false});
     device.present();
     if (variant == 1) device.stopAnswering(1);
-    locker.add(NfcEvent_SetUserPsw{0x0102});
+    locker.bloc.add(NfcEvent_SetUserPsw{0x0102});
     device.present();
-    EXPECT_EQ(got.back(), "NfcState_CommKO(text: SOMETHING GONE WRONG)") << variant;
+    EXPECT_EQ(locker.got.back(), "NfcState_CommKO(text: SOMETHING GONE WRONG)") << variant;
     EXPECT_EQ(device.stops().back(), (ScriptedNfcPeer::Stop{"SOMETHING GONE WRONG", false}));
   }
 
   // A password frame the tag did not take is never reported as set.
   ScriptedNfcPeer refusing(55, kEnd);
-  ManualScheduler clock;
-  NfcBloc locker(clock, refusing, lookupName);
-  std::vector<std::string> got;
-  locker.listen([&](const NfcState& s) { got.push_back(describe(s)); });
-  locker.add(NfcEvent_ReadForPsw{55, true});
+  OwnController locker(refusing);
+  locker.bloc.add(NfcEvent_ReadForPsw{55, true});
   refusing.present();
   refusing.refuseWrites();
-  locker.add(NfcEvent_SetUserPsw{0x0102});
+  locker.bloc.add(NfcEvent_SetUserPsw{0x0102});
   refusing.present();
-  EXPECT_EQ(got.back(), "NfcState_CommKO(text: Error waiting ACK)");
+  EXPECT_EQ(locker.got.back(), "NfcState_CommKO(text: Error waiting ACK)");
 
   refusing.failNextStart();
-  locker.add(NfcEvent_SetUserPsw{0x0102});
-  EXPECT_EQ(got.back(), "NfcState_CommKO(text: Exception while NFC psw writing)");
+  locker.bloc.add(NfcEvent_SetUserPsw{0x0102});
+  EXPECT_EQ(locker.got.back(), "NfcState_CommKO(text: Exception while NFC psw writing)");
 }
 
 // ---- Bridge -----------------------------------------------------------------------
@@ -511,14 +512,11 @@ TEST_F(NfcBlocTest, BridgeIdentification) {
     bridge.actAsBridge();
     bridge.setAttachedDevice(12);
     c.script(bridge);
-    ManualScheduler clock;
-    NfcBloc searcher(clock, bridge, lookupName);
-    std::vector<std::string> got;
-    searcher.listen([&](const NfcState& s) { got.push_back(describe(s)); });
-    searcher.add(NfcEvent_StartSearchSession{});
+    OwnController searcher(bridge);
+    searcher.bloc.add(NfcEvent_StartSearchSession{});
     bridge.present();
     bridge.present();
-    EXPECT_EQ(got.back(), c.expected);
+    EXPECT_EQ(searcher.got.back(), c.expected);
   }
 }
 
@@ -549,34 +547,28 @@ TEST_F(NfcBlocTest, TheAnswerOfASlowDeviceIsAwaited) {
     SCOPED_TRACE(c.expected);
     ScriptedNfcPeer device(55, kEnd);
     c.script(device);
-    ManualScheduler clock;
-    NfcBloc bloc(clock, device, lookupName);
-    std::vector<std::string> got;
-    bloc.listen([&](const NfcState& s) { got.push_back(describe(s)); });
-    c.request(bloc);
+    OwnController own(device);
+    c.request(own.bloc);
     device.present();
     if (c.secondPresentation) device.present();
-    for (int i = 0; i < 100 && (got.empty() || got.back().find("Written") == std::string::npos); ++i) {
-      clock.advance(100ms);
+    for (int i = 0; i < 100 && (own.got.empty() || own.got.back().find("Written") == std::string::npos); ++i) {
+      own.clock.advance(100ms);
     }
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), c.expected);
+    ASSERT_FALSE(own.got.empty());
+    EXPECT_EQ(own.got.back(), c.expected);
   }
 
   // The password the device took is confirmed once it answers.
   ScriptedNfcPeer device(55, kEnd);
-  ManualScheduler clock;
-  NfcBloc locker(clock, device, lookupName);
-  std::vector<std::string> got;
-  locker.listen([&](const NfcState& s) { got.push_back(describe(s)); });
-  locker.add(NfcEvent_ReadForPsw{55, false});
+  OwnController locker(device);
+  locker.bloc.add(NfcEvent_ReadForPsw{55, false});
   device.present();
   device.answerAfterReads(4);
-  locker.add(NfcEvent_SetUserPsw{0x0102});
+  locker.bloc.add(NfcEvent_SetUserPsw{0x0102});
   device.present();
-  EXPECT_NE(got.back(), "NfcState_OpDone");  // its own request was read first
-  clock.advance(400ms);
-  EXPECT_EQ(got.back(), "NfcState_OpDone");
+  EXPECT_NE(locker.got.back(), "NfcState_OpDone");  // its own request was read first
+  locker.clock.advance(400ms);
+  EXPECT_EQ(locker.got.back(), "NfcState_OpDone");
   EXPECT_EQ(device.password(), 0x0102);
 }
 
