@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,9 +32,12 @@ BoundedFile readBoundedFile(const std::string& path, std::size_t limit) {
     return failed(BoundedFile::Failure::notAFile, 0);
   }
   BoundedFile file;
-  file.bytes.resize(limit + 1);
+  // Room as the file grows, never more than one byte past the limit: a small
+  // file under a large limit costs what it holds.
+  constexpr std::size_t kChunk = 64 * 1024;
   std::size_t done = 0;
-  while (done < file.bytes.size()) {
+  while (done < limit + 1) {
+    if (file.bytes.size() == done) file.bytes.resize(std::min(limit + 1, done + kChunk));
     const ssize_t n = ::read(fd, file.bytes.data() + done, file.bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
