@@ -29,6 +29,7 @@ std::vector<std::uint8_t> unitImage() {
   const Channel_Plans plans = Channel_Plans::getFromJsonAsset();
   for (std::size_t i = 0; i < 8; ++i) {
     model.slots.at(i).enable = true;
+    model.slots.at(i).inNum = 1;  // UHF: the channels below are UHF channels
     model.slots.at(i).inIndex = static_cast<std::int64_t>(24 + 4 * i);
     model.slots.at(i).outIndex = static_cast<std::int64_t>(24 + 4 * i);
   }
