@@ -111,6 +111,9 @@ NfcBytes ScriptedNfcPeer::readRaw(std::size_t count) {
     content = lastWrite_;
   } else if (answer_) {
     content = *answer_;
+    const int command = content[3];
+    const bool stored = command == kWriteCommand || command == kPasswordCommand;
+    if (stored && frameBackAfter_ >= 0 && ++answerReads_ >= frameBackAfter_) answer_.reset();
   } else {
     content = configFrame();
   }
@@ -123,6 +126,7 @@ bool ScriptedNfcPeer::writeRaw(const NfcBytes& bytes) {
   writes_.push_back(bytes);
   lastWrite_ = bytes;
   readsBeforeAnswer_ = answerAfterReads_;
+  answerReads_ = 0;
   takeFrame(bytes);
   return true;
 }
@@ -160,17 +164,49 @@ void ScriptedNfcPeer::takeFrame(const NfcBytes& bytes) {
     int direction = 0x00;
     if (!headerOk || !crcOk) {
       direction = 0x00;
-    } else if (side_ == Side::device && bytes[1] != deviceId_) {
+    } else if (bytes[1] != (side_ == Side::bridge && attachedId_ ? attachedId_ : deviceId_)) {
       direction = kNfcDirectionNotForMe;
     } else {
       direction = kNfcDirectionDone;
-      if (side_ == Side::device) image_.assign(bytes.begin() + 16, bytes.end() - 2);
+      // The bridge hands the image on to the device behind it.
+      if (storesWrites_) image_.assign(bytes.begin() + 16, bytes.end() - 2);
     }
     if (answerDirection_) direction = *answerDirection_;
     answer_ = answerHeader(deviceId_, kWriteCommand, direction);
     return;
   }
   answer_ = answerHeader(deviceId_, command, 0x00);
+}
+
+namespace {
+
+class PeerChannel : public NfcTagChannel {
+ public:
+  explicit PeerChannel(ScriptedNfcPeer& peer) : peer_(peer) {}
+  bool awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds) override {
+    return !stop && peer_.isAvailable() && peer_.holdForChannel();
+  }
+  NfcBytes read(std::size_t count) override { return peer_.readRaw(count); }
+  bool write(const NfcBytes& bytes) override { return peer_.writeRaw(bytes); }
+  std::string description() const override { return "scripted tag"; }
+
+ private:
+  ScriptedNfcPeer& peer_;
+};
+
+}  // namespace
+
+bool ScriptedNfcPeer::holdForChannel() {
+  heldHandle_ = nextHandle_++;
+  if (side_ == Side::device) {
+    answer_ = std::move(placedAnswer_);
+    placedAnswer_.reset();
+  }
+  return true;
+}
+
+std::unique_ptr<NfcTagChannel> ScriptedNfcPeer::openChannel(const std::string&) {
+  return std::make_unique<PeerChannel>(*this);
 }
 
 void ScriptedNfcPeer::releaseTag(std::uint64_t handle) {

@@ -53,6 +53,12 @@ class ScriptedNfcPeer : public NfcTagService {
   // write the next `reads` reads still find the tool's own request (-1: the
   // device never answers).
   void answerAfterReads(int reads) { answerAfterReads_ = reads; }
+  // Once its answer to a write or a password was read this many times, the
+  // device puts its configuration frame back on the tag (-1: not before the
+  // next session).
+  void frameBackAfterAnswerReads(int reads) { frameBackAfter_ = reads; }
+  // A device that answers a configuration write as done but keeps its old image.
+  void forgetWrites() { storesWrites_ = false; }
   // After a password write the answer echoes another password.
   void echoWrongPassword() { echoWrongPassword_ = true; }
   // Bridge: the device behind it, and the direction of its identification answer.
@@ -97,6 +103,11 @@ class ScriptedNfcPeer : public NfcTagService {
   NfcBytes readRaw(std::size_t count) override;
   bool writeRaw(const NfcBytes& bytes) override;
   void releaseTag(std::uint64_t handle) override;
+  // A channel on which the tag lies at once (unless unavailable): the link's
+  // reads and writes are the raw ones.
+  std::unique_ptr<NfcTagChannel> openChannel(const std::string& reader) override;
+  // The channel's tag is laid on the reader: held, with the device's frame on it.
+  bool holdForChannel();
 
  private:
   NfcBytes answerHeader(int deviceId, int command, int direction) const;
@@ -116,8 +127,11 @@ class ScriptedNfcPeer : public NfcTagService {
   std::optional<int> answerDirection_;
   int answerAfterReads_ = 0;
   int readsBeforeAnswer_ = 0;  // left of answerAfterReads_ since the last write
+  int frameBackAfter_ = 1;
+  int answerReads_ = 0;        // reads of the current answer
   NfcBytes lastWrite_;
   bool echoWrongPassword_ = false;
+  bool storesWrites_ = true;
   int attachedId_ = 0;
   int identifyDirection_ = kNfcDirectionDone;
   std::optional<NfcBytes> ndef_;

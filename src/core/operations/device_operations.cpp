@@ -43,6 +43,16 @@ OperationOutcome outcomeOf(const UsbError& error) {
       return failed(OperationResult::shortPacket, error.what());
     case UsbFailure::notConfirmed:
       return failed(OperationResult::notConfirmed, error.what());
+    case UsbFailure::noTag:
+      return failed(OperationResult::noTag, error.what());
+    case UsbFailure::tagLost:
+      return failed(OperationResult::tagLost, error.what());
+    case UsbFailure::cancelled:
+      return failed(OperationResult::cancelled, error.what());
+    case UsbFailure::wrongDevice:
+      return failed(OperationResult::wrongDevice, error.what());
+    case UsbFailure::badAnswer:
+      return failed(OperationResult::badAnswer, error.what());
     case UsbFailure::other:
       break;
   }
@@ -77,6 +87,17 @@ std::string outcomeText(const OperationOutcome& outcome, const std::string& unit
       return t().fail_wrong_password;
     case OperationResult::refused:
       return fill(t().fail_config_refused, {problemsText(outcome.problems)});
+    case OperationResult::noTag:
+      return fill(t().fail_no_tag, {unitName});
+    case OperationResult::tagLost:
+      return fill(t().fail_tag_lost, {unitName});
+    case OperationResult::cancelled:
+      return fill(t().fail_cancelled, {unitName});
+    case OperationResult::wrongDevice:
+      return fill(t().fail_wrong_device,
+                  {unitName, outcome.foundDevice ? std::to_string(*outcome.foundDevice) : std::string("?")});
+    case OperationResult::badAnswer:
+      return fill(t().fail_bad_answer, {unitName});
     case OperationResult::unknown:
       break;
   }
@@ -112,10 +133,15 @@ OperationOutcome UnitOperation::readUnit(UnitLink& link) {
   return {};
 }
 
-OperationOutcome UnitOperation::writeVerified(UnitLink& link, std::vector<std::uint8_t> image) {
+OperationOutcome UnitOperation::writeVerified(UnitLink& link, std::vector<std::uint8_t> image,
+                                             std::optional<int> newPassword) {
   written_.clear();
   try {
-    link.writeImage(image);
+    if (newPassword) {
+      link.writeUserPassword(image, *newPassword);
+    } else {
+      link.writeImage(image);
+    }
   } catch (const UsbError& error) {
     return outcomeOf(error);
   }
@@ -200,5 +226,5 @@ OperationOutcome PasswordOperation::finish(UnitLink& link, std::optional<std::in
   image.at(static_cast<std::size_t>(model_.layout.pswUser[0])) = static_cast<std::uint8_t>(newPassword & 0xFF);
   image.at(static_cast<std::size_t>(model_.layout.pswUser[1])) = static_cast<std::uint8_t>((newPassword >> 8) & 0xFF);
   logInfo("new user password for the unit: ***", kTag);
-  return writeVerified(link, std::move(image));
+  return writeVerified(link, std::move(image), static_cast<int>(newPassword));
 }

@@ -34,7 +34,13 @@ enum class OperationResult {
   notConfirmed,   // the write began but was not acknowledged to its end
   notVerified,    // acknowledged, but the unit does not hold what was sent
   wrongPassword,
-  refused,        // the configuration breaks the model's rules: nothing was sent
+  refused,
+  // NFC
+  noTag,          // no tag on the reader in time: nothing was sent
+  tagLost,        // the tag stopped answering before anything was sent
+  cancelled,      // canceled before anything was sent
+  wrongDevice,    // another device answered: nothing was sent
+  badAnswer,      // the unit's frame could not be used: nothing was sent        // the configuration breaks the model's rules: nothing was sent
   unknown,
 };
 
@@ -43,6 +49,7 @@ struct OperationOutcome {
   std::string detail;                   // the link's or the codec's own words, for the log
   std::vector<ConfigProblem> problems;  // refused: what is wrong
   std::vector<std::string> differing;   // notVerified: the settings that differ
+  std::optional<int> foundDevice;       // wrongDevice: the device that answered instead
   bool ok() const { return result == OperationResult::done; }
 };
 
@@ -81,8 +88,10 @@ class UnitOperation {
   const UnitModel& model() const { return model_; }
 
  protected:
-  // Sends `image` and reads the unit back; `written_` holds what it now holds.
-  OperationOutcome writeVerified(UnitLink& link, std::vector<std::uint8_t> image);
+  // Sends `image` (as a new user password when given) and reads the unit
+  // back; `written_` holds what it now holds.
+  OperationOutcome writeVerified(UnitLink& link, std::vector<std::uint8_t> image,
+                                 std::optional<int> newPassword = std::nullopt);
 
   UnitModel model_;
   std::vector<std::uint8_t> unitImage_;

@@ -16,6 +16,12 @@ class UnitLink {
   virtual std::vector<std::uint8_t> readImage() = 0;
   // Returns once the unit acknowledged every packet of the image.
   virtual void writeImage(const std::vector<std::uint8_t>& image) = 0;
+  // A new user password: `image` is the unit's image holding it. A link with
+  // a command of its own for the password overrides this.
+  virtual void writeUserPassword(const std::vector<std::uint8_t>& image, int password) {
+    (void)password;
+    writeImage(image);
+  }
 };
 
 // What a running exchange is doing, for a progress display.

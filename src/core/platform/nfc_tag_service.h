@@ -13,6 +13,8 @@
 // operations fail at once. Screens that wait for a reader watch the
 // service's availability instead of asking it again and again.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,6 +39,22 @@ struct NfcTag {
 class NfcSessionError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A tag on a reader reached from a link's own thread, one call after the
+// other: for device operations that block (the CLI, a screen's worker).
+class NfcTagChannel {
+ public:
+  virtual ~NfcTagChannel() = default;
+  // Waits until a tag lies on the reader and answers; false when `stop` was
+  // set or `patience` ran out first.
+  virtual bool awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds patience) = 0;
+  // n bytes from the start of the tag's memory; empty when the tag did not answer.
+  virtual std::vector<std::uint8_t> read(std::size_t count) = 0;
+  // Writes from the start of the tag's memory; false when the tag did not take it all.
+  virtual bool write(const std::vector<std::uint8_t>& bytes) = 0;
+  // What the reader and the tag are, for the log.
+  virtual std::string description() const = 0;
 };
 
 class NfcTagService {
@@ -65,6 +83,13 @@ class NfcTagService {
   virtual bool writeRaw(const std::vector<std::uint8_t>& bytes) = 0;
   // Done with the tag of that presentation; a stale handle is ignored.
   virtual void releaseTag(std::uint64_t handle) = 0;
+
+  // A channel to the tag on `reader` (any reader when empty), for the device
+  // operations; nothing when this service has no such channel.
+  virtual std::unique_ptr<NfcTagChannel> openChannel(const std::string& reader) {
+    (void)reader;
+    return nullptr;
+  }
 
   // Keeps its handler watching while it lives (also past the service).
   class AvailabilityWatch;

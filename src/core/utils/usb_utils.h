@@ -36,6 +36,12 @@ enum class UsbFailure {
   stoppedAnswering,  // a transfer timed out, stalled, or the unit went away mid-exchange
   shortPacket,       // a packet shorter than 64 bytes: the reply was cut off
   notConfirmed,      // a write that failed after it began: the unit may hold old or partial data
+  // NFC
+  noTag,             // no tag was laid on the reader in time
+  tagLost,           // the tag stopped answering before anything was sent
+  cancelled,         // the user canceled before anything was sent
+  wrongDevice,       // another device answered
+  badAnswer,         // an answer that cannot be used: damaged, cut short, no release
   other,             // anything else (descriptors unreadable, no registered entry)
 };
 

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "nfc_management/nfc_answer_timing.h"
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "platform/nfc_tag_service.h"
 #include "platform/scheduler.h"
@@ -234,12 +235,9 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
     std::optional<Scheduler::Clock::time_point> answerRead;
   };
 
-  // The pause between the direct write and reading the device's answer.
-  static constexpr std::chrono::milliseconds kAnswerDelay{3000};
-  // A tag left on a desktop reader holds the tool's own request until the
-  // device answers: it is read again this often, for at most this long.
-  static constexpr std::chrono::milliseconds kAnswerPoll{100};
-  static constexpr std::chrono::milliseconds kAnswerWait{5000};
+  static constexpr std::chrono::milliseconds kAnswerDelay = nfc_timing::kAnswerDelay;
+  static constexpr std::chrono::milliseconds kAnswerPoll = nfc_timing::kAnswerPoll;
+  static constexpr std::chrono::milliseconds kAnswerWait = nfc_timing::kAnswerWait;
 
   explicit NfcBloc(Scheduler& scheduler);
   NfcBloc(Scheduler& scheduler, NfcTagService& service, DeviceNameLookup lookup = {});

@@ -1,0 +1,207 @@
+#include "operations/nfc_unit_link.h"
+
+#include <exception>
+#include <thread>
+
+#include "models/orv_device_dsp.h"
+#include "nfc_management/nfc_answer_timing.h"
+#include "nfc_management/nfc_map_memory_v1.h"
+#include "utils/cfg_versions.h"
+#include "platform/nfc_tag_service.h"
+#include "utils/debug_console.h"
+#include "utils/usb_utils.h"
+
+namespace {
+
+constexpr std::string_view kTag = "nfc_unit_link";
+constexpr int kWriteCommand = 101;
+constexpr int kPasswordCommand = 105;
+constexpr std::size_t kDirectionOffset = 5;
+constexpr std::size_t kDeviceIdOffset = 1;
+
+int payloadOf(const std::vector<std::uint8_t>& frame) { return frame[6] + frame[7] * 256; }
+
+std::string seconds(std::chrono::milliseconds span) { return std::to_string(span.count() / 1000) + " s"; }
+
+int hexAddress(const std::optional<std::string>& text) {
+  if (!text) return NfcGeneralHeader::kDefaultDsqStartAddress;
+  try {
+    return static_cast<int>(std::stol(*text, nullptr, 16));
+  } catch (const std::exception&) {
+    return NfcGeneralHeader::kDefaultDsqStartAddress;
+  }
+}
+
+}  // namespace
+
+NfcTarget nfcTargetOf(const OrvDeviceDsp& description, const cfg_version& layout, int customerId) {
+  NfcTarget target;
+  target.deviceId = static_cast<int>(description.deviceId);
+  target.customerId = customerId;
+  target.end = static_cast<int>(layout.end);
+  target.throughBridge = description.type == OrvDeviceType::DSPBRDG;
+  target.dsqStartAddress = hexAddress(description.dsqCfgAddress);
+  target.jumpNfcAck = description.jumpNfcAck;
+  target.checkFirmware = !target.throughBridge;
+  target.supportNewLib = description.newLib.support;
+  target.fwMin = static_cast<int>(description.newLib.fwmin);
+  return target;
+}
+
+NfcUnitLink::NfcUnitLink(NfcTagChannel& tag, NfcTarget target, const std::atomic<bool>& stop, LinkProgress progress,
+                         std::chrono::milliseconds tagPatience)
+    : tag_(tag), target_(target), stop_(stop), progress_(std::move(progress)), tagPatience_(tagPatience) {}
+
+void NfcUnitLink::throwIfStopped() const {
+  if (!stop_) return;
+  throw UsbError(sent_ ? UsbFailure::notConfirmed : UsbFailure::cancelled,
+                 sent_ ? "canceled after the request went out" : "canceled before anything was sent");
+}
+
+void NfcUnitLink::pause(std::chrono::milliseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  for (;;) {
+    throwIfStopped();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(20)));
+  }
+}
+
+void NfcUnitLink::awaitTag() {
+  if (tagFound_) return;
+  if (!tag_.awaitTag(stop_, tagPatience_)) {
+    throwIfStopped();
+    throw UsbError(UsbFailure::noTag, "no tag on the reader within " + seconds(tagPatience_));
+  }
+  tagFound_ = true;
+  logInfo("tag: " + tag_.description(), kTag);
+}
+
+bool NfcUnitLink::isConfigFrame(const std::vector<std::uint8_t>& frame) const {
+  const auto size = static_cast<std::size_t>(target_.end) + 19;
+  if (frame.size() < size) return false;
+  const int direction = frame[kDirectionOffset];
+  // Only a frame announcing the whole image is the unit's: a short answer
+  // left on the tag may be followed by the tool's own last image.
+  return (direction == kNfcDirectionDone || direction == 1) && payloadOf(frame) == target_.end + 3;
+}
+
+bool NfcUnitLink::isShortAnswer(const std::vector<std::uint8_t>& frame) const {
+  return frame.size() >= NfcGeneralHeader::kSize && frame[kDirectionOffset] != kNfcDirectionToDevice;
+}
+
+std::optional<std::vector<std::uint8_t>> NfcUnitLink::awaitAnswer(
+    std::size_t count, bool (NfcUnitLink::*answered)(const std::vector<std::uint8_t>&) const) {
+  const auto until = std::chrono::steady_clock::now() + target_.timing.wait;
+  for (;;) {
+    throwIfStopped();
+    std::vector<std::uint8_t> content = tag_.read(count);
+    if (content.empty()) {
+      throw UsbError(sent_ ? UsbFailure::notConfirmed : UsbFailure::tagLost, "the tag did not answer a read");
+    }
+    if ((this->*answered)(content)) return content;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    pause(target_.timing.poll);
+  }
+}
+
+void NfcUnitLink::checkFrame(const std::vector<std::uint8_t>& frame) {
+  if (!configFrameCrcMatches(frame, target_.end + 3)) {
+    throw UsbError(UsbFailure::badAnswer, "the image CRC of the unit's frame differs");
+  }
+  const int answering = frame[kDeviceIdOffset];
+  if (answering != target_.deviceId) {
+    foundDevice_ = answering;
+    throw UsbError(UsbFailure::wrongDevice, "device " + std::to_string(answering) + " answered, not " +
+                                                std::to_string(target_.deviceId));
+  }
+  const int hardware = frame[kNfcHwRelOffset];
+  const int firmware = frame[kNfcFwRelOffset];
+  if (hardware == 0 || firmware == 0) {
+    throw UsbError(UsbFailure::badAnswer, "the frame gives hardware " + std::to_string(hardware) + " and firmware " +
+                                              std::to_string(firmware));
+  }
+  if (target_.checkFirmware) {
+    const bool fits = target_.supportNewLib ? firmware >= target_.fwMin : firmware <= target_.fwMin;
+    if (!fits) {
+      // The other model of the library pair answered.
+      foundDevice_ = target_.supportNewLib ? target_.deviceId : target_.deviceId * 10;
+      throw UsbError(UsbFailure::wrongDevice, "firmware " + std::to_string(firmware) + " belongs to device " +
+                                                  std::to_string(*foundDevice_));
+    }
+  }
+}
+
+std::vector<std::uint8_t> NfcUnitLink::readImage() {
+  awaitTag();
+  if (progress_) progress_(LinkPhase::reading, 0, 1);
+  const auto size = static_cast<std::size_t>(target_.end) + 19;
+  const std::optional<std::vector<std::uint8_t>> frame = awaitAnswer(size, &NfcUnitLink::isConfigFrame);
+  if (!frame) {
+    throw UsbError(sent_ ? UsbFailure::notConfirmed : UsbFailure::badAnswer,
+                   "the tag held no configuration frame of the unit within " + seconds(target_.timing.wait));
+  }
+  checkFrame(*frame);
+  if (progress_) progress_(LinkPhase::reading, 1, 1);
+  return std::vector<std::uint8_t>(frame->begin() + static_cast<std::ptrdiff_t>(kNfcImageOffset),
+                                   frame->begin() + static_cast<std::ptrdiff_t>(kNfcImageOffset) + target_.end + 1);
+}
+
+std::optional<std::vector<std::uint8_t>> NfcUnitLink::request(const std::vector<std::uint8_t>& frame, bool awaitAck,
+                                                              std::chrono::milliseconds delay) {
+  throwIfStopped();
+  sent_ = true;
+  if (!tag_.write(frame)) throw UsbError(UsbFailure::notConfirmed, "the tag did not take the whole request");
+  if (!awaitAck) return std::nullopt;
+  pause(delay);
+  return awaitAnswer(NfcGeneralHeader::kSize, &NfcUnitLink::isShortAnswer);
+}
+
+void NfcUnitLink::writeImage(const std::vector<std::uint8_t>& image) {
+  awaitTag();
+  if (progress_) progress_(LinkPhase::writing, 0, 1);
+  NfcGeneralHeader header(1, target_.deviceId, target_.customerId, kWriteCommand, 1, kNfcDirectionToDevice, 0);
+  header.SetCFGsize(target_.end);
+  if (target_.throughBridge) {
+    header.SetValue(header.payloadLenght() - 2);
+    header.SetDSQstartAddress(target_.dsqStartAddress);
+  }
+  // The bridge and units that skip the acknowledgement leave no answer: the read-back confirms.
+  const bool acknowledged = !target_.throughBridge && !target_.jumpNfcAck;
+  const std::optional<std::vector<std::uint8_t>> answer =
+      request(buildConfigFrame(header, image), acknowledged, target_.timing.delay);
+  if (acknowledged) {
+    if (!answer) {
+      throw UsbError(UsbFailure::notConfirmed, "no answer to the write within " +
+                                                   seconds(target_.timing.delay + target_.timing.wait));
+    }
+    const int direction = (*answer)[kDirectionOffset];
+    logInfo("write answered with direction " + std::to_string(direction), kTag);
+    if (direction != kNfcDirectionDone) {
+      throw UsbError(UsbFailure::notConfirmed, "the unit did not take the write (direction " +
+                                                   std::to_string(direction) + ")");
+    }
+  }
+  if (progress_) progress_(LinkPhase::writing, 1, 1);
+}
+
+void NfcUnitLink::writeUserPassword(const std::vector<std::uint8_t>& image, int password) {
+  (void)image;
+  awaitTag();
+  if (progress_) progress_(LinkPhase::writing, 0, 1);
+  const NfcGeneralHeader header(1, kNfcSpecialDeviceId, target_.customerId, kPasswordCommand, 1,
+                                kNfcDirectionToDevice, 4);
+  const bool acknowledged = !target_.jumpNfcAck;
+  const std::optional<std::vector<std::uint8_t>> answer =
+      request(buildPasswordFrame(header, password), acknowledged, std::chrono::milliseconds(0));
+  if (acknowledged) {
+    if (!answer) throw UsbError(UsbFailure::notConfirmed, "no answer to the password within " +
+                                                              seconds(target_.timing.wait));
+    // The unit echoes the password it now holds.
+    if ((*answer)[0] + (*answer)[1] * 256 != password) {
+      throw UsbError(UsbFailure::notConfirmed, "the unit's answer holds another password");
+    }
+  }
+  if (progress_) progress_(LinkPhase::writing, 1, 1);
+}
