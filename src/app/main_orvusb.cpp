@@ -16,7 +16,7 @@
 #include "platform/app_version.h"
 #include "platform/nfc_service_choice.h"
 #include "platform/start_up_preparation.h"
-#include "platform/usb_worker.h"
+#include "platform/link_worker.h"
 #include "report/report_command.h"
 #include "screen/device_manager/headless_device_manager.h"
 #include "utils/debug_console.h"
@@ -130,5 +130,6 @@ int main(int argc, char** argv) {
   const int status = application.exec();
   // A write under way ends before the process does.
   usbWorker().finish();
+  nfcWorker().finish();
   return status;
 }

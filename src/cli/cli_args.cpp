@@ -12,7 +12,7 @@ struct CommandInfo {
   bool needsModel;
   bool needsOut;
   bool needsInput;     // one FILE or JSON operand
-  bool takesPassword;  // --password-stdin
+  bool takesPassword;  // --password-stdin; such a command also takes --link and --reader
   const char* synopsis;  // after the command's name
   const char* summary;   // one line, for the short help
   const char* help;      // the paragraph of the full help
@@ -22,19 +22,25 @@ struct CommandInfo {
 const std::vector<std::pair<std::string_view, CommandInfo>>& commands() {
   static const std::vector<std::pair<std::string_view, CommandInfo>> table = {
       {"list",
-       {CliCommand::list, false, false, false, false, "", "USB models and which are attached",
+       {CliCommand::list, false, false, false, false, " [--link nfc [--reader NAME]]",
+        "USB models and which are attached",
         R"(The catalogue's USB models, one a line: name, device ID (the USB
-product ID), USB ID (vendor:product in hex), "attached" or "detached".)"}},
+product ID), USB ID (vendor:product in hex), "attached" or "detached".
+With --link nfc: the NFC readers, one a line, each with what lies on it:
+the device ID and name of the NFC model whose tag answers (directly or
+behind a BRDG-02), "no tag", or "a tag no device answers on".)"}},
       {"read",
-       {CliCommand::read, true, true, false, true, " --model ID --out FILE [--password-stdin]",
+       {CliCommand::read, true, true, false, true,
+        " --model ID --out FILE [--password-stdin] [--link nfc [--reader NAME]]",
         "save the device's configuration to FILE",
-        R"(Reads the device's configuration memory over USB and saves it as a
+        R"(Reads the device's configuration memory (over USB, or with --link nfc
+through the tag on an NFC reader) and saves it as a
 configuration file, the same bytes the application's SAVE writes
 (hardware and firmware release bytes and both passwords set to 0). Bytes
 of the device that no setting of the model means are named in a warning
 and saved as the model's own values.)"}},
       {"write",
-       {CliCommand::write, true, false, true, true, " --model ID FILE [--password-stdin]",
+       {CliCommand::write, true, false, true, true, " --model ID FILE [--password-stdin] [--link nfc [--reader NAME]]",
         "write the configuration FILE to the device",
         R"(Writes the configuration file FILE to the device. FILE is checked first
 (model, size, every value within the model's ranges, every filter inside
@@ -106,6 +112,11 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
   if (options.passwordFromStdin && !info.takesPassword) {
     throw UsageError(commandName + " takes no --password-stdin (only read and write ask for a password)");
   }
+  const bool takesLink = info.takesPassword || info.command == CliCommand::list;
+  if (options.link == CliLink::nfc && !takesLink) {
+    throw UsageError(commandName + " takes no --link (only list, read and write talk to a device)");
+  }
+  if (options.reader && options.link != CliLink::nfc) throw UsageError("--reader goes with --link nfc");
   if (info.needsInput) {
     if (operands.empty()) throw UsageError(commandName + " needs a file" + usage);
     if (operands.size() > 1) {
@@ -161,6 +172,14 @@ void takeOption(const std::vector<std::string>& args, std::size_t& i, ScannedArg
   } else if (isOption(arg, "--model")) {
     if (options.model) throw UsageError("--model given twice");
     options.model = parseModel(valueOf(args, i, "--model"));
+  } else if (isOption(arg, "--link")) {
+    const std::string link = valueOf(args, i, "--link");
+    if (link != "usb" && link != "nfc") throw UsageError("--link takes usb or nfc (not '" + link + "')");
+    options.link = link == "nfc" ? CliLink::nfc : CliLink::usb;
+  } else if (isOption(arg, "--reader")) {
+    if (options.reader) throw UsageError("--reader given twice");
+    options.reader = valueOf(args, i, "--reader");
+    if (options.reader->empty()) throw UsageError("--reader needs a reader's name ('orvusb-cli list --link nfc' shows them)");
   } else if (isOption(arg, "--out")) {
     if (options.out) throw UsageError("--out given twice");
     options.out = valueOf(args, i, "--out");
@@ -238,7 +257,7 @@ std::string cliCommandHelp(std::string_view command) {
 std::string cliFullHelp() {
   std::string text = R"(orvusb-cli: the command-line companion of ORV USB.
 Reads, writes and converts the configuration of the DSP amplifiers attached
-by USB, for scripts and production lines.
+by USB or reached by NFC, for scripts, service benches and production lines.
 
 usage: orvusb-cli [--quiet] COMMAND [OPTIONS]
 
@@ -250,6 +269,9 @@ Options:
   --model ID        the device ID of the model, e.g. 210 ('list' shows them)
   --out FILE        where to save; the file is replaced only when complete
   --password-stdin  read the password of a locked device from standard input
+  --link usb|nfc    how list, read and write reach the device (usb by default);
+                    nfc: the NFC models, through a PC/SC reader
+  --reader NAME     with --link nfc, the reader to use (any reader otherwise)
   -q, --quiet       no log on standard error (errors are still reported)
   -h                short help;  --help  this help;  COMMAND --help  that command
   --version         the version
@@ -276,7 +298,10 @@ Exit status:
   1  a device or data error: unknown model ID, a file of another model or
      size, a value out of range, a filter outside the plan, device not
      attached, no permission to open it, wrong password, a device that stopped
-     answering or sent a short packet, a write not confirmed or not verified
+     answering or sent a short packet, a write not confirmed or not verified;
+     over NFC also no tag on the reader within 20 s, another device's tag, a
+     damaged frame, a tag that stops answering (each tag command is given up
+     after 2 s)
   2  a usage error: unknown command or option, missing operand
 
 USB permission:
@@ -292,5 +317,7 @@ Examples:
   orvusb-cli decode --model 210 site12.txt > site12.json
   orvusb-cli encode --model 210 site12.json --out site12.txt
   orvusb-cli write --model 210 --password-stdin site12.txt < password-file
+  orvusb-cli list --link nfc
+  orvusb-cli read --link nfc --model 101 --out roof3.txt
 )";
 }

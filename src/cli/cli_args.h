@@ -11,6 +11,7 @@
 #include <vector>
 
 enum class CliCommand { help, version, list, read, write, decode, encode, plans };
+enum class CliLink { usb, nfc };
 
 struct CliOptions {
   CliCommand command = CliCommand::help;
@@ -21,6 +22,8 @@ struct CliOptions {
   std::optional<std::int64_t> model;  // --model ID
   std::optional<std::string> out;     // --out FILE
   std::optional<std::string> input;   // FILE or JSON operand
+  CliLink link = CliLink::usb;        // --link usb|nfc
+  std::optional<std::string> reader;  // --reader NAME (NFC)
 };
 
 class UsageError : public std::runtime_error {

@@ -4,6 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +23,10 @@
 #include "models/orv_device.h"
 #include "models/orv_device_dsp.h"
 #include "models/orv_device_list.h"
+#include "nfc_management/nfc_map_memory_v1.h"
+#include "nfc_pcsc/pcsc_nfc_tag_service.h"
 #include "operations/device_operations.h"
+#include "operations/nfc_unit_link.h"
 #include "password_text.h"
 #include "screen/device_manager/bloc_device_manager.h"
 #include "screen/device_manager/headless_device_manager.h"
@@ -60,14 +66,114 @@ void attachOrFail(const Model& model) {
   orvUsbSetSecretOffsets(passwordOffsets(model.layout));
 }
 
+// ---- NFC ----------------------------------------------------------------------
+
+// How long read and write wait for the tag to be laid on the reader.
+constexpr std::chrono::seconds kTagPatience{20};
+
+// The command line has no UI thread: the PC/SC service's notices about readers go nowhere.
+class NoUiScheduler : public Scheduler {
+ public:
+  void post(Task) override {}
+  void postDelayed(std::chrono::milliseconds, Task) override {}
+  Clock::time_point now() const override { return Clock::now(); }
+};
+
+// The PC/SC service, or a failure that says how to get one.
+class PcscReaders {
+ public:
+  PcscReaders() : service_(scheduler_) {
+    if (!service_.daemonAnsweredAtStart()) {
+      throw CliError("the PC/SC daemon does not answer: start it ('sudo systemctl start pcscd') and run again");
+    }
+    if (service_.readers().empty()) throw CliError("no NFC reader is plugged in: plug one in and run again");
+  }
+  PcscNfcTagService& service() { return service_; }
+
+ private:
+  NoUiScheduler scheduler_;
+  PcscNfcTagService service_;
+};
+
+// A unit on the NFC reader (`reader`, or any), for the device operations.
+class CliNfcLink : public UnitLink {
+ public:
+  CliNfcLink(const Model& model, const std::optional<std::string>& reader) {
+    if (reader) {
+      const std::vector<std::string> names = readers_.service().readers();
+      if (std::find(names.begin(), names.end(), *reader) == names.end()) {
+        throw CliError("no NFC reader named '" + *reader + "': 'orvusb-cli list --link nfc' shows the readers");
+      }
+    }
+    channel_ = readers_.service().openChannel(reader.value_or(""));
+    link_.emplace(*channel_, nfcTargetOf(*model.description, model.layout, FlavorDefaults.customerId), stop_,
+                  LinkProgress{}, kTagPatience);
+  }
+  std::vector<std::uint8_t> readImage() override { return link_->readImage(); }
+  void writeImage(const std::vector<std::uint8_t>& image) override { link_->writeImage(image); }
+  void writeUserPassword(const std::vector<std::uint8_t>& image, int password) override {
+    link_->writeUserPassword(image, password);
+  }
+
+ private:
+  PcscReaders readers_;
+  std::unique_ptr<NfcTagChannel> channel_;
+  std::atomic<bool> stop_{false};
+  std::optional<NfcUnitLink> link_;
+};
+
+// Each reader and what lies on it.
+void runNfcList(const CliOptions& options, std::ostream& out) {
+  PcscReaders readers;
+  const OrvDeviceCategoryList catalogue = loadNfcCatalogue();
+  const auto nameOf = [&catalogue](int deviceId) -> std::string {
+    for (const OrvDeviceCategory& category : catalogue.categories) {
+      for (const auto& entry : category.devices) {
+        if (entry->deviceId == deviceId) return entry->name;
+      }
+    }
+    return "unknown device";
+  };
+  for (const std::string& reader : readers.service().readers()) {
+    if (options.reader && reader != *options.reader) continue;
+    const std::unique_ptr<NfcTagChannel> channel = readers.service().openChannel(reader);
+    const std::atomic<bool> stop{false};
+    if (!channel->awaitTag(stop, std::chrono::milliseconds(1500))) {
+      out << reader << "\tno tag\n";
+      continue;
+    }
+    const std::vector<std::uint8_t> header = channel->read(NfcGeneralHeader::kSize);
+    const bool answered = header.size() == NfcGeneralHeader::kSize &&
+                          (header[5] == kNfcDirectionDone || header[5] == 1);
+    if (!answered) {
+      out << reader << "\ta tag no device answers on\n";
+      continue;
+    }
+    out << reader << '\t' << int(header[1]) << '\t' << nameOf(header[1]) << '\n';
+  }
+}
+
+// ---- both links ------------------------------------------------------------------
+
+Model findModel(const CliOptions& options) {
+  return options.link == CliLink::nfc ? findNfcModel(*options.model) : findUsbModel(*options.model);
+}
+
+std::unique_ptr<UnitLink> openLink(const CliOptions& options, const Model& model) {
+  if (options.link == CliLink::nfc) return std::make_unique<CliNfcLink>(model, options.reader);
+  attachOrFail(model);
+  return std::make_unique<UsbUnitLink>(static_cast<int>(model.entry->deviceId));
+}
+
 // The CLI's way to read the unit again, where the window says READ.
-std::string readCommand(const Model& model) {
-  return "run 'orvusb-cli read --model " + std::to_string(model.entry->deviceId) + " --out FILE'";
+std::string readCommand(const Model& model, CliLink link) {
+  return std::string("run 'orvusb-cli read ") + (link == CliLink::nfc ? "--link nfc " : "") + "--model " +
+         std::to_string(model.entry->deviceId) + " --out FILE'";
 }
 
 // A failed operation ends the command with the application's text, naming the CLI's command.
-void orFail(const OperationOutcome& outcome, const Model& model) {
-  if (!outcome.ok()) throw CliError(outcomeText(outcome, model.entry->name, readCommand(model)));
+void orFail(const OperationOutcome& outcome, const Model& model, CliLink link) {
+  if (!outcome.ok()) throw CliError(outcomeText(outcome, model.entry->name, readCommand(model, link)));
 }
 
 // ---- passwords ------------------------------------------------------------------
@@ -118,7 +224,8 @@ std::optional<std::int64_t> passwordFor(const Model& model, const UnitOperation&
 
 // ---- commands ---------------------------------------------------------------------
 
-void runList(std::ostream& out) {
+void runList(const CliOptions& options, std::ostream& out) {
+  if (options.link == CliLink::nfc) return runNfcList(options, out);
   const OrvDeviceCategoryList catalogue = loadCatalogue();
   OrvUsbInitialize();
   for (const OrvDeviceCategory* category : usbCategories(catalogue)) {
@@ -173,12 +280,11 @@ void runPlans(std::ostream& out) {
 }
 
 void runRead(const CliOptions& options, std::ostream& note) {
-  const Model model = findUsbModel(*options.model);
-  attachOrFail(model);
-  UsbUnitLink link(static_cast<int>(model.entry->deviceId));
+  const Model model = findModel(options);
+  const std::unique_ptr<UnitLink> link = openLink(options, model);
   ReadOperation operation(model.unit());
-  orFail(operation.readUnit(link), model);
-  orFail(operation.finish(passwordFor(model, operation, options, "nothing was saved")), model);
+  orFail(operation.readUnit(*link), model, options.link);
+  orFail(operation.finish(passwordFor(model, operation, options, "nothing was saved")), model, options.link);
 
   DeviceManagerSession session;
   const std::vector<DeviceManagerState> states =
@@ -198,7 +304,7 @@ void runRead(const CliOptions& options, std::ostream& note) {
 }
 
 void runWrite(const CliOptions& options, std::ostream& note) {
-  const Model model = findUsbModel(*options.model);
+  const Model model = findModel(options);
   const std::string& path = *options.input;
   DeviceManagerSession session;
   const DeviceManagerStateLoaded loaded = loadConfigurationFile(session, model, path);
@@ -209,11 +315,10 @@ void runWrite(const CliOptions& options, std::ostream& note) {
   }
 
   WriteOperation operation(model.unit(), *loaded.device);
-  orFail(operation.prepare(), model);
-  attachOrFail(model);
-  UsbUnitLink link(static_cast<int>(model.entry->deviceId));
-  orFail(operation.readUnit(link), model);
-  orFail(operation.finish(link, passwordFor(model, operation, options, "nothing was written")), model);
+  orFail(operation.prepare(), model, options.link);
+  const std::unique_ptr<UnitLink> link = openLink(options, model);
+  orFail(operation.readUnit(*link), model, options.link);
+  orFail(operation.finish(*link, passwordFor(model, operation, options, "nothing was written")), model, options.link);
   note << "orvusb-cli: " << path << " written to " << model.entry->name << " and verified\n";
 }
 
@@ -262,7 +367,7 @@ void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& n
     case CliCommand::version:
       return;
     case CliCommand::list:
-      return runList(out);
+      return runList(options, out);
     case CliCommand::plans:
       return runPlans(out);
     case CliCommand::read:

@@ -49,6 +49,10 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "style_change_count.h"
 #include "report/installation_report.h"
 #include "utils/local_time.h"
+#include "i18n/strings.h"
+#include "operations/unit_identity.h"
+#include "widgets/nfc_widgets/wait_alert.h"
+#include <QElapsedTimer>
 #include "widgets/utils_widgets/report_details_dialog.h"
 #include "widgets/utils_widgets/password_req_widget.h"
 
@@ -140,14 +144,12 @@ class DeviceManagerScreenTest : public QObject {
   bool loggedNumber(const std::string& number) const {
     return std::regex_search(log_, std::regex("(^|[^0-9])" + number + "(?![0-9]|ms)"));
   }
-  // PSW, YES, and the tag presented: the new password is asked next.
+  // PSW and YES: the unit is read from the tag on the reader, the new password is asked next.
   void startNfcLock(DeviceManagerScreenV2* screen) {
     QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
     QTRY_VERIFY(shownChild<QDialog>(screen, "yesNoDialog") != nullptr);
     QTest::mouseClick(shownChild<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"),
                       Qt::LeftButton);
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
   }
 
  private Q_SLOTS:
@@ -217,20 +219,23 @@ class DeviceManagerScreenTest : public QObject {
     QVERIFY(!screen->floatingButton()->isVisible());
   }
 
+  // READ asks for the tag until one lies on the reader, then shows the unit's values.
   void nfcReadShowsProgressThenTheDevicesValues() {
+    peer_->setTagOnReader(false);
     DeviceManagerScreenV2* screen = openNfcDevice();
     const auto defaults = screen->model();
     pressFloatingAction(screen, "fabRead");
-    QTRY_VERIFY(peer_->sessionOpen());
     QTRY_VERIFY(shownChild<QDialog>(screen, "progressAlert") != nullptr);
-    QVERIFY(peer_->present());
+    QVERIFY(screen->linkBusy());
+    peer_->setTagOnReader(true);
     QTRY_VERIFY(screen->model() != defaults);
     QCOMPARE(screen->model()->outputs[0].att.value, description().outputs[0].att.min);
     QCOMPARE(filterSlot(*screen->model(), 4).inIndex, std::int64_t(30));
-    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
     QTRY_VERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
-    QVERIFY(!screen->nfcBuffer().empty());
+    QTRY_COMPARE(toastText(), QString::fromStdString(t().opresult));
+    QVERIFY(!screen->linkBusy());
   }
+
 
   // Under the application style sheet the settings list is built inside the
   // screen and an editor inside the navigator: each of their widgets is
@@ -298,14 +303,12 @@ class DeviceManagerScreenTest : public QObject {
     const QString defaultTitle = filterTitle();
 
     const auto before = screen->model();
-    screen->nfcRead();
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
+    screen->read();
     QTRY_VERIFY(screen->model() != before);
     QTRY_VERIFY(filterTitle() != defaultTitle);
     const QString readTitle = filterTitle();
     QCOMPARE(list->elementWidgets(), panels);
-    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QTRY_VERIFY(!screen->linkBusy());
 
     const fs::path file = dir_ / "in_place.txt";
     dialogs_->answerSave(file.string());
@@ -331,83 +334,71 @@ class DeviceManagerScreenTest : public QObject {
     DeviceManagerScreenV2* screen = openNfcDevice();
     const auto defaults = screen->model();
 
-    screen->nfcRead();
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
+    screen->read();
     QTRY_VERIFY(shownChild<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
     QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "111");
-    QTRY_COMPARE(toastText(), QString("Wrong Password!"));
-    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QTRY_COMPARE(alertText(screen), QString::fromStdString(t().fail_wrong_password));
+    QTRY_VERIFY(!screen->linkBusy());
     QCOMPARE(screen->model(), defaults);
     QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
-    QVERIFY(logged("_checkPassword = false"));
     QVERIFY(!loggedNumber("321") && !loggedNumber("654"));
+    shownChild<QDialog>(screen, "alertDialog")->findChild<QAbstractButton*>("alertClose")->click();
 
-    screen->nfcRead();
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
+    screen->read();
     QTRY_VERIFY(shownChild<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
     QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "654");
     QTRY_VERIFY(screen->model() != defaults);
     QCOMPARE(screen->model()->info.psw_usr, std::int64_t(321));
-    // Nor in the frame dumps: 321 is the bytes 65, 1 and 654 the bytes 142, 2.
-    QVERIFY(logged("buffer [got]: [") && logged("buffer [local]: ["));
+    // Nor in any dump: 321 is the bytes 65, 1 and 654 the bytes 142, 2.
     QVERIFY2(!logged(", 65, 1, ") && !logged(", 142, 2, "), log_.c_str());
+    QVERIFY(!loggedNumber("321") && !loggedNumber("654"));
   }
 
-  // A write stopped by the device's password goes on once the password is
-  // accepted, and only then: the prepared frame in a new session, then the
-  // device's answer after the pause.
+
+  // A WRITE reads the unit first: a locked one needs its password before
+  // anything is sent; the image sent keeps the unit's identity, and the
+  // device's answer (after its pause) and the read-back confirm it.
   void nfcWriteToALockedDeviceGoesOnAfterThePassword() {
     peer_->setImage(deviceImage(321, 654));
+    peer_->answerAfterReads(3);  // a tag left on the reader: the device answers late
     DeviceManagerScreenV2* screen = openNfcDevice();
-    const Bytes expected = screen->model()->fromDeviceToBuffer(layout_, plans_.getPlan(screen->model()->extras.plans.value));
+    Bytes expected = screen->model()->fromDeviceToBuffer(layout_, plans_.getPlan(screen->model()->extras.plans.value));
+    keepUnitIdentity(layout_, peer_->image(), expected);
 
     pressFloatingAction(screen, "fabWrite");
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
     QTRY_VERIFY(shownChild<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
     QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "111");
-    QTRY_COMPARE(toastText(), QString("Wrong Password!"));
-    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QTRY_COMPARE(alertText(screen), QString::fromStdString(t().fail_wrong_password));
+    QTRY_VERIFY(!screen->linkBusy());
     QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
-    QTest::qWait(100);
-    QCOMPARE(peer_->sessionsStarted(), 1);
     QVERIFY(peer_->writes().empty());
+    shownChild<QDialog>(screen, "alertDialog")->findChild<QAbstractButton*>("alertClose")->click();
 
     pressFloatingAction(screen, "fabWrite");
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
     QTRY_VERIFY(shownChild<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
     QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "321");
-    QTRY_COMPARE(peer_->sessionsStarted(), 3);
-    QVERIFY(shownChild<QDialog>(screen, "progressAlert") != nullptr);
-    QVERIFY(peer_->present());
+    QTRY_VERIFY(shownChild<QDialog>(screen, "progressAlert") != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(toastText() == QString::fromStdString(t().written_verified), 10000);
     QCOMPARE(peer_->writes().size(), std::size_t(1));
     QCOMPARE(peer_->image(), expected);
-
-    QTRY_VERIFY_WITH_TIMEOUT(peer_->sessionOpen(), 5000);
-    QCOMPARE(peer_->waitingTexts().back(), std::string("Waiting ACK from device"));
-    QVERIFY(peer_->present());
-    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
     QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
     QVERIFY(alertText(screen).isEmpty());
     QVERIFY(!loggedNumber("321") && !loggedNumber("654"));
   }
 
+
   void nfcLockSetsTheNewUserPassword() {
     DeviceManagerScreenV2* screen = openNfcDevice();
     startNfcLock(screen);
     typeNewPassword(screen, "777", "777");
-    QTRY_COMPARE(peer_->sessionsStarted(), 2);
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
+    QTRY_COMPARE(toastText(), QString::fromStdString(t().written_verified));
     QCOMPARE(peer_->password(), 777);
-    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QCOMPARE(peer_->writes().size(), std::size_t(1));
     QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
     QCOMPARE(screen->model()->info.psw_usr, std::int64_t(777));
     QVERIFY(!loggedNumber("777"));
   }
+
 
   // A new password that is not typed the same twice, or a dialog closed with
   // Escape, changes nothing, says so, and leaves NFC READ working.
@@ -417,12 +408,14 @@ class DeviceManagerScreenTest : public QObject {
       startNfcLock(screen);
       typeNewPassword(screen, first, second);
       QTRY_COMPARE(toastText(), QString("Password unchanged"));
-      QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+      QTRY_VERIFY(!screen->linkBusy());
       QCOMPARE(peer_->password(), 0);
     }
-    const int sessions = peer_->sessionsStarted();
+    QVERIFY(peer_->writes().empty());
+    const std::size_t reads = peer_->readCounts().size();
     pressFloatingAction(screen, "fabRead");
-    QTRY_COMPARE(peer_->sessionsStarted(), sessions + 1);
+    QTRY_VERIFY(peer_->readCounts().size() > reads);
+    QTRY_VERIFY(!screen->linkBusy());
   }
 
   // Through the bridge: the attached device's configuration comes back, and a
@@ -445,41 +438,53 @@ class DeviceManagerScreenTest : public QObject {
     DeviceManagerScreenV2* screen = open("DSP 5E BRDG", kBridgeEntry, OrvDeviceType::DSPBRDG);
     QVERIFY(screen->model()->outputs.at(0).att.value != changed.outputs.at(0).att.value);
     pressFloatingAction(screen, "fabRead");
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
     QTRY_COMPARE(screen->model()->outputs.at(0).att.value, changed.outputs.at(0).att.value);
-    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QTRY_VERIFY(!screen->linkBusy());
 
     pressFloatingAction(screen, "fabWrite");
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
-    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    QTRY_COMPARE(toastText(), QString::fromStdString(t().written_verified));
     QCOMPARE(peer_->writes().size(), std::size_t(1));
-    const Bytes& frame = peer_->writes().front();
+    const Bytes frame = peer_->writes().front();
     QCOMPARE(int(frame.at(1)), kBridgeEntry);
+    QCOMPARE(Bytes(frame.begin() + 9, frame.begin() + 13), (Bytes{0x00, 0xE0, 0x07, 0x00}));  // the bridge's address
     const Bytes sent(frame.begin() + 16, frame.end() - 2);
-    QCOMPARE(sent, screen->model()->fromDeviceToBuffer(bridgedLayout, plans_.getPlan(screen->model()->extras.plans.value)));
+    QCOMPARE(sent, peer_->image());  // read back: the device behind the bridge holds it
+    QCOMPARE(int(sent.at(static_cast<std::size_t>(bridgedLayout.relFW))), 20);  // its identity kept
     QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
   }
 
-  void platformErrorClosesTheProgressAndAlerts() {
+  // A tag that stops answering mid-read: CANCEL ends the operation at once,
+  // says nothing was sent, and READ works again once the tag answers.
+  void cancelDuringAStalledExchangeEndsItAtOnce() {
     DeviceManagerScreenV2* screen = openNfcDevice();
-    screen->nfcRead();
-    QTRY_VERIFY(peer_->sessionOpen());
-    QTRY_VERIFY(shownChild<QDialog>(screen, "progressAlert") != nullptr);
-    QVERIFY(peer_->raisePlatformError());
-    QTRY_COMPARE(alertText(screen), QString("OP CANCELED \nPlease try again or reboot device"));
+    peer_->stallReads(true);
+    screen->read();
+    QTRY_VERIFY(shownChild<WaitAlert>(screen, "progressAlert") != nullptr);
+    QTest::qWait(300);
+    QVERIFY(screen->linkBusy());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(shownChild<WaitAlert>(screen, "progressAlert")->cancelButton(), Qt::LeftButton);
+    QTRY_COMPARE(alertText(screen), QString::fromStdString(fill(t().fail_cancelled, {"DSP 5E NFC"})));
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(!screen->linkBusy());
     QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
-    QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
+    shownChild<QDialog>(screen, "alertDialog")->findChild<QAbstractButton*>("alertClose")->click();
+
+    peer_->stallReads(false);
+    const auto before = screen->model();
+    screen->read();
+    QTRY_VERIFY(screen->model() != before);
+    QVERIFY(alertText(screen).isEmpty());
   }
+
 
   void anotherDeviceOnTheTagOffersToOpenIt() {
     peer_->answerAs(102);
     DeviceManagerScreenV2* screen = openNfcDevice();
-    screen->nfcRead();
-    QTRY_VERIFY(peer_->sessionOpen());
-    QVERIFY(peer_->present());
+    screen->read();
     QTRY_VERIFY(shownChild<QDialog>(screen, "wrongDeviceDialog") != nullptr);
+    QVERIFY(peer_->writes().empty());
     auto* dialog = shownChild<QDialog>(screen, "wrongDeviceDialog");
     const QString text = dialog->findChild<QLabel*>("wrongDeviceText")->text();
     QVERIFY2(text.startsWith("Requested Device: \nDSP 5E NFC\n\nConnected Device: \n"), qPrintable(text));
@@ -491,7 +496,6 @@ class DeviceManagerScreenTest : public QObject {
     auto* next = qobject_cast<DeviceManagerScreen*>(navigator_->top())->screen();
     QCOMPARE(navigator_->depth(), 1);
     QCOMPARE(next->appBar()->title(), text.section('\n', 4));
-    QVERIFY(logged("Required: DSP 5E NFC Read: "));
   }
 
   void pdfAsksForAFolderAndReportsTheFile() {
@@ -589,16 +593,17 @@ class DeviceManagerScreenTest : public QObject {
     QTRY_COMPARE(alertText(screen), QString("Device doesn't have NFC"));
     shownChild<QDialog>(screen, "alertDialog")->findChild<QAbstractButton*>("alertClose")->click();
     QTRY_VERIFY(shownChild<QDialog>(screen, "alertDialog") == nullptr);
-    screen->nfcRead();
+    screen->read();
     QCOMPARE(alertText(screen), QString("Device doesn't have NFC"));
-    QCOMPARE(peer_->sessionsStarted(), 0);
+    QVERIFY(peer_->readCounts().empty());
     shownChild<QDialog>(screen, "alertDialog")->findChild<QAbstractButton*>("alertClose")->click();
     QTRY_VERIFY(shownChild<QDialog>(screen, "alertDialog") == nullptr);
 
     peer_->setAvailable(true);
     QTRY_VERIFY(std::holds_alternative<NfcState_Idle>(screen->nfcState()));
-    screen->nfcRead();
-    QTRY_COMPARE(peer_->sessionsStarted(), 1);
+    const auto before = screen->model();
+    screen->read();
+    QTRY_VERIFY(screen->model() != before);
   }
 
   void qtPdfWriterWritesOneA4PageAndReplacesTheFile() {

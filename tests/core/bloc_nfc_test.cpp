@@ -241,7 +241,7 @@ TEST_F(NfcBlocTest, DirectWriteWaitsThreeSecondsForTheAnswer) {
   ASSERT_TRUE(peer.present());
 
   ASSERT_EQ(peer.writes().size(), 1u);
-  const NfcBytes& frame = peer.writes()[0];
+  const NfcBytes frame = peer.writes()[0];
   EXPECT_EQ(frame.size(), kFrame);
   EXPECT_EQ(frame[1], 55);
   EXPECT_EQ(frame[3], 101);
@@ -388,7 +388,7 @@ TEST_F(NfcBlocTest, LockReadsThenWritesThePasswordFrame) {
   peer.present();
   EXPECT_EQ(seen.back(), "NfcState_OpDone");
   ASSERT_EQ(peer.writes().size(), 1u);
-  const NfcBytes& frame = peer.writes()[0];
+  const NfcBytes frame = peer.writes()[0];
   ASSERT_EQ(frame.size(), 20u);
   EXPECT_EQ(frame[1], 252);
   EXPECT_EQ(frame[3], 105);
@@ -465,7 +465,7 @@ TEST_F(NfcBlocTest, WriteThroughTheBridge) {
   peer.present();
   EXPECT_EQ(seen, (Seq{kWriting, "NfcState_WrittenContentMaybe"}));
   ASSERT_EQ(peer.writes().size(), 1u);
-  const NfcBytes& frame = peer.writes()[0];
+  const NfcBytes frame = peer.writes()[0];
   EXPECT_EQ(frame.size(), kFrame);
   EXPECT_EQ(frame[1], 55);
   EXPECT_EQ(frame[8], (kPayload - 2) & 0xFF);

@@ -1,6 +1,7 @@
 #include "scripted_nfc_peer.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "utils/crc16.h"
 
@@ -101,6 +102,7 @@ void ScriptedNfcPeer::stopSession(const std::string& text, bool isError) {
 }
 
 NfcBytes ScriptedNfcPeer::readRaw(std::size_t count) {
+  std::lock_guard lock(mutex_);
   readCounts_.push_back(count);
   if (!available_ || !heldHandle_) return {};
   if (silentFromRead_ && readCounts_.size() > *silentFromRead_) return {};
@@ -122,6 +124,7 @@ NfcBytes ScriptedNfcPeer::readRaw(std::size_t count) {
 }
 
 bool ScriptedNfcPeer::writeRaw(const NfcBytes& bytes) {
+  std::lock_guard lock(mutex_);
   if (!available_ || !heldHandle_ || refuseWrites_) return false;
   writes_.push_back(bytes);
   lastWrite_ = bytes;
@@ -183,10 +186,17 @@ namespace {
 class PeerChannel : public NfcTagChannel {
  public:
   explicit PeerChannel(ScriptedNfcPeer& peer) : peer_(peer) {}
-  bool awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds) override {
-    return !stop && peer_.isAvailable() && peer_.holdForChannel();
+  bool awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds patience) override {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (!stop && !peer_.tagOnReader() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !stop && peer_.tagOnReader() && peer_.isAvailable() && peer_.holdForChannel();
   }
-  NfcBytes read(std::size_t count) override { return peer_.readRaw(count); }
+  NfcBytes read(std::size_t count) override {
+    while (peer_.readsStalled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return peer_.readRaw(count);
+  }
   bool write(const NfcBytes& bytes) override { return peer_.writeRaw(bytes); }
   std::string description() const override { return "scripted tag"; }
 
@@ -197,6 +207,7 @@ class PeerChannel : public NfcTagChannel {
 }  // namespace
 
 bool ScriptedNfcPeer::holdForChannel() {
+  std::lock_guard lock(mutex_);
   heldHandle_ = nextHandle_++;
   if (side_ == Side::device) {
     answer_ = std::move(placedAnswer_);

@@ -8,7 +8,9 @@
 // errors, and tell it to misbehave: answer as another device or firmware, be
 // locked, use another direction byte, cut frames short, not answer.
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +32,18 @@ class ScriptedNfcPeer : public NfcTagService {
   void setFirmware(int fw) { image_[3] = static_cast<std::uint8_t>(fw); }
   void setHardware(int hw) { image_[2] = static_cast<std::uint8_t>(hw); }
   void lockWith(int password);
-  int password() const { return image_[22] + image_[23] * 256; }
-  const NfcBytes& image() const { return image_; }
-  void setImage(NfcBytes image) { image_ = std::move(image); }
+  int password() const {
+    std::lock_guard lock(mutex_);
+    return image_[22] + image_[23] * 256;
+  }
+  NfcBytes image() const {
+    std::lock_guard lock(mutex_);
+    return image_;
+  }
+  void setImage(NfcBytes image) {
+    std::lock_guard lock(mutex_);
+    image_ = std::move(image);
+  }
   // Direction byte of the configuration frame on the tag (0xAA by default).
   void setFrameDirection(int direction) { frameDirection_ = direction; }
   // The configuration frame on the tag is cut to this many bytes.
@@ -90,8 +101,14 @@ class ScriptedNfcPeer : public NfcTagService {
   int sessionsStarted() const { return sessionsStarted_; }
   const std::vector<std::string>& waitingTexts() const { return waitingTexts_; }
   const std::vector<Stop>& stops() const { return stops_; }
-  const std::vector<std::size_t>& readCounts() const { return readCounts_; }
-  const std::vector<NfcBytes>& writes() const { return writes_; }
+  std::vector<std::size_t> readCounts() const {
+    std::lock_guard lock(mutex_);
+    return readCounts_;
+  }
+  std::vector<NfcBytes> writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
   // The configuration frame a read finds on the tag (the attached device's
   // behind the bridge).
   NfcBytes configFrame() const;
@@ -103,11 +120,19 @@ class ScriptedNfcPeer : public NfcTagService {
   NfcBytes readRaw(std::size_t count) override;
   bool writeRaw(const NfcBytes& bytes) override;
   void releaseTag(std::uint64_t handle) override;
-  // A channel on which the tag lies at once (unless unavailable): the link's
-  // reads and writes are the raw ones.
+  // A channel on which the tag lies at once (unless unavailable or taken
+  // off the reader): the link's reads and writes are the raw ones. The
+  // channel may run on another thread than the test: what it touches is
+  // locked.
   std::unique_ptr<NfcTagChannel> openChannel(const std::string& reader) override;
   // The channel's tag is laid on the reader: held, with the device's frame on it.
   bool holdForChannel();
+  // Whether a channel finds the tag on the reader (true by default).
+  void setTagOnReader(bool onReader) { tagOnReader_ = onReader; }
+  bool tagOnReader() const { return tagOnReader_; }
+  // Reads through a channel hang until this is cleared (a stalled tag).
+  void stallReads(bool stalled) { stalled_ = stalled; }
+  bool readsStalled() const { return stalled_; }
 
  private:
   NfcBytes answerHeader(int deviceId, int command, int direction) const;
@@ -132,10 +157,13 @@ class ScriptedNfcPeer : public NfcTagService {
   NfcBytes lastWrite_;
   bool echoWrongPassword_ = false;
   bool storesWrites_ = true;
+  std::atomic<bool> tagOnReader_{true};
+  std::atomic<bool> stalled_{false};
+  mutable std::recursive_mutex mutex_;
   int attachedId_ = 0;
   int identifyDirection_ = kNfcDirectionDone;
   std::optional<NfcBytes> ndef_;
-  bool available_ = true;
+  std::atomic<bool> available_{true};
   bool failStart_ = false;
 
   // What the tag holds now: the configuration frame until the tool writes,

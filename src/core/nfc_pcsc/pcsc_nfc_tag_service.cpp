@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "nfc_pcsc/card_standards.h"
 #include "nfc_pcsc/ndef_message.h"
@@ -19,6 +21,8 @@ constexpr char kPnpReader[] = "\\\\?PnP?\\Notification";
 constexpr DWORD kWaitSlice = 500;  // ms
 // The most of a tag read at discovery to find its NDEF message.
 constexpr std::size_t kLargestNdefRead = 1024;
+// A tag answers a command in milliseconds; one that takes this long is gone.
+constexpr std::chrono::milliseconds kTransmitBound{2000};
 
 static_assert(sizeof(SCARDCONTEXT) <= sizeof(std::intptr_t));
 
@@ -52,7 +56,10 @@ std::optional<std::vector<std::string>> listReaders(SCARDCONTEXT context) {
 
 // A connected tag: its handle on the reader and how its memory is reached.
 // It owns the context it was connected in (releasing that would end the handle).
-struct PcscCard {
+// A command the tag leaves unanswered for kTransmitBound is given up: the
+// caller hears the tag stopped answering, the card takes no further command,
+// and the waiting call ends on its own thread, which keeps the card until then.
+struct PcscCard : std::enable_shared_from_this<PcscCard> {
   SCARDCONTEXT context = 0;
   SCARDHANDLE card = 0;
   DWORD protocol = 0;
@@ -71,25 +78,55 @@ struct PcscCard {
   // Made once the standard is known; it keeps the chunk size the reader takes.
   std::optional<StorageCard> storage;
 
+  std::atomic<bool> givenUp{false};
+
   StorageCard& memory() {
     if (!storage) {
-      storage.emplace(
-          [this](const CardBytes& command, std::string& cause) -> std::optional<CardBytes> {
-            const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-            CardBytes response(258);
-            DWORD length = static_cast<DWORD>(response.size());
-            const LONG result = SCardTransmit(card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
-                                              response.data(), &length);
-            if (result != SCARD_S_SUCCESS) {
-              cause = pcscText(result);
-              return std::nullopt;
-            }
-            response.resize(length);
-            return response;
-          },
-          standard.blockSize);
+      storage.emplace([this](const CardBytes& command, std::string& cause) { return transmit(command, cause); },
+                      standard.blockSize);
     }
     return *storage;
+  }
+
+ private:
+  struct Exchange {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    LONG result = SCARD_S_SUCCESS;
+    CardBytes response;
+  };
+
+  std::optional<CardBytes> transmit(const CardBytes& command, std::string& cause) {
+    if (givenUp) {
+      cause = "the tag stopped answering";
+      return std::nullopt;
+    }
+    auto exchange = std::make_shared<Exchange>();
+    std::thread([self = shared_from_this(), command, exchange] {
+      const SCARD_IO_REQUEST* pci = self->protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+      CardBytes response(258);
+      DWORD length = static_cast<DWORD>(response.size());
+      const LONG result = SCardTransmit(self->card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+                                        response.data(), &length);
+      response.resize(result == SCARD_S_SUCCESS ? length : 0);
+      std::lock_guard lock(exchange->mutex);
+      exchange->result = result;
+      exchange->response = std::move(response);
+      exchange->finished = true;
+      exchange->done.notify_all();
+    }).detach();
+    std::unique_lock lock(exchange->mutex);
+    if (!exchange->done.wait_for(lock, kTransmitBound, [&] { return exchange->finished; })) {
+      givenUp = true;
+      cause = "the tag left a command unanswered for " + std::to_string(kTransmitBound.count()) + " ms";
+      return std::nullopt;
+    }
+    if (exchange->result != SCARD_S_SUCCESS) {
+      cause = pcscText(exchange->result);
+      return std::nullopt;
+    }
+    return std::move(exchange->response);
   }
 };
 
@@ -174,14 +211,20 @@ struct Discovery {
 
 // Waits until a known tag that answers lies on one of the readers. Nothing
 // when the wait was stopped or the daemon went away (then `failure` says so).
-std::optional<Discovery> waitForTag(PcscWait& wait, const std::function<void(const std::vector<std::string>&)>& seen,
-                                   std::string& failure) {
+std::optional<Discovery> waitForTag(SCARDCONTEXT context, const std::atomic<bool>& stopped,
+                                   const std::function<void(const std::vector<std::string>&)>& seen,
+                                   std::string& failure, const std::string& onlyReader = {},
+                                   std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
   std::vector<std::string> readers;
   std::vector<SCARD_READERSTATE> states;
   bool relist = true;
-  while (!wait.stopped) {
+  while (!stopped) {
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+      failure = "no tag was laid on the reader in time";
+      return std::nullopt;
+    }
     if (relist) {
-      const std::optional<std::vector<std::string>> listed = listReaders(wait.context);
+      const std::optional<std::vector<std::string>> listed = listReaders(context);
       if (!listed) {
         failure = "the PC/SC daemon stopped answering";
         return std::nullopt;
@@ -198,9 +241,9 @@ std::optional<Discovery> waitForTag(PcscWait& wait, const std::function<void(con
       for (SCARD_READERSTATE& state : states) state.dwCurrentState = SCARD_STATE_UNAWARE;
       relist = false;
     }
-    const LONG result = SCardGetStatusChange(wait.context, kWaitSlice, states.data(), static_cast<DWORD>(states.size()));
+    const LONG result = SCardGetStatusChange(context, kWaitSlice, states.data(), static_cast<DWORD>(states.size()));
     if (result == SCARD_E_TIMEOUT) continue;
-    if (result == SCARD_E_CANCELLED || wait.stopped) return std::nullopt;
+    if (result == SCARD_E_CANCELLED || stopped) return std::nullopt;
     if (result != SCARD_S_SUCCESS) {
       failure = "waiting for a tag failed: " + pcscText(result);
       return std::nullopt;
@@ -215,13 +258,10 @@ std::optional<Discovery> waitForTag(PcscWait& wait, const std::function<void(con
       state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
       if (gone) relist = true;
       if (!arrived || (state.dwEventState & SCARD_STATE_MUTE) != 0) continue;
-      std::shared_ptr<PcscCard> card = connect(wait.context, readers[i]);
+      if (!onlyReader.empty() && readers[i] != onlyReader) continue;
+      std::shared_ptr<PcscCard> card = connect(context, readers[i]);
       if (!card) continue;
-      if (std::optional<NfcTag> tag = describe(*card)) {
-        card->context = wait.context;
-        wait.handedOver = true;
-        return Discovery{card, *tag};
-      }
+      if (std::optional<NfcTag> tag = describe(*card)) return Discovery{card, *tag};
     }
     SCARD_READERSTATE& pnp = states.back();
     if ((pnp.dwEventState & SCARD_STATE_CHANGED) != 0) relist = true;
@@ -336,7 +376,12 @@ void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::s
       std::lock_guard waiting(waitMutex_);
       sessionWants_ = false;
       found = waitForTag(
-          wait, [this, &life](const std::vector<std::string>& readers) { setReaders(readers, life); }, failure);
+          wait.context, wait.stopped,
+          [this, &life](const std::vector<std::string>& readers) { setReaders(readers, life); }, failure);
+    }
+    if (found) {
+      found->card->context = wait.context;
+      wait.handedOver = true;
     }
     if (wait.stopped) return;
     if (found) {
@@ -395,4 +440,74 @@ bool PcscNfcTagService::writeRaw(const std::vector<std::uint8_t>& bytes) {
 
 void PcscNfcTagService::releaseTag(std::uint64_t handle) {
   if (held_ && held_->handle == handle) held_.reset();
+}
+
+// The device operations' way to the tag: the wait for it takes its turn with
+// the reader monitor, as a session's does; then the tag is the channel's
+// until the channel goes.
+class PcscTagChannel : public NfcTagChannel {
+ public:
+  PcscTagChannel(PcscNfcTagService& service, std::string reader) : service_(service), reader_(std::move(reader)) {}
+
+  bool awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds patience) override {
+    card_.reset();
+    const std::optional<SCARDCONTEXT> context = establish();
+    if (!context) {
+      logError("no tag: the PC/SC daemon does not answer", kTag);
+      return false;
+    }
+    std::string failure;
+    std::optional<Discovery> found;
+    {
+      service_.sessionWants_ = true;
+      std::lock_guard waiting(service_.waitMutex_);
+      service_.sessionWants_ = false;
+      found = waitForTag(
+          *context, stop,
+          [this](const std::vector<std::string>& readers) { service_.setReaders(readers, service_.life_); }, failure,
+          reader_, std::chrono::steady_clock::now() + patience);
+    }
+    if (!found) {
+      SCardReleaseContext(*context);
+      if (!failure.empty()) logError("no tag: " + failure, kTag);
+      return false;
+    }
+    found->card->context = *context;
+    card_ = found->card;
+    description_ = found->tag.description;
+    return true;
+  }
+
+  std::vector<std::uint8_t> read(std::size_t count) override {
+    if (!card_) return {};
+    try {
+      return card_->memory().read(0, count);
+    } catch (const StorageCardError& error) {
+      logError("read of " + std::to_string(count) + " bytes failed: " + error.what(), kTag);
+      return {};
+    }
+  }
+
+  bool write(const std::vector<std::uint8_t>& bytes) override {
+    if (!card_) return false;
+    try {
+      card_->memory().write(bytes);
+      return true;
+    } catch (const StorageCardError& error) {
+      logError("write of " + std::to_string(bytes.size()) + " bytes failed: " + error.what(), kTag);
+      return false;
+    }
+  }
+
+  std::string description() const override { return description_; }
+
+ private:
+  PcscNfcTagService& service_;
+  std::string reader_;
+  std::shared_ptr<PcscCard> card_;
+  std::string description_;
+};
+
+std::unique_ptr<NfcTagChannel> PcscNfcTagService::openChannel(const std::string& reader) {
+  return std::make_unique<PcscTagChannel>(*this, reader);
 }

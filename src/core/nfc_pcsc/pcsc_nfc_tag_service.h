@@ -42,11 +42,15 @@ class PcscNfcTagService : public NfcTagService {
   std::vector<std::uint8_t> readRaw(std::size_t count) override;
   bool writeRaw(const std::vector<std::uint8_t>& bytes) override;
   void releaseTag(std::uint64_t handle) override;
+  // The channel waits for a tag in turn with the reader monitor and sessions.
+  std::unique_ptr<NfcTagChannel> openChannel(const std::string& reader) override;
 
   // The readers seen last, by name.
   std::vector<std::string> readers() const;
 
  private:
+  friend class PcscTagChannel;
+
   // Both run off the UI thread too; `life` tells whether the service still
   // stands when the availability notice reaches the UI thread.
   void followReaders(const std::weak_ptr<char>& life);

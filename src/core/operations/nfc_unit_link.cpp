@@ -40,9 +40,10 @@ NfcTarget nfcTargetOf(const OrvDeviceDsp& description, const cfg_version& layout
   target.customerId = customerId;
   target.end = static_cast<int>(layout.end);
   target.throughBridge = description.type == OrvDeviceType::DSPBRDG;
+  target.passiveTag = !description.nfconboard;
   target.dsqStartAddress = hexAddress(description.dsqCfgAddress);
   target.jumpNfcAck = description.jumpNfcAck;
-  target.checkFirmware = !target.throughBridge;
+  target.checkFirmware = !target.throughBridge && !target.passiveTag;
   target.supportNewLib = description.newLib.support;
   target.fwMin = static_cast<int>(description.newLib.fwmin);
   return target;
@@ -136,6 +137,14 @@ void NfcUnitLink::checkFrame(const std::vector<std::uint8_t>& frame) {
 std::vector<std::uint8_t> NfcUnitLink::readImage() {
   awaitTag();
   if (progress_) progress_(LinkPhase::reading, 0, 1);
+  if (target_.passiveTag) {
+    std::vector<std::uint8_t> image = tag_.read(static_cast<std::size_t>(target_.end) + 1);
+    if (image.empty()) {
+      throw UsbError(sent_ ? UsbFailure::notConfirmed : UsbFailure::tagLost, "the tag did not answer a read");
+    }
+    if (progress_) progress_(LinkPhase::reading, 1, 1);
+    return image;
+  }
   const auto size = static_cast<std::size_t>(target_.end) + 19;
   const std::optional<std::vector<std::uint8_t>> frame = awaitAnswer(size, &NfcUnitLink::isConfigFrame);
   if (!frame) {
@@ -161,6 +170,11 @@ std::optional<std::vector<std::uint8_t>> NfcUnitLink::request(const std::vector<
 void NfcUnitLink::writeImage(const std::vector<std::uint8_t>& image) {
   awaitTag();
   if (progress_) progress_(LinkPhase::writing, 0, 1);
+  if (target_.passiveTag) {
+    request(image, false, std::chrono::milliseconds(0));
+    if (progress_) progress_(LinkPhase::writing, 1, 1);
+    return;
+  }
   NfcGeneralHeader header(1, target_.deviceId, target_.customerId, kWriteCommand, 1, kNfcDirectionToDevice, 0);
   header.SetCFGsize(target_.end);
   if (target_.throughBridge) {
@@ -187,7 +201,7 @@ void NfcUnitLink::writeImage(const std::vector<std::uint8_t>& image) {
 }
 
 void NfcUnitLink::writeUserPassword(const std::vector<std::uint8_t>& image, int password) {
-  (void)image;
+  if (target_.passiveTag) return writeImage(image);
   awaitTag();
   if (progress_) progress_(LinkPhase::writing, 0, 1);
   const NfcGeneralHeader header(1, kNfcSpecialDeviceId, target_.customerId, kPasswordCommand, 1,

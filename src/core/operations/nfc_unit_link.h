@@ -26,6 +26,7 @@ struct NfcTarget {
   int customerId = 1;
   int end = 0;                  // the layout's last image address
   bool throughBridge = false;   // a BRDG-02 bridge carries the frames
+  bool passiveTag = false;      // no frames: the image lies on the tag as it is
   int dsqStartAddress = 0;      // where the bridge puts the image (bridge only)
   bool jumpNfcAck = false;      // the unit leaves no answer to a write: the read-back confirms
   // Direct units of a library pair: the firmware that belongs to this entry.

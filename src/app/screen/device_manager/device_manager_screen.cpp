@@ -123,6 +123,7 @@ DeviceManagerScreenV2::DeviceManagerScreenV2(const RouteArguments& arguments, De
 
 DeviceManagerScreenV2::~DeviceManagerScreenV2() {
   *alive_ = false;
+  stopNfcExchange();
   if (hotplugSubscription_) hotplugService().unsubscribe(*hotplugSubscription_);
 }
 
@@ -186,8 +187,8 @@ void DeviceManagerScreenV2::buildFloatingButton() {
   if (!values.useNfcActionButton) return;
   const QColor white = Colours::white;
   QList<ActionButton*> actions{
-      new ActionButton([this] { nfcRead(); }, MaterialIcons::icon("book", white, 30), values),
-      new ActionButton([this] { nfcWrite(); }, MaterialIcons::icon("edit", white, 30), values)};
+      new ActionButton([this] { read(); }, MaterialIcons::icon("book", white, 30), values),
+      new ActionButton([this] { write(); }, MaterialIcons::icon("edit", white, 30), values)};
   actions[0]->setObjectName("fabRead");
   actions[1]->setObjectName("fabWrite");
   actions[0]->setAccessibleName(q(t().read));
@@ -383,26 +384,22 @@ void DeviceManagerScreenV2::onHotplug(const HotplugNotification& notification) {
   updateLinkIndicator();
 }
 
-void DeviceManagerScreenV2::onLink(void (DeviceManagerScreenV2::*nfc)(), void (DeviceManagerScreenV2::*usb)()) {
-  if (entry_.type != OrvDeviceType::DSPUSB) {
-    (this->*nfc)();
-    return;
-  }
-  if (!usbAttached()) {
+void DeviceManagerScreenV2::onLink(void (DeviceManagerScreenV2::*operation)()) {
+  if (usbLink() && !usbAttached()) {
     toast(q(t().errornotconnected), false);
     return;
   }
-  (this->*usb)();
+  (this->*operation)();
 }
 
-void DeviceManagerScreenV2::read() { onLink(&DeviceManagerScreenV2::nfcRead, &DeviceManagerScreenV2::usbRead); }
+void DeviceManagerScreenV2::read() { onLink(&DeviceManagerScreenV2::linkRead); }
 
-void DeviceManagerScreenV2::write() { onLink(&DeviceManagerScreenV2::nfcWrite, &DeviceManagerScreenV2::usbWrite); }
+void DeviceManagerScreenV2::write() { onLink(&DeviceManagerScreenV2::linkWrite); }
 
 void DeviceManagerScreenV2::lock() {
   logInfo("_DeviceManagerScreen.bottomNavigationBar -> clicked on LOCK", kTag);
   _showYesNoAlert(q(t().changepsw), q(t().areyousure), q(t().yes), q(t().no), "lock", [this](bool yes) {
-    if (yes) onLink(&DeviceManagerScreenV2::nfcLock, &DeviceManagerScreenV2::usbLock);
+    if (yes) onLink(&DeviceManagerScreenV2::linkLock);
   });
 }
 

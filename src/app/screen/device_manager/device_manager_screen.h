@@ -67,7 +67,6 @@ class DeviceManagerScreenV2 : public PageScaffold {
   // What the screen holds.
   const std::shared_ptr<OrvDeviceDsp>& model() const { return model_; }
   const NfcState& nfcState() const { return nfcState_; }
-  const NfcBytes& nfcBuffer() const { return nfcBuffer_; }
   bool linkBusy() const { return linkBusy_; }
   bool floatingButtonShown() const { return fabVisible_; }
   ExpandableFab* floatingButton() const { return fab_; }
@@ -94,11 +93,9 @@ class DeviceManagerScreenV2 : public PageScaffold {
   // Asks for the installation details and a folder, and writes the installation report there.
   void report();
   void manual();
-  void nfcRead();
-  void nfcWrite();
 
  Q_SIGNALS:
-  // A USB operation (read, write or password change) has ended, whatever
+  // A link operation (read, write or password change) has ended, whatever
   // its outcome.
   void linkOperationFinished();
 
@@ -121,40 +118,40 @@ class DeviceManagerScreenV2 : public PageScaffold {
   bool usbAttached() const;
   void orderTabs();
 
-  // USB (device_manager_usb_flow.cpp).
-  bool beginLinkOperation();
+  // The unit's link (device_manager_link_flow.cpp).
+  struct NfcExchange;
+  bool usbLink() const;
+  // Starts an operation on the unit's link: false when one runs, or NFC has no reader.
+  bool beginLinkOperation(const UnitModel& unit);
   void endLinkOperation();
-  // Runs one step of a device operation on the USB worker; `then` gets its
-  // outcome on the UI thread (never once the screen is gone).
+  // Runs one step of a device operation on the link's worker; `then` gets its
+  // outcome on the UI thread (never once the screen is gone or the NFC
+  // exchange was canceled).
   void onWorker(std::function<OperationOutcome(UnitLink&)> step, std::function<void(OperationOutcome)> then);
+  // CANCEL during an NFC exchange: it ends at once on screen, saying whether
+  // the unit may have taken something; the link stops at its next wait.
+  void cancelNfcExchange();
+  // Leaving the screen: the NFC link stops at its next wait, nothing is shown.
+  void stopNfcExchange();
   std::optional<UnitModel> unitModel() const;
   // The unit's password when the operation found it locked; nothing otherwise.
   void withUnitPassword(const UnitOperation& operation, std::function<void(std::optional<std::int64_t>)> then);
-  // Reads the unit on the USB worker, then gives `then` its password when it
-  // is locked (nothing otherwise); a failed read ends the operation.
+  // Reads the unit on the link's worker, then gives `then` its password when
+  // it is locked (nothing otherwise); a failed read ends the operation.
   void readUnitThen(const std::shared_ptr<UnitOperation>& operation,
                     std::function<void(std::optional<std::int64_t>)> then);
-  // Says what happened and what to do, and ends the link operation.
+  // Ends the link operation and says what happened and what to do (another
+  // device that answered is offered).
   void failOperation(const OperationOutcome& outcome);
-  // The NFC form of an operation, or its USB form when the device is attached
-  // ("NOT CONNECTED" otherwise).
-  void onLink(void (DeviceManagerScreenV2::*nfc)(), void (DeviceManagerScreenV2::*usb)());
-  void usbRead();
-  void usbWrite();
-  void usbLock();
+  // Runs the operation, unless a USB unit is not attached ("NOT CONNECTED").
+  void onLink(void (DeviceManagerScreenV2::*operation)());
+  void linkRead();
+  void linkWrite();
+  void linkLock();
 
-  // NFC (device_manager_nfc_flow.cpp).
-  void nfcLock();
-  // Password check of an NFC frame (the NFC form).
-  void _checkPassword(const NfcState& state, const cfg_version& layout, Continue then);
-  void reactToNfcState(const NfcState& state);
+  // NFC reader and progress (device_manager_nfc_flow.cpp).
   void showNfcApproach(const std::string& text);
   void showNfcHoldStill();
-  void loadNfcFrame(const NfcBytes& frame);
-  void askNfcPassword();
-  void logNfcWriteTimes();
-  // Closes the progress, leaves the controller idle and, with a text, says what went wrong.
-  void endNfcExchange(const std::optional<QString>& alert = std::nullopt);
   // Another device answered: offers to open it.
   void offerFoundDevice(const std::string& requiredName, const std::string& foundName, int foundId);
   void showProgress(const QString& title, const QString& message, bool ring, const QColor& background,
@@ -189,8 +186,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   std::string manualLink_;
   bool fabVisible_ = false;
   NfcState nfcState_ = NfcState_Idle{};
-  NfcBytes nfcBuffer_;
   bool linkBusy_ = false;
+  std::shared_ptr<NfcExchange> nfcExchange_;
 
   DeviceDspManager* settings_ = nullptr;
   ExpandableFab* fab_ = nullptr;

@@ -123,6 +123,7 @@ WaitAlert::WaitAlert(const QString& title, const QString& message, bool showProg
 
 void WaitAlert::cancelOperation() {
   logError("OP Canceled by user", kTag);
+  if (onCancel_) return onCancel_();
   NfcBloc* bloc = bloc_ ? bloc_ : findNfcBloc(context_);
   // The dialog stays until its caller reacts to the controller's next state.
   if (bloc) bloc->add(NfcEvent_OpCanceledByUser{});

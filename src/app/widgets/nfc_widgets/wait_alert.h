@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 #include "app_theme.h"
 
@@ -49,6 +50,8 @@ class WaitAlert : public QDialog {
 
   // Uses this controller instead of looking one up from the context.
   void setNfcBloc(NfcBloc* bloc) { bloc_ = bloc; }
+  // CANCEL runs this instead of telling a controller.
+  void setOnCancel(std::function<void()> onCancel) { onCancel_ = std::move(onCancel); }
   QPushButton* cancelButton() const { return cancel_; }
 
  protected:
@@ -59,6 +62,7 @@ class WaitAlert : public QDialog {
 
   QWidget* context_;
   NfcBloc* bloc_ = nullptr;
+  std::function<void()> onCancel_;
   QPushButton* cancel_ = nullptr;
 };
 

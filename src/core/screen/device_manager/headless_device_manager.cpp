@@ -1,5 +1,7 @@
 #include "screen/device_manager/headless_device_manager.h"
 
+#include <functional>
+
 #include "global_var.h"
 #include "models/orv_device_list.h"
 #include "platform/file_dialogs.h"
@@ -17,6 +19,17 @@ class PresetFileDialogs : public FileDialogs {
   std::optional<std::string> openFile(const std::string&) override { return path; }
   std::optional<std::string> chooseDirectory(const std::string&) override { return std::nullopt; }
 };
+
+constexpr const char* kNfcCatalogue = "assets/configs/device_list_orv.json";
+
+OrvDeviceCategoryList catalogueFrom(const std::string& file) {
+  try {
+    return OrvDeviceCategoryList::getFromJsonAsset(file);
+  } catch (const std::exception& error) {
+    throw HeadlessError(std::string("the device catalogue cannot be read (") + error.what() +
+                        "): reinstall ORV USB's data files");
+  }
+}
 
 class NoPdfWriter : public PdfWriter {
  public:
@@ -46,14 +59,7 @@ std::vector<DeviceManagerState> DeviceManagerSession::run(DeviceManagerEvent eve
 
 UnitModel CatalogueModel::unit() const { return UnitModel{entry->name, entry->deviceId, description, layout, plans}; }
 
-OrvDeviceCategoryList loadCatalogue() {
-  try {
-    return OrvDeviceCategoryList::getFromJsonAsset(FlavorDefaults.assetDevicesList);
-  } catch (const std::exception& error) {
-    throw HeadlessError(std::string("the device catalogue cannot be read (") + error.what() +
-                   "): reinstall ORV USB's data files");
-  }
-}
+OrvDeviceCategoryList loadCatalogue() { return catalogueFrom(FlavorDefaults.assetDevicesList); }
 
 std::vector<const OrvDeviceCategory*> usbCategories(const OrvDeviceCategoryList& catalogue) {
   std::vector<const OrvDeviceCategory*> found;
@@ -63,13 +69,21 @@ std::vector<const OrvDeviceCategory*> usbCategories(const OrvDeviceCategoryList&
   return found;
 }
 
-CatalogueModel findUsbModel(std::int64_t id) {
-  const OrvDeviceCategoryList catalogue = loadCatalogue();
+namespace {
+
+bool isNfcType(OrvDeviceType type) {
+  return type == OrvDeviceType::DSPNFC || type == OrvDeviceType::DSPBRDG || type == OrvDeviceType::TRQNFC;
+}
+
+// The entry `id` among `categories`' entries that `fits`, its description,
+// layout and plans; `kind` names those entries in the refusal.
+CatalogueModel findModelIn(std::int64_t id, const std::vector<const OrvDeviceCategory*>& categories,
+                           const std::function<bool(const OrvDevice&)>& fits, const std::string& kind) {
   CatalogueModel model;
   std::string known;
-  for (const OrvDeviceCategory* category : usbCategories(catalogue)) {
+  for (const OrvDeviceCategory* category : categories) {
     for (const auto& entry : category->devices) {
-      if (entry->type != OrvDeviceType::DSPUSB) continue;
+      if (!fits(*entry)) continue;
       known += (known.empty() ? "" : ", ") + std::to_string(entry->deviceId) + " (" + entry->name + ")";
       if (entry->deviceId == id && !model.entry) {
         model.entry = entry;
@@ -78,8 +92,8 @@ CatalogueModel findUsbModel(std::int64_t id) {
     }
   }
   if (!model.entry) {
-    throw HeadlessError("unknown model ID " + std::to_string(id) + ": the USB models are " + (known.empty() ? "none" : known) +
-                   "; 'orvusb-cli list' shows them");
+    throw HeadlessError("unknown model ID " + std::to_string(id) + ": the " + kind + " models are " +
+                        (known.empty() ? "none" : known) + "; 'orvusb-cli list' shows them");
   }
 
   const std::string path = "assets/configs/devs/" + std::to_string(id) + ".json";
@@ -111,6 +125,24 @@ CatalogueModel findUsbModel(std::int64_t id) {
                    "): reinstall ORV USB's data files");
   }
   return model;
+}
+
+
+}  // namespace
+
+CatalogueModel findUsbModel(std::int64_t id) {
+  const OrvDeviceCategoryList catalogue = loadCatalogue();
+  return findModelIn(
+      id, usbCategories(catalogue), [](const OrvDevice& entry) { return entry.type == OrvDeviceType::DSPUSB; }, "USB");
+}
+
+OrvDeviceCategoryList loadNfcCatalogue() { return catalogueFrom(kNfcCatalogue); }
+
+CatalogueModel findNfcModel(std::int64_t id) {
+  const OrvDeviceCategoryList catalogue = loadNfcCatalogue();
+  std::vector<const OrvDeviceCategory*> categories;
+  for (const OrvDeviceCategory& category : catalogue.categories) categories.push_back(&category);
+  return findModelIn(id, categories, [](const OrvDevice& entry) { return isNfcType(entry.type); }, "NFC");
 }
 
 std::vector<std::uint8_t> readInputFile(const std::string& path, std::size_t limit) {

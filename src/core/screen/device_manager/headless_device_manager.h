@@ -45,10 +45,10 @@ const State* findState(const std::vector<DeviceManagerState>& states) {
   return nullptr;
 }
 
-// A USB model of the catalogue with everything its files need.
+// A model of the catalogue with everything its files need.
 struct CatalogueModel {
   std::shared_ptr<const OrvDevice> entry;     // the catalogue's entry
-  OrvDeviceCategory category;                 // its USB category
+  OrvDeviceCategory category;                 // its category
   std::shared_ptr<OrvDeviceDsp> description;  // the description's model
   cfg_version layout;                         // its memory layout
   std::shared_ptr<const Channel_Plans> plans;
@@ -60,6 +60,10 @@ struct CatalogueModel {
 OrvDeviceCategoryList loadCatalogue();
 std::vector<const OrvDeviceCategory*> usbCategories(const OrvDeviceCategoryList& catalogue);
 CatalogueModel findUsbModel(std::int64_t id);
+// The NFC models (direct, passive tag or behind a BRDG-02) come from the NFC
+// catalogue, whatever the flavour's own.
+CatalogueModel findNfcModel(std::int64_t id);
+OrvDeviceCategoryList loadNfcCatalogue();
 // A file the user named: a regular file of at most `limit` bytes.
 std::vector<std::uint8_t> readInputFile(const std::string& path, std::size_t limit);
 // The file as LOAD takes it: checked against the model, releases zeroed,

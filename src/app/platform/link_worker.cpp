@@ -1,4 +1,4 @@
-#include "platform/usb_worker.h"
+#include "platform/link_worker.h"
 
 #include <exception>
 #include <string>
@@ -6,18 +6,18 @@
 #include "utils/debug_console.h"
 
 namespace {
-constexpr const char* kTag = "usb_worker";
+constexpr const char* kTag = "link_worker";
 }
 
-UsbWorker::UsbWorker() : thread_([this] { loop(); }) {}
+LinkWorker::LinkWorker() : thread_([this] { loop(); }) {}
 
-UsbWorker::~UsbWorker() { finish(); }
+LinkWorker::~LinkWorker() { finish(); }
 
-bool UsbWorker::post(Job job) {
+bool LinkWorker::post(Job job) {
   {
     std::lock_guard lock(mutex_);
     if (finishing_) {
-      logWarning("USB exchange refused: the application is closing", kTag);
+      logWarning("exchange refused: the application is closing", kTag);
       return false;
     }
     jobs_.push_back(std::move(job));
@@ -26,17 +26,17 @@ bool UsbWorker::post(Job job) {
   return true;
 }
 
-void UsbWorker::finish() {
+void LinkWorker::finish() {
   {
     std::lock_guard lock(mutex_);
     finishing_ = true;
-    if (busy_ || !jobs_.empty()) logInfo("waiting for the USB exchange under way to end", kTag);
+    if (busy_ || !jobs_.empty()) logInfo("waiting for the exchange under way to end", kTag);
   }
   wake_.notify_one();
   if (thread_.joinable()) thread_.join();
 }
 
-void UsbWorker::loop() {
+void LinkWorker::loop() {
   for (;;) {
     Job job;
     {
@@ -50,14 +50,19 @@ void UsbWorker::loop() {
     try {
       job();
     } catch (const std::exception& error) {
-      logError(std::string("USB job failed: ") + error.what(), kTag);
+      logError(std::string("link job failed: ") + error.what(), kTag);
     }
     std::lock_guard lock(mutex_);
     busy_ = false;
   }
 }
 
-UsbWorker& usbWorker() {
-  static UsbWorker worker;
+LinkWorker& usbWorker() {
+  static LinkWorker worker;
+  return worker;
+}
+
+LinkWorker& nfcWorker() {
+  static LinkWorker worker;
   return worker;
 }

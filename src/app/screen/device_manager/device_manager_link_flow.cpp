@@ -1,15 +1,19 @@
-// The device manager over USB: READ, WRITE and the password, each run on the
-// USB worker against the unit's link, one at a time, the outcome back on the
-// UI thread.
+// The device manager's READ, WRITE and password over the unit's link: USB,
+// or NFC directly, through the bridge or on a passive tag. Each step of a
+// device operation runs on that link's worker, one at a time, the outcome
+// back on the UI thread; the screen asks passwords and shows outcomes.
 
 #include <QPointer>
+#include <atomic>
 #include <exception>
 
+#include "global_var.h"
 #include "i18n/strings.h"
 #include "operations/device_operations.h"
+#include "operations/nfc_unit_link.h"
 #include "operations/unit_link.h"
 #include "platform/app_services.h"
-#include "platform/usb_worker.h"
+#include "platform/link_worker.h"
 #include "qt_text.h"
 #include "screen/device_manager/device_manager_screen.h"
 #include "utils/debug_console.h"
@@ -21,10 +25,48 @@ constexpr const char* kTag = "device_manager";
 
 }  // namespace
 
-bool DeviceManagerScreenV2::beginLinkOperation() {
+// One NFC operation's tag, link and cancel flag, shared with the NFC worker.
+struct DeviceManagerScreenV2::NfcExchange {
+  std::unique_ptr<NfcTagChannel> channel;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> sending{false};  // a write has begun: a cancel may leave either configuration
+  std::atomic<bool> tagFound{false};
+  std::unique_ptr<NfcUnitLink> link;
+};
+
+bool DeviceManagerScreenV2::usbLink() const { return entry_.type == OrvDeviceType::DSPUSB; }
+
+bool DeviceManagerScreenV2::beginLinkOperation(const UnitModel& unit) {
   if (linkBusy_) {
     logWarning("a link operation is running: request ignored", kTag);
     return false;
+  }
+  if (!usbLink()) {
+    std::unique_ptr<NfcTagChannel> channel =
+        nfcBloc_.service().isAvailable() ? nfcBloc_.service().openChannel("") : nullptr;
+    if (!channel) {
+      if (arguments_.customValues.showNoNfcAlert) _showAlert(q(t().no_nfc_device));
+      return false;
+    }
+    auto exchange = std::make_shared<NfcExchange>();
+    exchange->channel = std::move(channel);
+    Scheduler& scheduler = uiScheduler();
+    QPointer<DeviceManagerScreenV2> screen(this);
+    std::weak_ptr<NfcExchange> weak = exchange;
+    exchange->link = std::make_unique<NfcUnitLink>(
+        *exchange->channel, nfcTargetOf(*unit.description, unit.layout, FlavorDefaults.customerId), exchange->stop,
+        [weak, &scheduler, screen, alive = alive_](LinkPhase phase, std::size_t, std::size_t) {
+          const std::shared_ptr<NfcExchange> held = weak.lock();
+          if (!held) return;
+          if (phase == LinkPhase::writing) held->sending = true;
+          if (held->tagFound.exchange(true)) return;
+          scheduler.post([screen, alive, weak] {
+            if (*alive && screen && screen->nfcExchange_ && screen->nfcExchange_ == weak.lock()) {
+              screen->showNfcHoldStill();
+            }
+          });
+        });
+    nfcExchange_ = std::move(exchange);
   }
   linkBusy_ = true;
   busy_->start();
@@ -33,6 +75,8 @@ bool DeviceManagerScreenV2::beginLinkOperation() {
 
 void DeviceManagerScreenV2::endLinkOperation() {
   linkBusy_ = false;
+  nfcExchange_.reset();
+  closeProgress();
   busy_->finish();
   updateLinkIndicator();
   Q_EMIT linkOperationFinished();
@@ -40,27 +84,49 @@ void DeviceManagerScreenV2::endLinkOperation() {
 
 void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> step,
                                      std::function<void(OperationOutcome)> then) {
-  const int productId = static_cast<int>(entry_.deviceId);
   Scheduler& scheduler = uiScheduler();
   QPointer<DeviceManagerScreenV2> screen(this);
-  const bool posted = usbWorker().post([productId, step = std::move(step), then, &scheduler, screen,
-                                        alive = alive_]() mutable {
-    UsbUnitLink link(productId, [&scheduler, screen, alive](LinkPhase phase, std::size_t done, std::size_t total) {
-      scheduler.post([screen, alive, phase, done, total] {
-        if (*alive && screen) screen->busy_->transfer(phase, done, total);
-      });
+  const auto deliver = [&scheduler, screen, alive = alive_, then](OperationOutcome outcome,
+                                                                   std::function<bool()> current) {
+    scheduler.post([outcome = std::move(outcome), then, screen, alive, current]() mutable {
+      if (*alive && screen && current()) then(std::move(outcome));
     });
-    OperationOutcome outcome;
+  };
+  const auto run = [](const std::function<OperationOutcome(UnitLink&)>& work, UnitLink& link) {
     try {
-      outcome = step(link);
+      return work(link);
     } catch (const std::exception& error) {
-      outcome.result = OperationResult::unknown;
-      outcome.detail = error.what();
+      OperationOutcome failure;
+      failure.result = OperationResult::unknown;
+      failure.detail = error.what();
+      return failure;
     }
-    scheduler.post([outcome = std::move(outcome), then = std::move(then), screen, alive]() mutable {
-      if (*alive && screen) then(std::move(outcome));
+  };
+  bool posted = false;
+  if (usbLink()) {
+    const int productId = static_cast<int>(entry_.deviceId);
+    posted = usbWorker().post([productId, step = std::move(step), deliver, run, &scheduler, screen,
+                               alive = alive_]() mutable {
+      UsbUnitLink link(productId, [&scheduler, screen, alive](LinkPhase phase, std::size_t done, std::size_t total) {
+        scheduler.post([screen, alive, phase, done, total] {
+          if (*alive && screen) screen->busy_->transfer(phase, done, total);
+        });
+      });
+      deliver(run(step, link), [] { return true; });
     });
-  });
+  } else if (std::shared_ptr<NfcExchange> exchange = nfcExchange_) {
+    if (exchange->tagFound) {
+      showNfcHoldStill();
+    } else {
+      showNfcApproach(t().reading);
+    }
+    posted = nfcWorker().post([exchange, step = std::move(step), deliver, run, screen]() mutable {
+      OperationOutcome outcome = run(step, *exchange->link);
+      if (outcome.result == OperationResult::wrongDevice) outcome.foundDevice = exchange->link->foundDevice();
+      // A canceled exchange has already ended on screen: its late outcome is dropped.
+      deliver(std::move(outcome), [screen, exchange] { return screen && screen->nfcExchange_ == exchange; });
+    });
+  }
   if (!posted) {
     OperationOutcome closing;
     closing.result = OperationResult::unknown;
@@ -69,12 +135,26 @@ void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> 
   }
 }
 
+void DeviceManagerScreenV2::stopNfcExchange() {
+  if (nfcExchange_) nfcExchange_->stop = true;
+}
+
+void DeviceManagerScreenV2::cancelNfcExchange() {
+  const std::shared_ptr<NfcExchange> exchange = nfcExchange_;
+  if (!exchange) return;
+  exchange->stop = true;
+  OperationOutcome canceled;
+  canceled.result = exchange->sending ? OperationResult::notConfirmed : OperationResult::cancelled;
+  canceled.detail = "canceled by the user";
+  failOperation(canceled);
+}
+
 std::optional<UnitModel> DeviceManagerScreenV2::unitModel() const {
   const auto found = layout();
   if (!model_ || !found || !channelPlans_) return std::nullopt;
   std::shared_ptr<const OrvDeviceDsp> description = DeviceManagerBloc::loadDescription(model_->deviceId);
   if (!description) return std::nullopt;
-  return UnitModel{entry_.name, model_->deviceId, std::move(description), *found, channelPlans_};
+  return UnitModel{entry_.name, entry_.deviceId, std::move(description), *found, channelPlans_};
 }
 
 void DeviceManagerScreenV2::withUnitPassword(const UnitOperation& operation,
@@ -83,15 +163,21 @@ void DeviceManagerScreenV2::withUnitPassword(const UnitOperation& operation,
     then(std::nullopt);
     return;
   }
+  closeProgress();
   askPassword(q(t().password_insert), [then = std::move(then)](std::optional<int> entered) {
     then(entered ? std::optional<std::int64_t>(*entered) : std::nullopt);
   });
 }
 
 void DeviceManagerScreenV2::failOperation(const OperationOutcome& outcome) {
-  logError("[USB] " + outcome.detail, kTag);
-  _showAlert(q(outcomeText(outcome, entry_.name)));
+  logError(std::string(usbLink() ? "[USB] " : "[NFC] ") + outcome.detail, kTag);
   endLinkOperation();
+  if (outcome.result == OperationResult::wrongDevice && outcome.foundDevice) {
+    const std::shared_ptr<OrvDeviceDsp> found = DeviceManagerBloc::loadDescription(*outcome.foundDevice);
+    offerFoundDevice(entry_.name, found ? found->name : t().unknown, *outcome.foundDevice);
+    return;
+  }
+  _showAlert(q(outcomeText(outcome, entry_.name)));
 }
 
 void DeviceManagerScreenV2::readUnitThen(const std::shared_ptr<UnitOperation>& operation,
@@ -103,13 +189,14 @@ void DeviceManagerScreenV2::readUnitThen(const std::shared_ptr<UnitOperation>& o
            });
 }
 
-void DeviceManagerScreenV2::usbRead() {
+void DeviceManagerScreenV2::linkRead() {
   const std::optional<UnitModel> unit = unitModel();
-  if (!unit || !beginLinkOperation()) return;
+  if (!unit || !beginLinkOperation(*unit)) return;
   auto operation = std::make_shared<ReadOperation>(*unit);
   readUnitThen(operation, [this, operation](std::optional<std::int64_t> password) {
     const OperationOutcome opened = operation->finish(password);
     if (!opened.ok()) return failOperation(opened);
+    endLinkOperation();
     deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->unitImage()});
     if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) {
       if (operation->unknownBytes().empty()) {
@@ -118,11 +205,10 @@ void DeviceManagerScreenV2::usbRead() {
         _showAlert(q(fill(t().read_unknown_bytes, {problemsText(operation->unknownBytes())})));
       }
     }
-    endLinkOperation();
   });
 }
 
-void DeviceManagerScreenV2::usbWrite() {
+void DeviceManagerScreenV2::linkWrite() {
   const std::optional<UnitModel> unit = unitModel();
   if (!unit || linkBusy_) return;
   auto operation = std::make_shared<WriteOperation>(*unit, *model_);
@@ -132,15 +218,15 @@ void DeviceManagerScreenV2::usbWrite() {
     _showAlert(q(outcomeText(prepared, entry_.name)));
     return;
   }
-  const auto go = [this, operation] {
-    if (!beginLinkOperation()) return;
+  const auto go = [this, operation, unit] {
+    if (!beginLinkOperation(*unit)) return;
     readUnitThen(operation, [this, operation](std::optional<std::int64_t> password) {
       onWorker([operation, password](UnitLink& link) { return operation->finish(link, password); },
                [this, operation](OperationOutcome written) {
                  if (!written.ok()) return failOperation(written);
+                 endLinkOperation();
                  deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->written()});
                  toast(q(t().written_verified), true);
-                 endLinkOperation();
                });
     });
   };
@@ -155,9 +241,9 @@ void DeviceManagerScreenV2::usbWrite() {
   go();
 }
 
-void DeviceManagerScreenV2::usbLock() {
+void DeviceManagerScreenV2::linkLock() {
   const std::optional<UnitModel> unit = unitModel();
-  if (!unit || !beginLinkOperation()) return;
+  if (!unit || !beginLinkOperation(*unit)) return;
   auto operation = std::make_shared<PasswordOperation>(*unit);
   readUnitThen(operation, [this, operation](std::optional<std::int64_t> current) {
     if (!operation->accepts(current)) {
@@ -166,6 +252,7 @@ void DeviceManagerScreenV2::usbLock() {
       refused.detail = "[PSW] current password refused";
       return failOperation(refused);
     }
+    closeProgress();
     askNewPassword([this, operation, current](std::optional<int> chosen) {
       if (!chosen) {
         toast(q(t().password_unchanged), false);
@@ -180,8 +267,8 @@ void DeviceManagerScreenV2::usbLock() {
                  // The shown model holds the new password, so nothing undoes it.
                  if (model_) model_->info.psw_usr = *chosen;
                  if (kept_) kept_->info.psw_usr = *chosen;
-                 toast(q(t().written_verified), true);
                  endLinkOperation();
+                 toast(q(t().written_verified), true);
                });
     });
   });

@@ -7,14 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/usb_worker.h"
+#include "platform/link_worker.h"
 
-class UsbWorkerTest : public QObject {
+class LinkWorkerTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
   void jobsRunInOrderOffTheCallersThread() {
-    UsbWorker worker;
+    LinkWorker worker;
     std::vector<int> order;
     std::atomic<bool> elsewhere{true};
     const auto caller = std::this_thread::get_id();
@@ -30,7 +30,7 @@ class UsbWorkerTest : public QObject {
   }
 
   void finishWaitsForTheJobUnderWayAndRefusesNewOnes() {
-    UsbWorker worker;
+    LinkWorker worker;
     std::atomic<bool> started{false};
     std::atomic<bool> ended{false};
     QVERIFY(worker.post([&] {
@@ -45,7 +45,7 @@ class UsbWorkerTest : public QObject {
   }
 
   void aThrowingJobDoesNotStopTheWorker() {
-    UsbWorker worker;
+    LinkWorker worker;
     bool ran = false;
     QVERIFY(worker.post([] { throw std::runtime_error("device gone"); }));
     QVERIFY(worker.post([&] { ran = true; }));
@@ -54,5 +54,5 @@ class UsbWorkerTest : public QObject {
   }
 };
 
-QTEST_MAIN(UsbWorkerTest)
-#include "usb_worker_test.moc"
+QTEST_MAIN(LinkWorkerTest)
+#include "link_worker_test.moc"
