@@ -78,6 +78,8 @@ TEST(PcscService, WithoutTheDaemonNothingIsAvailableAndNoSessionStarts) {
 // A daemon that starts after the service is found: here the client's socket
 // path leads nowhere until a link to the running daemon's socket appears there.
 TEST(PcscService, ADaemonThatStartsLaterIsFound) {
+  const char* tests = std::getenv("PCSCLITE_CSOCK_NAME");
+  const std::string daemon = tests ? tests : "/run/pcscd/pcscd.comm";
   const std::string socket = "/tmp/orv-late-pcscd-" + std::to_string(::getpid()) + ".comm";
   ::unlink(socket.c_str());
   ::setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
@@ -88,11 +90,11 @@ TEST(PcscService, ADaemonThatStartsLaterIsFound) {
   EXPECT_FALSE(service.daemonAnsweredAtStart());
   EXPECT_FALSE(service.isAvailable());
 
-  ASSERT_EQ(::symlink("/run/pcscd/pcscd.comm", socket.c_str()), 0);
+  ASSERT_EQ(::symlink(daemon.c_str(), socket.c_str()), 0);
   EXPECT_TRUE(virtual_reader::pumpUntil(scheduler, [&] { return service.isAvailable() && changes == 1; }))
       << "the daemon was not found";
   ::unlink(socket.c_str());
-  ::unsetenv("PCSCLITE_CSOCK_NAME");
+  ::setenv("PCSCLITE_CSOCK_NAME", daemon.c_str(), 1);
 }
 
 TEST(PcscService, ASessionFindsTheTagOfEitherStandard) {

@@ -137,11 +137,13 @@ std::vector<std::uint8_t> VirtualAmplifierTag::answer(const std::vector<std::uin
   }
 }
 
+bool VirtualAmplifierTag::present() { return present(virtual_reader::readerPort()); }
+
 bool VirtualAmplifierTag::present(std::uint16_t port) {
   // Now and then the virtual reader fails to power a tag put on it just after
   // another left ("Error powering up card") and never reports it: as a person
   // would, the tag is put on it again.
-  const std::string reader = virtual_reader::readerName(port - kReaderPort);
+  const std::string reader = virtual_reader::readerName(port - virtual_reader::readerPort());
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!connectToReader(port)) return false;
     if (virtual_reader::waitUntilPowered(reader, std::chrono::seconds(2))) return true;
@@ -209,6 +211,7 @@ void VirtualAmplifierTag::loop() {
       } else {
         ++commands_;
         if (vanishAt_ && commands_ == *vanishAt_) break;
+        if (stallAt_ && commands_ >= *stallAt_) continue;
         const bool writing = payload.size() > 1 && payload[1] == 0xD6;
         if (writing && vanishAfterWritten_ && pending_.size() >= *vanishAfterWritten_) break;
         reply = answer(payload);

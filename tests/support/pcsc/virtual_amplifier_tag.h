@@ -20,7 +20,6 @@
 
 class VirtualAmplifierTag {
  public:
-  static constexpr std::uint16_t kReaderPort = 35963;  // vpcd's first reader
   static constexpr std::size_t kMemorySize = 1024;
   static constexpr std::uint8_t kIso15693 = 0x0B;
   static constexpr std::uint8_t kIso14443A = 0x03;
@@ -38,6 +37,8 @@ class VirtualAmplifierTag {
   void setLargestChunk(std::size_t bytes) { largestChunk_ = bytes; }
   // Command number `n` (counted from the presentation, from 1) is never answered: the tag is gone.
   void vanishAtCommand(std::size_t n) { vanishAt_ = n; }
+  // From command number `n` on the tag stays on the reader but answers nothing.
+  void stallAtCommand(std::size_t n) { stallAt_ = n; }
   // The tag is gone once this many bytes of a write have reached it.
   void vanishMidWrite(std::size_t afterBytes) { vanishAfterWritten_ = afterBytes; }
   // The ATR asked for at the first `n` power-ups is not given: the daemon
@@ -48,9 +49,11 @@ class VirtualAmplifierTag {
   // Bytes of the tag memory as the tool left them (written, not yet taken by the peer).
   std::vector<std::uint8_t> written() const;
 
-  // Puts the tag on the reader (connects to vpcd) and waits until the daemon
-  // has powered it; false when vpcd does not answer or never powers it.
-  bool present(std::uint16_t port = kReaderPort);
+  // Puts the tag on the reader listening on `port` (connects to vpcd), by
+  // default vpcd's first (virtual_reader::readerPort()), and waits until the
+  // daemon has powered it; false when vpcd does not answer or never powers it.
+  bool present();
+  bool present(std::uint16_t port);
   // Takes it away (closes the connection).
   void remove();
   bool presented() const { return presented_; }
@@ -74,6 +77,7 @@ class VirtualAmplifierTag {
   std::uint8_t standard_ = kIso15693;
   std::size_t largestChunk_ = 240;
   std::optional<std::size_t> vanishAt_;
+  std::optional<std::size_t> stallAt_;
   std::optional<std::size_t> vanishAfterWritten_;
   std::optional<std::size_t> failAt_;
   std::uint16_t failStatus_ = 0x6581;

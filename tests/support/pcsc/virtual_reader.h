@@ -4,6 +4,9 @@
 #include <PCSC/winscard.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,7 +17,18 @@ namespace virtual_reader {
 
 using namespace std::chrono_literals;
 
-// vpcd's reader for a slot (slot 0 listens on port 35963, slot 1 on 35964).
+// The TCP port of vpcd's first reader: the tests' own daemon (ORV_PCSCD_STATE,
+// tools/pcscd-for-tests) writes it to STATE/port; the system's listens on 35963.
+inline std::uint16_t readerPort() {
+  if (const char* state = std::getenv("ORV_PCSCD_STATE")) {
+    std::ifstream file(std::string(state) + "/port");
+    unsigned port = 0;
+    if (file >> port && port > 0 && port < 65535) return static_cast<std::uint16_t>(port);
+  }
+  return 35963;
+}
+
+// vpcd's reader for a slot (slot n listens on readerPort() + n).
 inline std::string readerName(int slot) { return "Virtual PCD 00 0" + std::to_string(slot); }
 
 // Waits until the daemon reports `reader` in a state that `holds`; false

@@ -1,0 +1,177 @@
+// The NFC link of the device operations through the real PC/SC service and
+// the virtual amplifier tag left on the reader, and orvusb-cli over NFC: a
+// device that answers late is read and written, a file of another unit keeps
+// the unit's identity, a tag that stalls ends the operation within its bound.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "manual_scheduler.h"
+#include "models/orv_device_dsp.h"
+#include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "operations/device_operations.h"
+#include "operations/nfc_unit_link.h"
+#include "utils/cfg_versions.h"
+#include "utils/channel_plans.h"
+#include "utils/debug_console.h"
+#include "virtual_amplifier_tag.h"
+#include "virtual_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kDeviceId = 101;  // DSP 5E NFC, direct
+
+UnitModel unitModel() {
+  auto description = OrvDevice::getFromJsonAsset("assets/configs/devs/101.json", "orv");
+  const cfg_version layout = CFG_versions::getFromJsonAsset().getVersionFromName(description->cfgversion);
+  auto plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
+  return UnitModel{description->name, kDeviceId, description, layout, plans};
+}
+
+// A unit who is someone: releases 12 and 20, serial `serial`, global password 321.
+Bytes unitImage(const UnitModel& unit, std::int64_t serial, std::int64_t attenuation = 0) {
+  OrvDeviceDsp model = *unit.description;
+  model.info.hw = 12;
+  model.info.fw = 20;
+  model.info.serial = serial;
+  model.info.psw_gbl = 321;
+  model.inputs[1].att.value = attenuation;
+  return model.fromDeviceToBuffer(unit.layout, unit.plans->getPlan(0));
+}
+
+OrvDeviceDsp decoded(const UnitModel& unit, const Bytes& image) {
+  OrvDeviceDsp model = *unit.description;
+  model.fromBufferToDevice(image, unit.layout, unit.plans->getPlan(0));
+  return model;
+}
+
+class PcscNfcLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setLogSink([](const std::string&) {});
+    tag.withPeer([this](ScriptedNfcPeer& peer) {
+      peer.setImage(unitImage(unit, 1234));
+      peer.answerAfterReads(4);  // the device answers after the tag was read four more times
+    });
+    ASSERT_TRUE(tag.present());
+  }
+  void TearDown() override {
+    tag.remove();
+    virtual_reader::waitUntilEmpty();
+    setLogSink({});
+  }
+  Bytes unitHolds() {
+    Bytes image;
+    tag.withPeer([&](ScriptedNfcPeer& peer) { image = peer.image(); });
+    return image;
+  }
+
+  UnitModel unit = unitModel();
+  VirtualAmplifierTag tag{kDeviceId, static_cast<int>(unit.layout.end)};
+};
+
+TEST_F(PcscNfcLink, ALateDeviceIsReadWrittenAndLockedThroughTheReader) {
+  ManualScheduler scheduler;
+  PcscNfcTagService service(scheduler);
+  const std::unique_ptr<NfcTagChannel> channel = service.openChannel(virtual_reader::readerName(0));
+  const std::atomic<bool> stop{false};
+  NfcTarget target = nfcTargetOf(*unit.description, unit.layout, 1);
+  target.timing = {200ms, 50ms, 3000ms};
+  NfcUnitLink link(*channel, target, stop, {}, 5s);
+
+  OrvDeviceDsp fromA = decoded(unit, unitImage(unit, 777, 9));
+  WriteOperation write(unit, fromA);
+  ASSERT_TRUE(write.prepare().ok());
+  ASSERT_TRUE(write.readUnit(link).ok());
+  const OperationOutcome written = write.finish(link, std::nullopt);
+  ASSERT_TRUE(written.ok()) << written.detail;
+  const OrvDeviceDsp after = decoded(unit, unitHolds());
+  EXPECT_EQ(after.info.serial, 1234);
+  EXPECT_EQ(after.inputs[1].att.value, 9);
+
+  PasswordOperation psw(unit);
+  ASSERT_TRUE(psw.readUnit(link).ok());
+  const OperationOutcome locked = psw.finish(link, std::nullopt, 42);
+  ASSERT_TRUE(locked.ok()) << locked.detail;
+  EXPECT_EQ(decoded(unit, unitHolds()).info.psw_usr, 42);
+}
+
+// Each tag command is given up after its bound: a tag that stops answering
+// mid-write ends the operation in seconds, saying the unit may hold either.
+TEST_F(PcscNfcLink, AStalledTagEndsTheOperationWithinTheBound) {
+  ManualScheduler scheduler;
+  PcscNfcTagService service(scheduler);
+  const std::unique_ptr<NfcTagChannel> channel = service.openChannel("");
+  const std::atomic<bool> stop{false};
+  NfcUnitLink link(*channel, nfcTargetOf(*unit.description, unit.layout, 1), stop, {}, 5s);
+  WriteOperation write(unit, decoded(unit, unitHolds()));
+  ASSERT_TRUE(write.prepare().ok());
+  ASSERT_TRUE(write.readUnit(link).ok());
+  tag.stallAtCommand(1);
+  const auto started = std::chrono::steady_clock::now();
+  const OperationOutcome outcome = write.finish(link, std::nullopt);
+  EXPECT_EQ(outcome.result, OperationResult::notConfirmed) << outcome.detail;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+}
+
+// ---- orvusb-cli --link nfc ---------------------------------------------------------
+
+class CliOverNfc : public PcscNfcLink {
+ protected:
+  fs::path dir = fs::temp_directory_path() / ("cli_nfc_" + std::to_string(::getpid()));
+  void SetUp() override {
+    PcscNfcLink::SetUp();
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    PcscNfcLink::TearDown();
+  }
+};
+
+TEST_F(CliOverNfc, ListsTheReaderAndTheDeviceOnIt) {
+  const CliRun run = runCli({"--quiet", "list", "--link", "nfc"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(virtual_reader::readerName(0) + "\t101\tDSP 5E NFC\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(virtual_reader::readerName(1) + "\tno tag\n"), std::string::npos) << run.out;
+}
+
+// A file read from one unit and written to another: the second keeps who it is.
+TEST_F(CliOverNfc, ReadsAndWritesAndTheUnitKeepsItsIdentity) {
+  const std::string file = (dir / "roof.txt").string();
+  tag.withPeer([this](ScriptedNfcPeer& peer) { peer.setImage(unitImage(unit, 1111, 6)); });
+  const CliRun read = runCli({"--quiet", "read", "--link", "nfc", "--model", "101", "--out", file});
+  ASSERT_EQ(read.status, 0) << read.err;
+
+  tag.withPeer([this](ScriptedNfcPeer& peer) { peer.setImage(unitImage(unit, 2222, 0)); });
+  const CliRun write = runCli({"--quiet", "write", "--link", "nfc", "--reader", virtual_reader::readerName(0),
+                               "--model", "101", file});
+  ASSERT_EQ(write.status, 0) << write.err;
+  const OrvDeviceDsp after = decoded(unit, unitHolds());
+  EXPECT_EQ(after.info.serial, 2222);
+  EXPECT_EQ(after.inputs[1].att.value, 6);
+}
+
+TEST_F(CliOverNfc, AStalledTagExitsWithAFailureWithinTheBound) {
+  tag.stallAtCommand(3);
+  const auto started = std::chrono::steady_clock::now();
+  const CliRun run = runCli({"--quiet", "read", "--link", "nfc", "--model", "101", "--out", (dir / "x.txt").string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+  EXPECT_NE(run.err.find("try again"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "x.txt"));
+}
+
+}  // namespace
