@@ -23,6 +23,7 @@
 #include "screen/collaudo/general_value_widget.h"
 #include "screen/collaudo/number_picker.h"
 #include "screen/collaudo/zentalo_widget.h"
+#include "i18n/strings.h"
 #include "scripted_nfc_peer.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
@@ -156,6 +157,12 @@ class CollaudoScreensTest : public QObject {
     QVERIFY(screen.writingDialog() == nullptr);
     QVERIFY(!peer_->sessionOpen());
     QVERIFY(!peer_->tagHeld());
+    // The row says what became of it: done, or refused by the device.
+    QCOMPARE(legacy->messageLabel()->text(), QString::fromStdString(t().opresult));
+    peer_->setAnswerDirection(0xBB);
+    QTest::mouseClick(legacy->sendButton(), Qt::LeftButton);
+    QVERIFY(peer_->present());
+    QCOMPARE(legacy->messageLabel()->text(), QString::fromStdString(t().factory_refused));
   }
 
   void temperatureIsReadAndShown() {
@@ -287,6 +294,37 @@ class CollaudoScreensTest : public QObject {
     QVERIFY(panel->waitingDialog() == nullptr);
     QVERIFY(panel->failureDialog() != nullptr && panel->failureDialog()->isVisible());
     QTest::mouseClick(panel->failureDialog()->findChild<QAbstractButton*>("factoryFailureClose"), Qt::LeftButton);
+  }
+
+  // On a tag left on the reader the device's answer is awaited: a late one
+  // moves the station on, a silent device leaves the serial number where it
+  // was and says the unit may or may not hold it.
+  void serialAdvancesOnlyOnTheDevicesAnswer() {
+    CollaudoDspScreen screen(arguments("Stazione"));
+    screen.show();
+    ZentaloWidget* panel = screen.panel();
+    panel->setSerial(42);
+    peer_->answerAfterReads(4);
+    QTest::mouseClick(panel->sendSerialButton(), Qt::LeftButton);
+    QVERIFY(peer_->present());
+    QCOMPARE(panel->serial(), 42);
+    QVERIFY(panel->waitingDialog() != nullptr);
+    scheduler_->advance(std::chrono::milliseconds(500));
+    QCOMPARE(panel->serial(), 43);
+    QVERIFY(panel->waitingDialog() == nullptr);
+
+    peer_->answerAfterReads(-1);
+    QTest::mouseClick(panel->sendSerialButton(), Qt::LeftButton);
+    QVERIFY(peer_->present());
+    scheduler_->advance(std::chrono::seconds(6));
+    QCOMPARE(panel->serial(), 43);
+    QVERIFY(panel->failureDialog() != nullptr && panel->failureDialog()->isVisible());
+    QVERIFY(panel->failureDialog()->findChild<QLabel*>() != nullptr);
+    bool saysSo = false;
+    for (const QLabel* label : panel->failureDialog()->findChildren<QLabel*>()) {
+      saysSo = saysSo || label->text().contains("may or may not have taken");
+    }
+    QVERIFY(saysSo);
   }
 
   // The last serial number goes to one unit only: the next send is refused.

@@ -1,5 +1,6 @@
 // The factory screens' NFC exchanges against the scripted peer: one frame per
-// session, the tag let go afterwards, the upgrade's steps with their pauses.
+// session, the device's answer awaited, the tag let go afterwards, the
+// upgrade's steps with their pauses.
 #include <gtest/gtest.h>
 
 #include "manual_scheduler.h"
@@ -16,16 +17,16 @@ struct CollaudoLinkTest : ::testing::Test {
   ScriptedNfcPeer peer{252, 63};
   NfcBloc bloc{scheduler, peer};
   CollaudoNfcLink link{bloc, peer, scheduler};
-  std::vector<bool> outcomes;
+  std::vector<FactoryAnswer> outcomes;
   CollaudoNfcLink::Done record() {
-    return [this](bool ok) { outcomes.push_back(ok); };
+    return [this](FactoryAnswer answer) { outcomes.push_back(answer); };
   }
 };
 
 }  // namespace
 
 TEST_F(CollaudoLinkTest, OneFramePerSessionThenTheTagIsLetGo) {
-  link.exchange([] { return collaudoFrame(); }, true, record());
+  link.exchange([] { return collaudoFrame(); }, record());
   EXPECT_TRUE(peer.sessionOpen());
   EXPECT_TRUE(peer.writes().empty()) << "nothing is sent before a tag is in the field";
   ASSERT_TRUE(peer.present());
@@ -34,23 +35,53 @@ TEST_F(CollaudoLinkTest, OneFramePerSessionThenTheTagIsLetGo) {
   EXPECT_EQ(peer.readCounts(), std::vector<std::size_t>{16});
   EXPECT_EQ(peer.stops(), (std::vector<ScriptedNfcPeer::Stop>{{"OK", false}}));
   EXPECT_FALSE(peer.tagHeld());
-  EXPECT_EQ(outcomes, std::vector<bool>{true});
+  EXPECT_EQ(outcomes, std::vector<FactoryAnswer>{FactoryAnswer::done});
 }
 
 TEST_F(CollaudoLinkTest, RefusedWriteAndPlatformErrorAreFailures) {
   peer.refuseWrites();
-  link.exchange([] { return collaudoFrame(); }, true, record());
+  link.exchange([] { return collaudoFrame(); }, record());
   ASSERT_TRUE(peer.present());
   EXPECT_TRUE(peer.readCounts().empty()) << "no answer is read after a refused frame";
   EXPECT_EQ(peer.stops().back(), (ScriptedNfcPeer::Stop{"SOMETHING GONE WRONG", true}));
-  link.exchange([] { return collaudoFrame(); }, false, record());
+  link.exchange([] { return collaudoFrame(); }, record());
   ASSERT_TRUE(peer.raisePlatformError());
-  EXPECT_EQ(outcomes, (std::vector<bool>{false, false}));
+  EXPECT_EQ(outcomes, (std::vector<FactoryAnswer>{FactoryAnswer::notTaken, FactoryAnswer::notTaken}));
+}
+
+// On a tag left on the reader the device's answer is awaited; only its "done"
+// is done: a late one is, a refusal or silence is not.
+TEST_F(CollaudoLinkTest, TheDevicesAnswerDecides) {
+  struct Case {
+    const char* what;
+    int answerAfterReads;
+    std::optional<int> direction;
+    FactoryAnswer expected;
+  };
+  const Case cases[] = {
+      {"answers late", 6, std::nullopt, FactoryAnswer::done},
+      {"refuses", 2, 0xBB, FactoryAnswer::refused},
+      {"never answers", -1, std::nullopt, FactoryAnswer::silent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedNfcPeer device{252, 63};
+    NfcBloc deviceBloc{scheduler, device};
+    CollaudoNfcLink station{deviceBloc, device, scheduler};
+    device.answerAfterReads(c.answerAfterReads);
+    if (c.direction) device.setAnswerDirection(*c.direction);
+    std::optional<FactoryAnswer> answer;
+    station.exchange([] { return collaudoFrame(); }, [&](FactoryAnswer a) { answer = a; });
+    ASSERT_TRUE(device.present());
+    scheduler.advance(NfcBloc::kAnswerWait + NfcBloc::kAnswerPoll);
+    EXPECT_EQ(answer, c.expected);
+    EXPECT_FALSE(device.tagHeld());
+  }
 }
 
 TEST_F(CollaudoLinkTest, SessionThatCannotStartThrowsAndCallsNothing) {
   peer.failNextStart();
-  EXPECT_THROW(link.exchange([] { return collaudoFrame(); }, false, record()), NfcSessionError);
+  EXPECT_THROW(link.exchange([] { return collaudoFrame(); }, record()), NfcSessionError);
   EXPECT_TRUE(outcomes.empty());
 }
 
@@ -74,7 +105,7 @@ TEST_F(CollaudoLinkTest, UpgradeSendsTwoStepsWithScheduledPauses) {
   EXPECT_EQ(peer.writes()[1], upgradeStepFrame(1));
   EXPECT_TRUE(outcomes.empty()) << "done only after the second pause";
   scheduler.advance(CollaudoNfcLink::kUpgradePause);
-  EXPECT_EQ(outcomes, std::vector<bool>{true});
+  EXPECT_EQ(outcomes, std::vector<FactoryAnswer>{FactoryAnswer::done});
   EXPECT_EQ(peer.sessionsStarted(), 2);
 }
 
@@ -84,13 +115,13 @@ TEST_F(CollaudoLinkTest, UpgradeStopsAtARefusedStepAndCancelDropsThePause) {
   ASSERT_TRUE(peer.present());
   scheduler.advance(std::chrono::seconds(20));
   EXPECT_EQ(peer.sessionsStarted(), 1);
-  EXPECT_EQ(outcomes, std::vector<bool>{false});
+  EXPECT_EQ(outcomes, std::vector<FactoryAnswer>{FactoryAnswer::notTaken});
 
   ScriptedNfcPeer fresh{252, 63};
   NfcBloc otherBloc{scheduler, fresh};
   CollaudoNfcLink other{otherBloc, fresh, scheduler};
   bool called = false;
-  other.upgrade([&](bool) { called = true; });
+  other.upgrade([&](FactoryAnswer) { called = true; });
   ASSERT_TRUE(fresh.present());
   other.cancel();
   scheduler.advance(std::chrono::seconds(20));

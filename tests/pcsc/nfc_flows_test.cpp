@@ -144,15 +144,20 @@ TEST_F(PcscFlows, ReaderTestReadsTheTag) {
 
 TEST_F(PcscFlows, FactoryStationLeavesSerialAndBarCodeOnTheTag) {
   CollaudoNfcLink link(bloc, service, scheduler);
+  tag.withPeer([](ScriptedNfcPeer& peer) { peer.answerAfterReads(3); });
   const NfcBytes frame = serialAndBarcodeFrame(42, 123, "D21000420325-C1215Q");
   std::optional<bool> done;
   ASSERT_TRUE(tag.present());
-  link.exchange([&] { return frame; }, false, [&](bool ok) { done = ok; });
-  ASSERT_TRUE(virtual_reader::pumpUntil(scheduler, [&] { return done.has_value(); }));
-  EXPECT_TRUE(*done);
-  const NfcBytes written = tag.written();
-  ASSERT_GE(written.size(), frame.size());
-  EXPECT_EQ(NfcBytes(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(frame.size())), frame);
+  link.exchange([&] { return frame; }, [&](FactoryAnswer answer) { done = answer == FactoryAnswer::done; });
+  ASSERT_TRUE(virtual_reader::pumpUntil(scheduler, [&] {
+    scheduler.advance(NfcBloc::kAnswerPoll);
+    return done.has_value();
+  }));
+  EXPECT_TRUE(*done) << "the device's answer is awaited on the tag left on the reader";
+  std::vector<NfcBytes> taken;
+  tag.withPeer([&](ScriptedNfcPeer& peer) { taken = peer.writes(); });
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.back(), frame);
 }
 
 }  // namespace

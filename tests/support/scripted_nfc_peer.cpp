@@ -178,7 +178,9 @@ void ScriptedNfcPeer::takeFrame(const NfcBytes& bytes) {
     answer_ = answerHeader(deviceId_, kWriteCommand, direction);
     return;
   }
-  answer_ = answerHeader(deviceId_, command, 0x00);
+  // A factory command addressed to any device is carried out.
+  const bool special = headerOk && bytes[1] == kNfcSpecialDeviceId;
+  answer_ = answerHeader(deviceId_, command, answerDirection_.value_or(special ? kNfcDirectionDone : 0x00));
 }
 
 namespace {

@@ -54,9 +54,9 @@ class ScriptedNfcPeer : public NfcTagService {
   void stopAnswering(std::size_t fromRead = 0) { silentFromRead_ = fromRead; }
   // Writes are refused by the tag.
   void refuseWrites() { refuseWrites_ = true; }
-  // Direction of the answer left after a configuration write; by default
-  // 0xAA when the frame was good and for this device, 0xBB when it was for
-  // another device.
+  // Direction of the answer left after a configuration write or a factory
+  // command; by default 0xAA when the frame was good and for this device,
+  // 0xBB when it was for another device.
   void setAnswerDirection(int direction) { answerDirection_ = direction; }
   // The next session finds a 16-byte answer with this direction on the tag.
   void placeAnswer(int direction) { placedAnswer_ = answerHeader(deviceId_, 101, direction); }

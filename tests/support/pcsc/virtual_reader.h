@@ -17,6 +17,16 @@ namespace virtual_reader {
 
 using namespace std::chrono_literals;
 
+#ifdef ORV_PCSCD_STATE
+// The tests' own daemon (tools/pcscd-for-tests): every PC/SC client of this
+// process, and every orvusb-cli it runs, reaches that daemon and no other.
+inline const bool kTestsOwnDaemon = [] {
+  ::setenv("ORV_PCSCD_STATE", ORV_PCSCD_STATE, 1);
+  ::setenv("PCSCLITE_CSOCK_NAME", ORV_PCSCD_STATE "/pcscd.comm", 1);
+  return true;
+}();
+#endif
+
 // The TCP port of vpcd's first reader: the tests' own daemon (ORV_PCSCD_STATE,
 // tools/pcscd-for-tests) writes it to STATE/port; the system's listens on 35963.
 inline std::uint16_t readerPort() {

@@ -174,6 +174,10 @@ void CollaudoExtraValuesScreen::closeWriting() {
   writing_ = nullptr;
 }
 
+void CollaudoExtraValuesScreen::showAnswer(const std::string& header, FactoryAnswer answer) {
+  if (GeneralValueWidget* row = rowWidget(q(header))) row->setMessage(q(factoryAnswerText(answer)));
+}
+
 void CollaudoExtraValuesScreen::_selectAction(GeneralValueWidget& widget) {
   logInfo("Entering General Value management", kTag);
   const GeneralValue& row = widget.row();
@@ -182,10 +186,11 @@ void CollaudoExtraValuesScreen::_selectAction(GeneralValueWidget& widget) {
   QPointer<CollaudoExtraValuesScreen> screen(this);
   try {
     if (header == "UPGRADE") {
-      link_->upgrade([screen](bool ok) {
+      link_->upgrade([screen, header](FactoryAnswer answer) {
         if (!screen) return;
-        if (!ok) logError("UPGRADE not completed", kTag);
+        if (answer != FactoryAnswer::done) logError("UPGRADE not completed", kTag);
         screen->closeWriting();
+        screen->showAnswer(header, answer);
       });
       return;
     }
@@ -196,15 +201,15 @@ void CollaudoExtraValuesScreen::_selectAction(GeneralValueWidget& widget) {
           if (!frame) throw std::runtime_error(rowPtr->header + " has no command");
           return *frame;
         },
-        false,
-        [screen, header](bool ok) {
+        [screen, header](FactoryAnswer answer) {
           if (!screen) return;
           screen->closeWriting();
-          if (!ok) {
-            logError(header + " not sent", kTag);
+          if (answer != FactoryAnswer::done) logError(header + " not carried out", kTag);
+          if (answer == FactoryAnswer::done && header == "TEMP") {
+            screen->nfcBloc_->add(NfcEvent_WaitReadValue{});
             return;
           }
-          if (header == "TEMP") screen->nfcBloc_->add(NfcEvent_WaitReadValue{});
+          screen->showAnswer(header, answer);
         });
   } catch (const std::exception& error) {
     logError(std::string("ERRORE: ") + error.what(), kTag);

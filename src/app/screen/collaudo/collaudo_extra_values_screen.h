@@ -44,6 +44,8 @@ class CollaudoExtraValuesScreen : public PageScaffold, public NfcBlocProvider {
   void onNfcState(const NfcState& state);
   void showWriting();
   void closeWriting();
+  // What became of a row's command, on the row.
+  void showAnswer(const std::string& header, FactoryAnswer answer);
   void showWaitPage();
 
   RouteArguments arguments_;

@@ -40,14 +40,12 @@ GeneralValueWidget::GeneralValueWidget(GeneralValue& row, GeneralParams& params,
   value_ = new QLabel(this);
   value_->setObjectName("rowValue");
   column->addWidget(value_);
-  if (row.modifiable) {
-    column->addLayout(makeEntryLine());
-  } else {
-    message_ = new QLabel(q(row.message), this);
-    message_->setObjectName("rowMessage");
-    message_->setWordWrap(true);
-    column->addWidget(message_);
-  }
+  if (row.modifiable) column->addLayout(makeEntryLine());
+  // The row's note, then what became of its last command.
+  message_ = new QLabel(q(row.message), this);
+  message_->setObjectName("rowMessage");
+  message_->setWordWrap(true);
+  column->addWidget(message_);
   column->addLayout(makeButtons());
   layout->addLayout(column, 1);
   refresh();
@@ -111,7 +109,7 @@ void GeneralValueWidget::refresh() {
 
 void GeneralValueWidget::setMessage(const QString& message) {
   _row.message = message.toStdString();
-  if (message_) message_->setText(message);
+  message_->setText(message);
 }
 
 void GeneralValueWidget::submit() {

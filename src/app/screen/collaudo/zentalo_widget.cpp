@@ -284,12 +284,12 @@ void ZentaloWidget::sendSerialAndBarcode() {
           logInfo("all: " + maskedCollaudoFrameText(frame), kTag);
           return frame;
         },
-        true,
-        [self, serial, barcode](bool ok) {
+        [self, serial, barcode](FactoryAnswer answer) {
           if (!self) return;
-          if (!ok) {
-            logError("serial and barcode not written: serial=" + ::serialText(serial) + " stays", kTag);
-            self->showFailure(q(t().errorwhilewriting + "\n" + t().please_retry));
+          // Only the device's word moves the station on: a silent one may not hold the serial.
+          if (answer != FactoryAnswer::done) {
+            logError("serial and barcode not confirmed: serial=" + ::serialText(serial) + " stays", kTag);
+            self->showFailure(q(factoryAnswerText(answer)));
             return;
           }
           self->closeWaiting();
@@ -313,11 +313,11 @@ void ZentaloWidget::goCollaudo() {
   showWaiting();
   QPointer<ZentaloWidget> self(this);
   try {
-    link_.exchange([] { return collaudoFrame(); }, true, [self](bool ok) {
+    link_.exchange([] { return collaudoFrame(); }, [self](FactoryAnswer answer) {
       if (!self) return;
-      if (!ok) {
+      if (answer != FactoryAnswer::done) {
         logError("test mode not started", kTag);
-        self->showFailure(q(t().errorwhilewriting + "\n" + t().please_retry));
+        self->showFailure(q(factoryAnswerText(answer)));
         return;
       }
       self->closeWaiting();

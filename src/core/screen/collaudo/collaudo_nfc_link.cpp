@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "i18n/strings.h"
+#include "nfc_management/nfc_answer_timing.h"
 #include "screen/collaudo/collaudo_frames.h"
 #include "screen/nfc/bloc_nfc.h"
 #include "utils/debug_console.h"
@@ -17,6 +19,20 @@ std::string hex(int value) {
   return text;
 }
 }  // namespace
+
+std::string factoryAnswerText(FactoryAnswer answer) {
+  switch (answer) {
+    case FactoryAnswer::done:
+      return t().opresult;
+    case FactoryAnswer::refused:
+      return t().factory_refused;
+    case FactoryAnswer::silent:
+      return fill(t().nfc_no_answer, {std::to_string(nfc_timing::kAnswerWait.count() / 1000)});
+    case FactoryAnswer::notTaken:
+      break;
+  }
+  return t().errorwhilewriting + "\n" + t().please_retry;
+}
 
 CollaudoNfcLink::CollaudoNfcLink(NfcBloc& bloc, NfcTagService& service, Scheduler& scheduler)
     : bloc_(bloc), service_(service), scheduler_(scheduler) {}
@@ -34,35 +50,59 @@ std::function<bool()> CollaudoNfcLink::guard() {
 
 void CollaudoNfcLink::cancel() { ++*generation_; }
 
-void CollaudoNfcLink::exchange(FrameBuilder build, bool readAnswer, Done done, const std::string& waitingText) {
+void CollaudoNfcLink::exchange(FrameBuilder build, Done done, const std::string& waitingText) {
   ++*generation_;  // one exchange at a time: a newer one supersedes
   auto valid = guard();
-  auto onTag = [this, valid, build = std::move(build), readAnswer, done](const NfcTag& tag) {
+  auto onTag = [this, valid, build = std::move(build), done](const NfcTag& tag) {
     if (!valid()) return;
-    bool ok = false;
+    bool sent = false;
     try {
-      const NfcBytes frame = build();
-      ok = bloc_.SendSpecialCmd(frame);
-      if (ok && readAnswer) {
-        const NfcBytes answer = bloc_.readNfcRaw(16);
-        logInfo("answer: " + (answer.empty() ? std::string("<none>") : bytesToText(answer)), kTag);
-      }
-      service_.stopSession(ok ? kStopOk : kStopFailed, !ok);
+      sent = bloc_.SendSpecialCmd(build());
     } catch (const std::exception& error) {
       logError(std::string("ERRORE: ") + error.what(), kTag);
-      service_.stopSession(kStopFailed, true);
-      ok = false;
     }
-    service_.releaseTag(tag.handle);
-    if (!ok) logError("the tag did not take the frame", kTag);
-    if (done) done(ok);
+    if (!sent) {
+      logError("the tag did not take the frame", kTag);
+      return finish(tag.handle, FactoryAnswer::notTaken, done);
+    }
+    awaitAnswer(tag.handle, valid, done, std::chrono::milliseconds{0});
   };
   auto onError = [valid, done](const std::string& error) {
     if (!valid()) return;
     logError("ERRORE: " + error, kTag);
-    if (done) done(false);
+    if (done) done(FactoryAnswer::notTaken);
   };
   service_.startSession(std::move(onTag), waitingText, std::move(onError));
+}
+
+void CollaudoNfcLink::awaitAnswer(std::uint64_t tag, std::function<bool()> valid, Done done,
+                                  std::chrono::milliseconds waited) {
+  const NfcBytes answer = bloc_.readNfcRaw(16);
+  const bool ownRequest = answer.size() > 5 && answer[5] == kNfcDirectionToDevice;
+  if (!ownRequest) {
+    // Only the direction: a password command's answer echoes the password.
+    logInfo("answer: " + (answer.size() > 5 ? "direction " + std::to_string(answer[5])
+                                            : std::to_string(answer.size()) + " bytes"),
+            kTag);
+    const bool carriedOut = answer.size() > 5 && answer[5] == kNfcDirectionDone;
+    return finish(tag, answer.empty() ? FactoryAnswer::silent : carriedOut ? FactoryAnswer::done : FactoryAnswer::refused,
+                  done);
+  }
+  if (waited >= nfc_timing::kAnswerWait) {
+    logError("the device did not answer within " + std::to_string(nfc_timing::kAnswerWait.count() / 1000) + " s", kTag);
+    return finish(tag, FactoryAnswer::silent, done);
+  }
+  scheduler_.postDelayed(nfc_timing::kAnswerPoll, [this, tag, valid, done, waited] {
+    if (!valid()) return;
+    awaitAnswer(tag, valid, done, waited + nfc_timing::kAnswerPoll);
+  });
+}
+
+void CollaudoNfcLink::finish(std::uint64_t tag, FactoryAnswer answer, const Done& done) {
+  const bool ok = answer == FactoryAnswer::done;
+  service_.stopSession(ok ? kStopOk : kStopFailed, !ok);
+  service_.releaseTag(tag);
+  if (done) done(answer);
 }
 
 void CollaudoNfcLink::upgrade(Done done) {
@@ -91,28 +131,28 @@ void CollaudoNfcLink::upgradeStep(int step, Done done) {
     if (!ok) {
       // The next step makes no sense without this one.
       logError("STEP " + std::to_string(step) + " not taken by the tag", kTag);
-      if (done) done(false);
+      if (done) done(FactoryAnswer::notTaken);
       return;
     }
     // The device needs the pause after each step before it takes the next frame.
     scheduler_.postDelayed(kUpgradePause, [this, valid, step, done] {
       if (!valid()) return;
       if (step + 1 >= kUpgradeSteps) {
-        if (done) done(true);
+        if (done) done(FactoryAnswer::done);
         return;
       }
       try {
         upgradeStep(step + 1, done);
       } catch (const std::exception& error) {
         logError(std::string("ERRORE: ") + error.what(), kTag);
-        if (done) done(false);
+        if (done) done(FactoryAnswer::notTaken);
       }
     });
   };
   auto onError = [valid, done](const std::string& error) {
     if (!valid()) return;
     logError("ERRORE: " + error, kTag);
-    if (done) done(false);
+    if (done) done(FactoryAnswer::notTaken);
   };
   service_.startSession(std::move(onTag), "", std::move(onError));
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The factory screens' NFC exchanges: one frame per tag session, written with
-// NfcBloc::SendSpecialCmd while the tag is in the field; the upgrade's two
-// steps with a five-second pause after each, scheduled, never blocking.
+// NfcBloc::SendSpecialCmd while the tag is in the field, then the device's
+// answer awaited (a tag left on the reader holds the request until the device
+// has answered); the upgrade's two steps with a five-second pause after each.
+// Scheduled, never blocking.
 
 #include <chrono>
 #include <cstdint>
@@ -15,10 +17,21 @@
 
 class NfcBloc;
 
+// How an exchange ended: what the station may do next depends on it.
+enum class FactoryAnswer {
+  done,      // the device answered that it carried the command out
+  refused,   // the device answered otherwise: it did not
+  silent,    // no answer in time: it may or may not have taken the command
+  notTaken,  // the tag did not take the frame, or the session failed
+};
+
+// What the station says of an exchange that did not end done.
+std::string factoryAnswerText(FactoryAnswer answer);
+
 class CollaudoNfcLink {
  public:
-  // ok: the tag took the frame (every frame, for the upgrade).
-  using Done = std::function<void(bool ok)>;
+  // For the upgrade, done means the tag took every frame.
+  using Done = std::function<void(FactoryAnswer answer)>;
   // Builds the frame once the tag is in the field.
   using FrameBuilder = std::function<NfcBytes()>;
 
@@ -30,10 +43,10 @@ class CollaudoNfcLink {
   CollaudoNfcLink(const CollaudoNfcLink&) = delete;
   CollaudoNfcLink& operator=(const CollaudoNfcLink&) = delete;
 
-  // Opens a session; when a tag is presented: frame = build(), send it, read
-  // the 16-byte answer when `readAnswer`, stop the session, let the tag go,
-  // done. Throws when the session cannot start (done is then never called).
-  void exchange(FrameBuilder build, bool readAnswer, Done done, const std::string& waitingText = {});
+  // Opens a session; when a tag is presented: frame = build(), send it, await
+  // the device's 16-byte answer, stop the session, let the tag go, done.
+  // Throws when the session cannot start (done is then never called).
+  void exchange(FrameBuilder build, Done done, const std::string& waitingText = {});
   // Upgrade steps 0 and 1, each in its own session and followed by the pause.
   // Throws when the first session cannot start.
   void upgrade(Done done);
@@ -42,6 +55,9 @@ class CollaudoNfcLink {
 
  private:
   void upgradeStep(int step, Done done);
+  // Reads the answer again every kAnswerPoll while the tag holds the request.
+  void awaitAnswer(std::uint64_t tag, std::function<bool()> valid, Done done, std::chrono::milliseconds waited);
+  void finish(std::uint64_t tag, FactoryAnswer answer, const Done& done);
   // Guards a handler: false once this link is gone or the work was superseded.
   std::function<bool()> guard();
 

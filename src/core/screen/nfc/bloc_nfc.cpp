@@ -207,8 +207,9 @@ void NfcBloc::later(std::chrono::milliseconds delay, std::function<void()> work)
   });
 }
 
-void NfcBloc::awaitAnswer(std::function<void(const std::optional<NfcBytes>&)> then, std::chrono::milliseconds waited) {
-  const NfcBytes answer = readNfcRaw(16);
+void NfcBloc::awaitAnswer(std::function<void(const std::optional<NfcBytes>&)> then, std::chrono::milliseconds waited,
+                          std::size_t count) {
+  const NfcBytes answer = readNfcRaw(count);
   const bool ownRequest = answer.size() > 5 && answer[5] == kNfcDirectionToDevice;
   if (!ownRequest) {
     then(answer);
@@ -219,7 +220,8 @@ void NfcBloc::awaitAnswer(std::function<void(const std::optional<NfcBytes>&)> th
     then(std::nullopt);
     return;
   }
-  later(kAnswerPoll, [this, then = std::move(then), waited] { awaitAnswer(then, waited + kAnswerPoll); });
+  later(kAnswerPoll,
+        [this, then = std::move(then), waited, count] { awaitAnswer(then, waited + kAnswerPoll, count); });
 }
 
 void NfcBloc::endUnanswered() {

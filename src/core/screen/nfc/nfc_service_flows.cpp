@@ -63,14 +63,19 @@ void NfcBloc::readValue() {
     openSession(
         "",
         [this](const NfcTag&) {
-          const NfcBytes bytes = readNfcRaw(18);
-          logInfo("NfcBloc-> Stop Session for real", kTag);
-          stopSessionWithSuccess("");
-          if (bytes.empty()) {
-            emit(NfcState_CommKO{kTempReadFailed});
-          } else {
-            emit(NfcState_ReadedTemp{bytes});
-          }
+          // A tag left on the reader holds the tool's request until the device has put its value there.
+          awaitAnswer(
+              [this](const std::optional<NfcBytes>& bytes) {
+                logInfo("NfcBloc-> Stop Session for real", kTag);
+                if (!bytes) return endUnanswered();
+                stopSessionWithSuccess("");
+                if (bytes->empty()) {
+                  emit(NfcState_CommKO{kTempReadFailed});
+                } else {
+                  emit(NfcState_ReadedTemp{*bytes});
+                }
+              },
+              std::chrono::milliseconds{0}, 18);
         },
         [this](const std::string&) { emit(NfcState_CommKO{kValueReadCanceled}); });
   } catch (const std::exception& error) {
