@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "utils/decode_error.h"
-#include "platform/asset_store.h"
+#include "utils/file_asset_store.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
 #include "utils/json_record.h"

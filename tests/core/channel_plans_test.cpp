@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/asset_store.h"
+#include "utils/file_asset_store.h"
 #include "utils/data_error.h"
 #include "utils/debug_console.h"
 #include "utils/json_record.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/orv_device_dsp.h"
-#include "platform/asset_store.h"
+#include "utils/file_asset_store.h"
 #include "utils/data_error.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "global_var.h"
+#include "utils/file_asset_store.h"
 #include "memory_asset_store.h"
 #include "models/orv_device.h"
 #include "models/orv_device_dsp.h"

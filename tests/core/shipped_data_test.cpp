@@ -17,7 +17,7 @@
 #include "models/orv_device_dsp.h"
 #include "models/orv_device_list.h"
 #include "nfc_management/nfc_map_memory_v1.h"
-#include "platform/asset_store.h"
+#include "utils/file_asset_store.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"

@@ -1,4 +1,5 @@
 #include "fake_dm_ports.h"
+#include "utils/file_asset_store.h"
 
 #include <nlohmann/json.hpp>
 

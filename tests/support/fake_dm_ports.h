@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/asset_store.h"
+#include "utils/file_asset_store.h"
 #include "platform/file_dialogs.h"
 #include "platform/hotplug_service.h"
 #include "platform/pdf_writer.h"

@@ -9,6 +9,7 @@
 #include "utils/debug_console.h"
 #include "utils/json_helper.h"
 #include "utils/json_record.h"
+#include "utils/usb_utils.h"
 
 namespace {
 constexpr std::string_view kTag = "orv_device";
@@ -65,4 +66,16 @@ std::shared_ptr<OrvDeviceDsp> OrvDevice::getFromJsonAsset(const std::string& pat
 
 std::shared_ptr<OrvDeviceDsp> OrvDevice::getFromJsonAsset(const std::string& path) {
   return getFromJsonAsset(path, FlavorDefaults.devicesFolder);
+}
+
+std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUsbCmd& command,
+                                            const std::vector<std::uint8_t>& data) {
+  if (device.deviceId < 0 || device.deviceId > 0xFFFF) {
+    logError("[USB COMMAND] " + device.name + ": device ID " + std::to_string(device.deviceId) +
+                 " is not a USB product ID",
+             kTag);
+    throw UsbError(UsbFailure::other, "device ID " + std::to_string(device.deviceId) + " of " + device.name +
+                                          " is not a USB product ID");
+  }
+  return orvUsbDoSomething(static_cast<int>(device.deviceId), command, data);
 }

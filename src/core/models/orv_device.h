@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "utils/json_fields.h"
 
 class OrvDeviceDsp;
+struct OrvUsbCmd;
 
 enum class OrvDeviceType { DSPNFC, TRQNFC, Filter, DSPBRDG, DSPUSB };
 inline constexpr std::array<std::string_view, 5> kOrvDeviceTypeNames = {"DSPNFC", "TRQNFC", "Filter", "DSPBRDG",
@@ -61,3 +63,8 @@ class OrvDevice {
   // Compares the entry fields only.
   bool operator==(const OrvDevice& other) const = default;
 };
+
+// orvUsbDoSomething (utils/usb_utils.h) for a catalogue entry, whose device ID
+// is the product ID. Throws UsbError.
+std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUsbCmd& command,
+                                            const std::vector<std::uint8_t>& data);

@@ -8,7 +8,6 @@
 #include <set>
 #include <utility>
 
-#include "models/orv_device.h"
 #include "utils/debug_console.h"
 #include "utils/hex_text.h"
 #include "utils/masked_bytes.h"
@@ -533,18 +532,6 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   if (command.name == kWriteName) return writeExchange(*device, endpoints, command, data, progress);
   logError("Command " + command.name + " not handled", kTag);
   return {};
-}
-
-std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUsbCmd& command,
-                                            const std::vector<std::uint8_t>& data) {
-  if (device.deviceId < 0 || device.deviceId > 0xFFFF) {
-    logError("[USB COMMAND] " + device.name + ": device ID " + std::to_string(device.deviceId) +
-                 " is not a USB product ID",
-             kTag);
-    throw UsbError(UsbFailure::other, "device ID " + std::to_string(device.deviceId) + " of " + device.name +
-                                          " is not a USB product ID");
-  }
-  return orvUsbDoSomething(static_cast<int>(device.deviceId), command, data);
 }
 
 void orvUsbHotplugReaction(const HotplugNotification& notification) {

@@ -19,7 +19,6 @@
 
 #include "platform/hotplug_service.h"
 
-class OrvDevice;
 
 inline constexpr int kOrvUsbVendorId = 0x04D8;
 inline constexpr std::size_t kOrvUsbPacketSize = 64;
@@ -124,9 +123,7 @@ bool orvUsbCheckIfAttached(const OrvDeviceUsb& entry);
 using UsbProgress = std::function<void(std::size_t done, std::size_t total)>;
 std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& command,
                                             const std::vector<std::uint8_t>& data, const UsbProgress& progress = {});
-// The same for a catalogue entry, whose device ID is the product ID.
-std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUsbCmd& command,
-                                            const std::vector<std::uint8_t>& data);
+// The form for a catalogue entry is in models/orv_device.h.
 
 // Image offsets whose values the write's byte dumps mask (the
 // password bytes of the device's layout). Until the caller says which they

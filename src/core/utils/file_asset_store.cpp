@@ -1,4 +1,4 @@
-#include "platform/asset_store.h"
+#include "utils/file_asset_store.h"
 
 #include <cstdio>
 #include <filesystem>
