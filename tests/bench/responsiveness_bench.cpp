@@ -2,7 +2,10 @@
 // model 210 against the emulated amplifier, a 10 ms timer on the UI thread
 // recording the gaps between its ticks, and READ, WRITE, RESET and LOAD each
 // pressed several times; READ and WRITE also with a device that stops
-// answering (READ at transfer K of its 22, WRITE at its final acknowledgement).
+// answering (READ at transfer K of its 22, WRITE at its final acknowledgement);
+// then the screen of the NFC model 101 with its tag on the reader (a scripted
+// tag that answers a write only after being read four more times): READ,
+// WRITE, and a READ whose tag stalls and is CANCELed after 2 s.
 // Prints, per operation, the median and worst longest gap (aim: 17 ms, one
 // frame at 60 Hz, at the median; 33 ms at worst) and how long it took, and
 // how long opening the screen held the window.
@@ -65,8 +68,11 @@ std::vector<std::uint8_t> unitImage() {
 #include "global_var.h"
 #include "navigator.h"
 #include "platform/qt_file_dialogs.h"
+#include "widgets/nfc_widgets/wait_alert.h"
 #include "screen/device_manager/device_manager_screen.h"
+#include "scripted_nfc_peer.h"
 #include "utils/debug_console.h"
+#include "utils/nfc_helper.h"
 
 namespace {
 
@@ -308,6 +314,53 @@ int main(int argc, char** argv) {
       spin(100);
     }
   }
+
+  // The NFC model: its tag left on the reader, the device answering late.
+  constexpr int kNfcDeviceId = 101;
+  auto tag = std::make_shared<ScriptedNfcPeer>(kNfcDeviceId, 576);
+  {
+    OrvDeviceDsp model = *OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(kNfcDeviceId) + ".json");
+    model.info.hw = 12;
+    model.info.fw = 20;
+    const cfg_version layout = CFG_versions::getFromJsonAsset().getVersionFromName(model.cfgversion);
+    tag->setImage(model.fromDeviceToBuffer(layout, Channel_Plans::getFromJsonAsset().getPlan(0)));
+    tag->answerAfterReads(4);
+  }
+  NfcHelper::setService(tag);
+  arguments.device = std::make_shared<OrvDevice>("DSP 5E NFC", kNfcDeviceId, OrvDeviceType::DSPNFC);
+  auto* nfcPage = qobject_cast<DeviceManagerScreen*>(navigator.pushNamed(Routes::deviceManager, arguments));
+  DeviceManagerScreenV2* nfcScreen = nfcPage != nullptr ? nfcPage->screen() : nullptr;
+  if (nfcScreen == nullptr || nfcScreen->bottomButton("READ") == nullptr) {
+    std::fprintf(stderr, "no NFC device manager screen with a READ button\n");
+    return 1;
+  }
+  spin(500);
+  const auto nfcClick = [nfcScreen](const char* label) {
+    return [nfcScreen, label] { nfcScreen->bottomButton(label)->click(); };
+  };
+  const auto tagAnswers = [&tag] { tag->stallReads(false); };
+  std::vector<Operation> nfcOperations{
+      {"NFC READ", tagAnswers, nfcClick("READ"), true, "OP FINISHED", {}},
+      {"NFC WRITE (and verify)", tagAnswers, nfcClick("WRITE"), true, "Written and verified", {}},
+      {"NFC READ, stalls, CANCEL 2s",
+       [&tag] { tag->stallReads(true); },
+       [&] {
+         nfcClick("READ")();
+         QTimer::singleShot(2000, nfcScreen, [nfcScreen] {
+           if (auto* wait = nfcScreen->findChild<WaitAlert*>("progressAlert")) wait->cancelButton()->click();
+         });
+       },
+       true, "Canceled: nothing was sent", {}},
+  };
+  for (int i = 0; i < runs; ++i) {
+    for (Operation& operation : nfcOperations) {
+      operation.runs.push_back(measure(operation, nfcScreen, &app));
+      tag->stallReads(false);
+      spin(300);  // a canceled exchange's worker ends once the tag answers again
+    }
+  }
+  NfcHelper::setService(nullptr);
+
   setLogSink({});
   setFileDialogs(nullptr);
   std::filesystem::remove(file);
@@ -318,5 +371,7 @@ int main(int argc, char** argv) {
   std::printf("%-28s took %7.1f ms   (once, holding the window)\n", "opening the device manager", openingMs);
   bool allAsExpected = true;
   for (const Operation& operation : operations) allAsExpected = report(operation) && allAsExpected;
+  std::printf("NFC model %d, tag on the reader, the device answering a write after 4 more reads\n", kNfcDeviceId);
+  for (const Operation& operation : nfcOperations) allAsExpected = report(operation) && allAsExpected;
   return allAsExpected ? 0 : 1;
 }

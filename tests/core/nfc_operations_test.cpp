@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 struct LinkCase {
   const char* name;
-  int deviceId;       // 101 direct, 120 behind the bridge
+  int deviceId;       // 101 direct, 120 behind the bridge, 103 a passive tag
   int answerAfterReads;
 };
 
@@ -64,6 +64,7 @@ class NfcOperations : public ::testing::TestWithParam<LinkCase> {
   void TearDown() override { setLogSink({}); }
 
   bool throughBridge() const { return GetParam().deviceId == 120; }
+  bool passiveTag() const { return GetParam().deviceId == 103; }
 
   // A unit on the reader as the case's link has it, answering after the case's delay.
   void freshUnit() {
@@ -73,6 +74,7 @@ class NfcOperations : public ::testing::TestWithParam<LinkCase> {
       peer().actAsBridge();
       peer().setAttachedDevice(GetParam().deviceId);
     }
+    if (passiveTag()) peer().actAsPassiveTag();
     peer().setImage(unitImage(unit));
     peer().answerAfterReads(GetParam().answerAfterReads);
     channel = peer().openChannel("");
@@ -138,7 +140,8 @@ TEST_P(NfcOperations, ALockedUnitNeedsItsPasswordAndPswIsVerified) {
   const OperationOutcome set = psw.finish(second, 0x0102, 456);
   ASSERT_TRUE(set.ok()) << set.detail;
   EXPECT_EQ(peer().password(), 456);
-  EXPECT_EQ(peer().writes().back().size(), 20u);  // the password frame, not an image
+  // The password frame, not an image (a passive tag takes the image).
+  EXPECT_EQ(peer().writes().back().size(), passiveTag() ? unit.layout.imageSize() : 20u);
 }
 
 // Every way a write can go wrong ends in a failure that says the unit may
@@ -147,17 +150,20 @@ TEST_P(NfcOperations, AWriteThatIsNotStoredOrNotAnsweredIsNeverDone) {
   struct Case {
     const char* what;
     std::function<void(ScriptedNfcPeer&)> spoil;
+    bool framesOnly;  // a passive tag has no device to answer
   };
   const Case cases[] = {
-      {"answers done but keeps its old image", [](ScriptedNfcPeer& p) { p.forgetWrites(); }},
-      {"never answers", [](ScriptedNfcPeer& p) { p.answerAfterReads(-1); }},
-      {"refuses the frame", [](ScriptedNfcPeer& p) { p.setAnswerDirection(kNfcDirectionNotForMe); p.forgetWrites(); }},
-      {"tag taken away after the write", [](ScriptedNfcPeer& p) { p.stopAnswering(p.readCounts().size()); }},
-      {"tag refuses the write", [](ScriptedNfcPeer& p) { p.refuseWrites(); }},
+      {"answers done but keeps its old image", [](ScriptedNfcPeer& p) { p.forgetWrites(); }, false},
+      {"never answers", [](ScriptedNfcPeer& p) { p.answerAfterReads(-1); }, true},
+      {"refuses the frame", [](ScriptedNfcPeer& p) { p.setAnswerDirection(kNfcDirectionNotForMe); p.forgetWrites(); },
+       true},
+      {"tag taken away after the write", [](ScriptedNfcPeer& p) { p.stopAnswering(p.readCounts().size()); }, false},
+      {"tag refuses the write", [](ScriptedNfcPeer& p) { p.refuseWrites(); }, false},
   };
   OrvDeviceDsp changed = decoded(unit, peer().image());
   changed.inputs[1].att.value = 9;
   for (const Case& c : cases) {
+    if (c.framesOnly && passiveTag()) continue;
     SCOPED_TRACE(c.what);
     freshUnit();
     NfcUnitLink nfc = link();
@@ -179,16 +185,18 @@ TEST_P(NfcOperations, AnAnswerThatIsNotTheUnitsSendsNothing) {
     const char* what;
     std::function<void()> arrange;
     OperationResult result;
+    bool framesOnly;  // a passive tag carries no frame
   };
   const Case cases[] = {
       {"another device", [this] { throughBridge() ? peer().setAttachedDevice(55) : peer().answerAs(55); },
-       OperationResult::wrongDevice},
-      {"a damaged image CRC", [this] { peer().corruptFrameCrc(); }, OperationResult::badAnswer},
-      {"a frame cut short", [this] { peer().truncateFrameTo(200); }, OperationResult::badAnswer},
-      {"a tag that does not answer", [this] { peer().stopAnswering(); }, OperationResult::tagLost},
-      {"a cancel", [this] { stop = true; }, OperationResult::cancelled},
+       OperationResult::wrongDevice, true},
+      {"a damaged image CRC", [this] { peer().corruptFrameCrc(); }, OperationResult::badAnswer, true},
+      {"a frame cut short", [this] { peer().truncateFrameTo(200); }, OperationResult::badAnswer, true},
+      {"a tag that does not answer", [this] { peer().stopAnswering(); }, OperationResult::tagLost, false},
+      {"a cancel", [this] { stop = true; }, OperationResult::cancelled, false},
   };
   for (const Case& c : cases) {
+    if (c.framesOnly && passiveTag()) continue;
     SCOPED_TRACE(c.what);
     freshUnit();
     c.arrange();
@@ -204,7 +212,8 @@ TEST_P(NfcOperations, AnAnswerThatIsNotTheUnitsSendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Links, NfcOperations,
                          ::testing::Values(LinkCase{"DirectAtOnce", 101, 0}, LinkCase{"DirectLate", 101, 4},
-                                           LinkCase{"BridgeAtOnce", 120, 0}, LinkCase{"BridgeLate", 120, 4}),
+                                           LinkCase{"BridgeAtOnce", 120, 0}, LinkCase{"BridgeLate", 120, 4},
+                                           LinkCase{"PassiveTag", 103, 0}),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,6 +52,13 @@ class PcscFlows : public ::testing::Test {
   bool pumpUntilStates(std::size_t count) {
     return virtual_reader::pumpUntil(scheduler, [this, count] { return seen.size() >= count; });
   }
+  // … while the device on the tag left on the reader takes its time to answer.
+  bool pumpWhileTheDeviceAnswers(std::size_t count) {
+    return virtual_reader::pumpUntil(scheduler, [this, count] {
+      scheduler.advance(NfcBloc::kAnswerPoll);
+      return seen.size() >= count;
+    });
+  }
   // … until the tool has written to the tag (or given up on it).
   bool pumpUntilWritten() {
     return virtual_reader::pumpUntil(scheduler, [this] { return !tag.written().empty() || seen.size() >= 2; });
@@ -87,7 +94,7 @@ TEST_F(PcscFlows, DirectWriteReachesTheDeviceAndALostTagIsAFailure) {
   bloc.add(NfcEvent_WriteDirect{55, image, false, false, 20});
   ASSERT_TRUE(pumpUntilWritten());
   scheduler.advance(3s);  // the device's pause before its answer
-  ASSERT_TRUE(pumpUntilStates(2));
+  ASSERT_TRUE(pumpWhileTheDeviceAnswers(2));
   EXPECT_EQ(seen.back(), "NfcState_WrittenContent(data: [577 bytes])");
   tag.withPeer([&](ScriptedNfcPeer& peer) { EXPECT_EQ(peer.image(), image); });
 
@@ -111,7 +118,7 @@ TEST_F(PcscFlows, PasswordLockReachesTheDevice) {
   ASSERT_TRUE(pumpUntilStates(2));
   EXPECT_EQ(seen.back(), "NfcState_ReadForPsw(frame: [595 bytes])");
   bloc.add(NfcEvent_SetUserPsw{0x0102});
-  ASSERT_TRUE(pumpUntilStates(4));
+  ASSERT_TRUE(pumpWhileTheDeviceAnswers(4));
   EXPECT_EQ(seen.back(), "NfcState_OpDone");
   tag.withPeer([](ScriptedNfcPeer& peer) { EXPECT_EQ(peer.password(), 0x0102); });
 }

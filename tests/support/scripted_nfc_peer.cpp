@@ -107,6 +107,11 @@ NfcBytes ScriptedNfcPeer::readRaw(std::size_t count) {
   if (!available_ || !heldHandle_) return {};
   if (silentFromRead_ && readCounts_.size() > *silentFromRead_) return {};
   NfcBytes content;
+  if (side_ == Side::passiveTag) {
+    content = image_;
+    content.resize(std::min(content.size(), count));
+    return content;
+  }
   const bool stillOwnRequest = answerAfterReads_ < 0 || readsBeforeAnswer_ > 0;
   if (answer_ && stillOwnRequest && !lastWrite_.empty()) {
     if (readsBeforeAnswer_ > 0) --readsBeforeAnswer_;
@@ -127,6 +132,10 @@ bool ScriptedNfcPeer::writeRaw(const NfcBytes& bytes) {
   std::lock_guard lock(mutex_);
   if (!available_ || !heldHandle_ || refuseWrites_) return false;
   writes_.push_back(bytes);
+  if (side_ == Side::passiveTag) {
+    if (storesWrites_) std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), image_.size())), image_.begin());
+    return true;
+  }
   lastWrite_ = bytes;
   readsBeforeAnswer_ = answerAfterReads_;
   answerReads_ = 0;

@@ -20,7 +20,7 @@
 
 class ScriptedNfcPeer : public NfcTagService {
  public:
-  enum class Side { device, bridge };
+  enum class Side { device, bridge, passiveTag };
 
   // A device with an image of end + 1 bytes (hardware 1, firmware 20, no
   // password). `deviceId` is the identifier it answers with and obeys.
@@ -28,6 +28,8 @@ class ScriptedNfcPeer : public NfcTagService {
 
   // ---- The other side --------------------------------------------------------
   void actAsBridge() { side_ = Side::bridge; }
+  // A passive tag: the image lies on it as it is, and what is written stays.
+  void actAsPassiveTag() { side_ = Side::passiveTag; }
   void answerAs(int deviceId) { frameDeviceId_ = deviceId; }
   void setFirmware(int fw) { image_[3] = static_cast<std::uint8_t>(fw); }
   void setHardware(int hw) { image_[2] = static_cast<std::uint8_t>(hw); }

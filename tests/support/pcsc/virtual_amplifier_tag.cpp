@@ -50,7 +50,9 @@ std::vector<std::uint8_t> status(std::uint16_t word, std::vector<std::uint8_t> d
 }  // namespace
 
 VirtualAmplifierTag::VirtualAmplifierTag(int deviceId, int end, int customerId)
-    : peer_(deviceId, end, customerId), memory_(kMemorySize) {}
+    : peer_(deviceId, end, customerId), memory_(kMemorySize) {
+  peer_.answerAfterReads(kDesktopAnswerReads);
+}
 
 VirtualAmplifierTag::~VirtualAmplifierTag() { remove(); }
 

@@ -5,8 +5,11 @@
 // bridge's side of the NFC frames there (the scripted NFC peer's logic): each
 // UID request starts a session of the peer, what the tool writes is handed to
 // the peer when the tool next reads, and reads see what the peer leaves.
-// It can be told to vanish mid-exchange, to answer an error status, to take
-// only small chunks, or (through the peer) to corrupt a CRC.
+// Like a tag on a desktop reader it stays there, and the device behind it
+// answers a request only after the tool has read the tag kDesktopAnswerReads
+// more times (answerAfterReads(0) through the peer: at once). It can be told
+// to stall or vanish mid-exchange, to answer an error status, to take only
+// small chunks, or (through the peer) to corrupt a CRC or keep its old image.
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +24,7 @@
 class VirtualAmplifierTag {
  public:
   static constexpr std::size_t kMemorySize = 1024;
+  static constexpr int kDesktopAnswerReads = 3;
   static constexpr std::uint8_t kIso15693 = 0x0B;
   static constexpr std::uint8_t kIso14443A = 0x03;
 
