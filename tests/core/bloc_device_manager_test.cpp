@@ -401,15 +401,14 @@ TEST_F(DeviceManagerBlocTest, LoadedFileGetsTheStandInHeaderAndNeitherReleasesNo
 
   ASSERT_EQ(stateNames(), (std::vector<std::string>{"DeviceManagerStateConfigLoaded"}));
   const Bytes& buffer = last<DeviceManagerStateConfigLoaded>().buffer;
-  ASSERT_EQ(buffer.size(), 16 + image.size());
-  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(buffer[i], i + 1);
+  ASSERT_EQ(buffer.size(), image.size());  // the image itself, no frame around it
   Bytes expected = image;
   const cfg_version layout = layouts_.getVersionFromName(model->cfgversion);
   for (const std::int64_t offset : {layout.relFW, layout.relHW, layout.pswUser[0], layout.pswUser[1],
                                     layout.pswGlobal[0], layout.pswGlobal[1]}) {
     expected[static_cast<std::size_t>(offset)] = 0;
   }
-  EXPECT_EQ(Bytes(buffer.begin() + 16, buffer.end()), expected);
+  EXPECT_EQ(buffer, expected);
   EXPECT_NE(log_.find("DeviceManagerBloc: CONFIG load from: " + file.string()), std::string::npos);
 
   // Passed back, it loads whatever the firmware limits are.
@@ -417,7 +416,7 @@ TEST_F(DeviceManagerBlocTest, LoadedFileGetsTheStandInHeaderAndNeitherReleasesNo
   strict["newLib"]["support"] = true;
   strict["newLib"]["fwmin"] = 60;
   describeAs(31, strict);
-  bloc_->add(loadDevice(31, buffer));
+  bloc_->add(LoadDeviceUSB{31, buffer});
   EXPECT_EQ(loadedModel()->outputs[0].att.value, 93);
   EXPECT_EQ(loadedModel()->slots[5].inIndex, 30);
 }
@@ -468,7 +467,7 @@ TEST_F(DeviceManagerBlocTest, SaveThenLoadRestoresTheConfiguration) {
   bloc_->add(MakeDeviceFileConfig{model});
   dialogs_.answerOpen(file.string());
   bloc_->add(LoadDeviceFileConfig{model});
-  bloc_->add(loadDevice(31, last<DeviceManagerStateConfigLoaded>().buffer));
+  bloc_->add(LoadDeviceUSB{31, last<DeviceManagerStateConfigLoaded>().buffer});
   const auto restored = loadedModel();
   ASSERT_NE(restored, model);
   model->info.fw = model->info.hw = 0;  // a file carries no releases and no passwords

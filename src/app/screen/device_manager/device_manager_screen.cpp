@@ -306,7 +306,7 @@ void DeviceManagerScreenV2::onDeviceManagerState(const DeviceManagerState& state
             if (!model_) return;
             loadedFrom_ = s.path;
             // Handled once the controller is done with the current event.
-            deviceManagerBloc_.add(LoadDevice{model_->deviceId, s.buffer, blocArgs()});
+            deviceManagerBloc_.add(LoadDeviceUSB{entry_.deviceId, s.buffer});
           },
           [this](const DeviceManagerStateConfigSaved& s) {
             if (!s.ok) {

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr std::string_view kTag = "bloc_device_manager";
-constexpr std::size_t kNfcHeaderSize = 16;
 
 std::string withoutSlashes(std::string name) {
   name.erase(std::remove(name.begin(), name.end(), '/'), name.end());
@@ -323,10 +322,5 @@ void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event
     return;
   }
 
-  // Bytes 1..16 stand where an NFC reply header would be.
-  DeviceManagerBytes buffer;
-  buffer.reserve(kNfcHeaderSize + content.size());
-  for (std::uint8_t b = 1; b <= kNfcHeaderSize; ++b) buffer.push_back(b);
-  buffer.insert(buffer.end(), content.begin(), content.end());
-  emit(DeviceManagerStateConfigLoaded{std::move(buffer), *path});
+  emit(DeviceManagerStateConfigLoaded{std::move(content), *path});
 }

@@ -46,7 +46,8 @@ struct LoadDevice {
   bool operator==(const LoadDevice&) const = default;
 };
 
-// An image read over USB, from byte 0.
+// A memory image from byte 0: read from the unit (over USB or NFC), written
+// and verified, or taken from a configuration file.
 struct LoadDeviceUSB {
   std::int64_t deviceId = 0;
   DeviceManagerBytes buffer;
@@ -113,7 +114,8 @@ struct DeviceManagerStatePdfCreated {
   bool operator==(const DeviceManagerStatePdfCreated&) const { return true; }
 };
 
-// A configuration file was read and checked; `buffer` goes back in a LoadDevice.
+// A configuration file was read and checked; `buffer` is its image, which
+// goes back in a LoadDeviceUSB.
 struct DeviceManagerStateConfigLoaded {
   DeviceManagerBytes buffer;
   std::string path;

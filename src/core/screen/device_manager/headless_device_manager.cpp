@@ -196,10 +196,7 @@ DeviceManagerStateLoaded loadConfigurationFile(DeviceManagerSession& session, co
     if (!error) throw HeadlessError(path + " cannot be loaded: the log says why");
     throw HeadlessError(error->message + modelHint(error->problems));
   }
-  DeviceManagerArgs args;
-  args.title = model.entry->name;
-  args.device = model.entry;
-  states = session.run(LoadDevice{model.entry->deviceId, loaded->buffer, args});
+  states = session.run(LoadDeviceUSB{model.entry->deviceId, loaded->buffer});
   if (const auto* decoded = findState<DeviceManagerStateLoaded>(states); decoded && decoded->device) return *decoded;
   if (const auto* error = findState<DeviceManagerStateDecodeError>(states)) {
     throw HeadlessError(path + " is not a configuration of " + model.entry->name + " (" + error->message +
