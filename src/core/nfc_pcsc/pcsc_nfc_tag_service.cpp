@@ -149,6 +149,35 @@ struct PcscWait {
 
 namespace {
 
+// The raw operations on a connected tag (none: nothing presented); failures
+// are logged with their cause, never with the tag's content.
+std::vector<std::uint8_t> readCard(PcscCard* card, std::size_t count) {
+  if (card == nullptr) {
+    logError("read of " + std::to_string(count) + " bytes: no tag presented", kTag);
+    return {};
+  }
+  try {
+    return card->memory().read(0, count);
+  } catch (const StorageCardError& error) {
+    logError("read of " + std::to_string(count) + " bytes failed: " + error.what(), kTag);
+    return {};
+  }
+}
+
+bool writeCard(PcscCard* card, const std::vector<std::uint8_t>& bytes) {
+  if (card == nullptr) {
+    logError("write of " + std::to_string(bytes.size()) + " bytes: no tag presented", kTag);
+    return false;
+  }
+  try {
+    card->memory().write(bytes);
+    return true;
+  } catch (const StorageCardError& error) {
+    logError("write of " + std::to_string(bytes.size()) + " bytes failed: " + error.what(), kTag);
+    return false;
+  }
+}
+
 // Connects to the tag on `reader`; nothing (with the reason logged) when it
 // went away again or is of a standard we do not read.
 std::shared_ptr<PcscCard> connect(SCARDCONTEXT context, const std::string& reader) {
@@ -411,32 +440,9 @@ void PcscNfcTagService::stopSession(const std::string& text, bool isError) {
   if (!text.empty()) logInfo(std::string(isError ? "session ended with an error: " : "session ended: ") + text, kTag);
 }
 
-std::vector<std::uint8_t> PcscNfcTagService::readRaw(std::size_t count) {
-  if (!held_) {
-    logError("read of " + std::to_string(count) + " bytes: no tag presented", kTag);
-    return {};
-  }
-  try {
-    return held_->memory().read(0, count);
-  } catch (const StorageCardError& error) {
-    logError("read of " + std::to_string(count) + " bytes failed: " + error.what(), kTag);
-    return {};
-  }
-}
+std::vector<std::uint8_t> PcscNfcTagService::readRaw(std::size_t count) { return readCard(held_.get(), count); }
 
-bool PcscNfcTagService::writeRaw(const std::vector<std::uint8_t>& bytes) {
-  if (!held_) {
-    logError("write of " + std::to_string(bytes.size()) + " bytes: no tag presented", kTag);
-    return false;
-  }
-  try {
-    held_->memory().write(bytes);
-    return true;
-  } catch (const StorageCardError& error) {
-    logError("write of " + std::to_string(bytes.size()) + " bytes failed: " + error.what(), kTag);
-    return false;
-  }
-}
+bool PcscNfcTagService::writeRaw(const std::vector<std::uint8_t>& bytes) { return writeCard(held_.get(), bytes); }
 
 void PcscNfcTagService::releaseTag(std::uint64_t handle) {
   if (held_ && held_->handle == handle) held_.reset();
@@ -478,26 +484,8 @@ class PcscTagChannel : public NfcTagChannel {
     return true;
   }
 
-  std::vector<std::uint8_t> read(std::size_t count) override {
-    if (!card_) return {};
-    try {
-      return card_->memory().read(0, count);
-    } catch (const StorageCardError& error) {
-      logError("read of " + std::to_string(count) + " bytes failed: " + error.what(), kTag);
-      return {};
-    }
-  }
-
-  bool write(const std::vector<std::uint8_t>& bytes) override {
-    if (!card_) return false;
-    try {
-      card_->memory().write(bytes);
-      return true;
-    } catch (const StorageCardError& error) {
-      logError("write of " + std::to_string(bytes.size()) + " bytes failed: " + error.what(), kTag);
-      return false;
-    }
-  }
+  std::vector<std::uint8_t> read(std::size_t count) override { return readCard(card_.get(), count); }
+  bool write(const std::vector<std::uint8_t>& bytes) override { return writeCard(card_.get(), bytes); }
 
   std::string description() const override { return description_; }
 
