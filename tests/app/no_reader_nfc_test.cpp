@@ -31,11 +31,10 @@ class NoReaderNfcTest : public QObject {
     bloc.add(NfcEvent_StartSession{});
     bloc.add(NfcEvent_StartTestSession{});
     bloc.add(NfcEvent_GoToIdle{});
-    bloc.add(NfcEvent_ReadDirect{55, false, false, 20});
+    bloc.add(NfcEvent_StartSearchSession{});
     NfcHelper::setService(nullptr);
-    const std::vector<std::string> expected{"NfcState_NotAvailable", "NfcState_Idle",
-                                            "NfcState_OpInProgress(text: READING device)",
-                                            "NfcState_CommKO(text: UNKNOWN ERROR)"};
+    QVERIFY(NfcHelper::service().openChannel("") == nullptr);  // no channel for the device operations either
+    const std::vector<std::string> expected{"NfcState_NotAvailable", "NfcState_Idle", "NfcState_NotAvailable"};
     QCOMPARE(seen, expected);
   }
 };

@@ -49,6 +49,7 @@ std::vector<std::uint8_t> unitImage() {
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>

@@ -1,5 +1,5 @@
-// Factory command frames: header copy with device id 252, data, CRC-16 of the
-// data low byte first; shared headers left as they were.
+// Factory command frames: the command's header with device id 252, data,
+// CRC-16 of the data low byte first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +10,8 @@
 
 namespace {
 
-// The factory frames of this build: the shared headers first created here
-// carry the USB flavour's customer identifier, as in the running tool.
+// The factory frames of this build: the headers carry the USB flavour's
+// customer identifier, as in the running tool.
 class CollaudoFrames : public ::testing::Test {
  protected:
   void SetUp() override { FlavorDefaults = OrvUsbDefaults(); }
@@ -21,8 +21,8 @@ class CollaudoFrames : public ::testing::Test {
   CustomDefaults saved_ = FlavorDefaults;
 };
 
-NfcBytes expectedFrame(const NfcGeneralHeader& shared, int command, int payloadLenght, const NfcBytes& data) {
-  const NfcBytes head = NfcGeneralHeader(1, 252, shared.customerId(), command, 1, 2, payloadLenght).bytes();
+NfcBytes expectedFrame(const NfcGeneralHeader& predefined, int command, int payloadLenght, const NfcBytes& data) {
+  const NfcBytes head = NfcGeneralHeader(1, 252, predefined.customerId(), command, 1, 2, payloadLenght).bytes();
   NfcBytes frame(head.size() + data.size() + 2);
   std::copy(data.begin(), data.end(), std::copy(head.begin(), head.end(), frame.begin()));
   const std::uint16_t crc = Crc16Helper::compute(data.data(), data.size());
@@ -44,7 +44,7 @@ struct RowCase {
   std::string header;
   std::int64_t value;
   std::string text;
-  NfcGeneralHeader& (*shared)();
+  NfcGeneralHeader (*predefined)();
   int command;
   int payloadLenght;
   NfcBytes data;
@@ -74,11 +74,9 @@ TEST_F(CollaudoFrames, EveryRowSendsItsCommandDataAndCrc) {
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.header);
-    const NfcGeneralHeader before = c.shared();
     const auto frame = generalValueFrame(rowOf(c.header, c.value, c.text), params);
     ASSERT_TRUE(frame.has_value());
-    EXPECT_EQ(*frame, expectedFrame(c.shared(), c.command, c.payloadLenght, c.data));
-    EXPECT_EQ(c.shared(), before) << "the shared header was changed";
+    EXPECT_EQ(*frame, expectedFrame(c.predefined(), c.command, c.payloadLenght, c.data));
   }
 }
 

@@ -24,51 +24,48 @@ TEST(NfcFrames, ReadcfgHeaderForCustomerOne) {
                           0xD2, 0x00, 0xE0, 0x07, 0x00, 0x00, 0x9E, 0x1B};
   EXPECT_EQ(headerBytes(NfcGeneralHeader(1, 255, 1, 100, 1, 2, 0)), expected);
 
-  // The shared instance, brought to the same values, is the same header.
-  NfcGeneralHeader& shared = readcfgHeader();
-  shared.setCustomerID(1);
-  shared.setDeviceID(255);
-  shared.SetValue(0xD2);
-  shared.SetDSQstartAddress(0x7E000);
-  EXPECT_EQ(headerBytes(shared), expected);
-  EXPECT_EQ(shared.crc(), 0x1B9E);
+  // The predefined one, for that customer, is the same header.
+  NfcGeneralHeader predefined = readcfgHeader();
+  predefined.setCustomerID(1);
+  EXPECT_EQ(headerBytes(predefined), expected);
+  EXPECT_EQ(predefined.crc(), 0x1B9E);
 }
 
-TEST(NfcFrames, PredefinedHeadersAreSingleInstancesWithTheirCommands) {
-  // A header nobody else touches is built on first use from the flavour record.
+TEST(NfcFrames, PredefinedHeadersAreBuiltForEachUseWithTheirCommands) {
+  // Each is built from the flavour record of the moment; what one user sets
+  // up never reaches the next.
   const CustomDefaults saved = FlavorDefaults;
   FlavorDefaults = OrvUsbDefaults();
-  NfcGeneralHeader& combined = setSerialAndBarcode();
+  NfcGeneralHeader combined = setSerialAndBarcode();
   FlavorDefaults = saved;
   EXPECT_EQ(combined.customerId(), 1);
   EXPECT_EQ(combined.buffer()[2], 1);
-
-  EXPECT_EQ(&readcfgHeader(), &readcfgHeader());
-  EXPECT_NE(&readcfgHeader(), &ReadcfgBRDGHeader());
-  EXPECT_NE(&writecfgHeader(), &WritecfgBRDGHeader());
+  NfcGeneralHeader changed = writecfgHeader();
+  changed.SetCFGsize(576);
+  changed.setDeviceID(101);
+  EXPECT_EQ(writecfgHeader().payloadLenght(), 0);
+  EXPECT_EQ(writecfgHeader().deviceId(), 255);
 
   struct Row {
-    NfcGeneralHeader& (*header)();
+    NfcGeneralHeader (*header)();
     int command;
     int payload;
   };
-  const Row rows[] = {{readcfgHeader, 100, -1},        {ReadcfgBRDGHeader, 100, -1},  {writecfgHeader, 101, -1},
-                      {WritecfgBRDGHeader, 101, -1},   {setSerialHeader, 102, 6},     {askIDHeader, 103, -1},
+  const Row rows[] = {{readcfgHeader, 100, 0},         {ReadcfgBRDGHeader, 100, 0},   {writecfgHeader, 101, 0},
+                      {WritecfgBRDGHeader, 101, 0},    {setSerialHeader, 102, 6},     {askIDHeader, 103, 0},
                       {setPreattenHeader, 103, 3},     {setBarcodeHeader, 104, 22},   {setPswHeader, 105, 4},
-                      {enableUPGRADEHeader, 106, -1},  {getTempHeader, 107, 2},       {setPwmHeader, 109, 5},
+                      {enableUPGRADEHeader, 106, 111}, {getTempHeader, 107, 2},       {setPwmHeader, 109, 5},
                       {setLegacyHeader, 110, 4},       {enableCOLLAUDOHeader, 111, 2}, {setUbMaxAGC, 113, 6},
                       {setSerialAndBarcode, 114, 26}};
   for (const Row& row : rows) {
-    const NfcGeneralHeader& header = row.header();
+    const NfcGeneralHeader header = row.header();
     EXPECT_EQ(header.command(), row.command);
     EXPECT_EQ(header.buffer()[3], row.command);
     EXPECT_EQ(header.buffer()[0], 1);
     EXPECT_EQ(header.buffer()[4], 1);
     EXPECT_EQ(header.buffer()[5], 2);
     EXPECT_EQ(header.buffer()[13], 0);
-    if (row.payload >= 0) {  // those a flow may have resized are left out
-      EXPECT_EQ(header.payloadLenght(), row.payload) << row.command;
-    }
+    EXPECT_EQ(header.payloadLenght(), row.payload) << row.command;
     EXPECT_TRUE(crcValid(header)) << row.command;
   }
 }
@@ -123,7 +120,7 @@ TEST(NfcFrames, ConfigFrameIsEndPlus19Bytes) {
 }
 
 TEST(NfcFrames, PasswordFrameFor0x0102) {
-  NfcGeneralHeader& header = setPswHeader();
+  NfcGeneralHeader header = setPswHeader();
   header.setDeviceID(252);
   const NfcBytes frame = buildPasswordFrame(header, 0x0102);
   ASSERT_EQ(frame.size(), 20u);

@@ -1,14 +1,18 @@
-// What a tag gives back to the NFC controller: the configuration frame of a
-// device or of the bridge, the answer after a write, the bridge's
-// identification and the temperature. The input chooses the flow and then
-// supplies, read by read, the bytes the tag returns (possibly fewer than
-// asked) and whether each write is taken. The controller must end in a
-// state, never crash, never read outside a frame. The same bytes are also
-// read as a tag memory that may hold an NDEF message.
+// What a tag gives back over NFC: to the device operations on the NFC link
+// (the configuration frame of a device, directly, behind the bridge or on a
+// passive tag, and the answers to a write and a password), and to the NFC
+// controller (the bridge's identification, the reader test, the
+// temperature). The input chooses the flow and then supplies, read by read,
+// the bytes the tag returns (possibly fewer than asked) and whether each
+// write is taken. Every flow must end in an outcome or a state, never crash,
+// never read outside a frame. The same bytes are also read as a tag memory
+// that may hold an NDEF message.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -19,14 +23,17 @@
 #include "global_var.h"
 #include "manual_scheduler.h"
 #include "nfc_management/nfc_map_memory_v1.h"
+#include "models/orv_device_dsp.h"
 #include "nfc_pcsc/ndef_message.h"
+#include "operations/device_operations.h"
+#include "operations/nfc_unit_link.h"
 #include "platform/nfc_tag_service.h"
 #include "screen/nfc/bloc_nfc.h"
+#include "utils/cfg_versions.h"
+#include "utils/channel_plans.h"
 #include "utils/debug_console.h"
 
 namespace {
-
-constexpr int kEnd = 576;  // the layouts' image end: frames of 595 bytes
 
 class FuzzedTag : public NfcTagService {
  public:
@@ -62,18 +69,64 @@ class FuzzedTag : public NfcTagService {
   std::uint64_t handle_ = 0;
 };
 
+// The tag as the link's channel: the same reads and writes.
+class FuzzedChannel : public NfcTagChannel {
+ public:
+  explicit FuzzedChannel(FuzzedTag& tag) : tag_(tag) {}
+  bool awaitTag(const std::atomic<bool>&, std::chrono::milliseconds) override { return true; }
+  NfcBytes read(std::size_t count) override { return tag_.readRaw(count); }
+  bool write(const NfcBytes& bytes) override { return tag_.writeRaw(bytes); }
+  std::string description() const override { return "fuzzed tag"; }
+
+ private:
+  FuzzedTag& tag_;
+};
+
+UnitModel& unitOf(int deviceId) {
+  static std::map<int, UnitModel> units;
+  auto found = units.find(deviceId);
+  if (found != units.end()) return found->second;
+  auto description = OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(deviceId) + ".json");
+  const cfg_version layout = CFG_versions::getFromJsonAsset().getVersionFromName(description->cfgversion);
+  auto plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
+  return units.emplace(deviceId, UnitModel{description->name, deviceId, description, layout, plans}).first->second;
+}
+
+// READ, WRITE or PSW of a direct unit, one behind the bridge or a passive tag.
+void runOperation(FuzzedDataProvider& input, FuzzedTag& tag) {
+  static const int kModels[] = {101, 120, 103};
+  const UnitModel& unit = unitOf(kModels[input.ConsumeIntegralInRange(0, 2)]);
+  FuzzedChannel channel(tag);
+  NfcTarget target = nfcTargetOf(*unit.description, unit.layout, 1);
+  target.timing = {std::chrono::milliseconds(0), std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+  target.jumpNfcAck = input.ConsumeBool();
+  const std::atomic<bool> stop{false};
+  NfcUnitLink link(channel, target, stop);
+  const std::optional<std::int64_t> password =
+      input.ConsumeBool() ? std::optional<std::int64_t>(input.ConsumeIntegralInRange(0, 999)) : std::nullopt;
+  switch (input.ConsumeIntegralInRange(0, 2)) {
+    case 0: {
+      ReadOperation read(unit);
+      if (read.readUnit(link).ok()) (void)read.finish(password);
+      break;
+    }
+    case 1: {
+      WriteOperation write(unit, *unit.description);
+      if (write.prepare().ok() && write.readUnit(link).ok()) (void)write.finish(link, password);
+      break;
+    }
+    default: {
+      PasswordOperation psw(unit);
+      if (psw.readUnit(link).ok()) (void)psw.finish(link, password, input.ConsumeIntegralInRange(0, 999));
+      break;
+    }
+  }
+}
+
 NfcEvent chooseFlow(FuzzedDataProvider& input) {
-  const int deviceId = input.ConsumeIntegral<std::uint8_t>();
-  const bool jumpAck = input.ConsumeBool();
-  const NfcBytes image(kEnd + 1, 0x5A);
-  switch (input.ConsumeIntegralInRange(0, 7)) {
-    case 0: return NfcEvent_ReadDirect{deviceId, jumpAck, input.ConsumeBool(), input.ConsumeIntegral<std::uint8_t>()};
-    case 1: return NfcEvent_ReadThroughBRDG{deviceId, jumpAck, kEnd + 1, 0x0007E000};
-    case 2: return NfcEvent_WriteDirect{deviceId, image, jumpAck, input.ConsumeBool(), input.ConsumeIntegral<std::uint8_t>()};
-    case 3: return NfcEvent_WriteThroughBRDG{deviceId, jumpAck, kEnd + 1, 0x0007E000, image};
-    case 4: return NfcEvent_ReadForPsw{deviceId, jumpAck};
-    case 5: return NfcEvent_StartSearchSession{};
-    case 6: return NfcEvent_StartTestSession{};
+  switch (input.ConsumeIntegralInRange(0, 2)) {
+    case 0: return NfcEvent_StartSearchSession{};
+    case 1: return NfcEvent_StartTestSession{};
     default: return NfcEvent_ReadValue{};
   }
 }
@@ -83,8 +136,6 @@ NfcEvent chooseFlow(FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setLogSink([](const std::string&) {});
   FlavorDefaults = OrvUsbDefaults();
-  writecfgHeader().SetCFGsize(kEnd);
-  WritecfgBRDGHeader().SetCFGsize(kEnd);
   return 0;
 }
 
@@ -95,8 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto payload = ndef::firstRecordValue(memory); payload && payload->size() > size) std::abort();
 
   FuzzedDataProvider input(data, size);
-  ManualScheduler scheduler;
   FuzzedTag tag(input);
+  if (input.ConsumeBool()) {
+    runOperation(input, tag);
+    return 0;
+  }
+  ManualScheduler scheduler;
   NfcBloc bloc(scheduler, tag, [](int id) -> std::optional<std::string> {
     if (id % 3 == 0) return std::nullopt;
     return "DSP " + std::to_string(id);
@@ -107,14 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int step = 0; step < 8; ++step) {
     tag.present();
     scheduler.advance(std::chrono::seconds(5));
-  }
-  // A locked unit asks for its password: give one and carry on.
-  if (std::holds_alternative<NfcState_ReadForPsw>(bloc.state())) {
-    bloc.add(NfcEvent_SetUserPsw{input.ConsumeIntegral<std::uint16_t>()});
-    for (int step = 0; step < 8; ++step) {
-      tag.present();
-      scheduler.advance(std::chrono::seconds(5));
-    }
   }
   return 0;
 }

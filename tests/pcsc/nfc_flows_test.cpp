@@ -1,5 +1,6 @@
 // The NFC controller's flows through the real PC/SC service: pcscd's virtual
 // reader and the virtual amplifier tag (pcscd started by the "pcscd" fixture).
+// A unit's configuration over the same reader: nfc_link_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ std::optional<std::string> lookupName(int id) {
 class PcscFlows : public ::testing::Test {
  protected:
   void SetUp() override {
-    startAsTheScreenDoes(bloc, kEnd);
+    startAsTheScreenDoes(bloc);
     bloc.listen([this](const NfcState& state) { seen.push_back(describe(state)); });
   }
   void TearDown() override {
@@ -52,23 +53,6 @@ class PcscFlows : public ::testing::Test {
   bool pumpUntilStates(std::size_t count) {
     return virtual_reader::pumpUntil(scheduler, [this, count] { return seen.size() >= count; });
   }
-  // … while the device on the tag left on the reader takes its time to answer.
-  bool pumpWhileTheDeviceAnswers(std::size_t count) {
-    return virtual_reader::pumpUntil(scheduler, [this, count] {
-      scheduler.advance(NfcBloc::kAnswerPoll);
-      return seen.size() >= count;
-    });
-  }
-  // … until the tool has written to the tag (or given up on it).
-  bool pumpUntilWritten() {
-    return virtual_reader::pumpUntil(scheduler, [this] { return !tag.written().empty() || seen.size() >= 2; });
-  }
-  NfcBytes frame() {
-    NfcBytes bytes;
-    tag.withPeer([&](ScriptedNfcPeer& peer) { bytes = peer.configFrame(); });
-    return bytes;
-  }
-
   UsbFlavourInEnglish flavour;
   VirtualAmplifierTag tag{55, kEnd};
   ManualScheduler scheduler;
@@ -76,52 +60,6 @@ class PcscFlows : public ::testing::Test {
   NfcBloc bloc{scheduler, service, lookupName};
   std::vector<std::string> seen;
 };
-
-TEST_F(PcscFlows, DirectReadDeliversTheFrameOnTheTag) {
-  ASSERT_TRUE(tag.present());
-  bloc.add(NfcEvent_ReadDirect{55, false, false, 20});
-  ASSERT_TRUE(pumpUntilStates(2));
-  EXPECT_EQ(seen.back(), "NfcState_ReadedContent(frame: [595 bytes])");
-}
-
-TEST_F(PcscFlows, DirectWriteReachesTheDeviceAndALostTagIsAFailure) {
-  NfcBytes image(kEnd + 1);
-  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i * 13 + 5) & 0xFF);
-  image[2] = 1;   // the device's hardware and firmware releases stay
-  image[3] = 20;
-  image[22] = image[23] = 0;
-  ASSERT_TRUE(tag.present());
-  bloc.add(NfcEvent_WriteDirect{55, image, false, false, 20});
-  ASSERT_TRUE(pumpUntilWritten());
-  scheduler.advance(3s);  // the device's pause before its answer
-  ASSERT_TRUE(pumpWhileTheDeviceAnswers(2));
-  EXPECT_EQ(seen.back(), "NfcState_WrittenContent(data: [577 bytes])");
-  tag.withPeer([&](ScriptedNfcPeer& peer) { EXPECT_EQ(peer.image(), image); });
-
-  // Taken away after half the frame: the write fails and says so.
-  tag.remove();
-  virtual_reader::waitUntilEmpty();
-  tag.setLargestChunk(64);
-  tag.vanishMidWrite(256);
-  seen.clear();
-  ASSERT_TRUE(tag.present());
-  bloc.add(NfcEvent_WriteDirect{55, image, false, false, 20});
-  ASSERT_TRUE(pumpUntilWritten());
-  scheduler.advance(3s);
-  ASSERT_TRUE(pumpUntilStates(2));
-  EXPECT_EQ(seen.back(), "NfcState_CommKO(text: Error waiting ACK)");
-}
-
-TEST_F(PcscFlows, PasswordLockReachesTheDevice) {
-  ASSERT_TRUE(tag.present());
-  bloc.add(NfcEvent_ReadForPsw{55, false});
-  ASSERT_TRUE(pumpUntilStates(2));
-  EXPECT_EQ(seen.back(), "NfcState_ReadForPsw(frame: [595 bytes])");
-  bloc.add(NfcEvent_SetUserPsw{0x0102});
-  ASSERT_TRUE(pumpWhileTheDeviceAnswers(4));
-  EXPECT_EQ(seen.back(), "NfcState_OpDone");
-  tag.withPeer([](ScriptedNfcPeer& peer) { EXPECT_EQ(peer.password(), 0x0102); });
-}
 
 // The tag stays on the reader, and the device behind the bridge answers late:
 // the identification reads its own request first, then the answer.

@@ -4,7 +4,6 @@
 
 #include "global_var.h"
 #include "i18n/strings.h"
-#include "nfc_management/nfc_map_memory_v1.h"
 #include "screen/nfc/bloc_nfc.h"
 
 // The USB flavour in English while it lives; the flavour before comes back.
@@ -22,10 +21,5 @@ class UsbFlavourInEnglish {
   CustomDefaults saved_;
 };
 
-// What the screen does with a new controller for a layout that ends at
-// `end`: both write headers sized to it, the session started.
-inline void startAsTheScreenDoes(NfcBloc& bloc, int end) {
-  writecfgHeader().SetCFGsize(end);
-  WritecfgBRDGHeader().SetCFGsize(end);
-  bloc.add(NfcEvent_StartSession{});
-}
+// What a screen does with a new controller: the session started.
+inline void startAsTheScreenDoes(NfcBloc& bloc) { bloc.add(NfcEvent_StartSession{}); }

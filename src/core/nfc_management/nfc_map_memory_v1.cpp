@@ -142,70 +142,22 @@ NfcGeneralHeader predefined(int command, int payloadLenght) {
 }  // namespace
 
 // Function-local statics: each is built on first use, once per process.
-NfcGeneralHeader& readcfgHeader() {
-  static NfcGeneralHeader header = predefined(100, 0);
-  return header;
-}
-NfcGeneralHeader& ReadcfgBRDGHeader() {
-  static NfcGeneralHeader header = predefined(100, 0);
-  return header;
-}
-NfcGeneralHeader& writecfgHeader() {
-  static NfcGeneralHeader header = predefined(101, 0);
-  return header;
-}
-NfcGeneralHeader& WritecfgBRDGHeader() {
-  static NfcGeneralHeader header = predefined(101, 0);
-  return header;
-}
-NfcGeneralHeader& setSerialHeader() {
-  static NfcGeneralHeader header = predefined(102, 6);
-  return header;
-}
-NfcGeneralHeader& askIDHeader() {
-  static NfcGeneralHeader header = predefined(103, 0);
-  return header;
-}
-NfcGeneralHeader& setPreattenHeader() {
-  static NfcGeneralHeader header = predefined(103, 3);
-  return header;
-}
-NfcGeneralHeader& setBarcodeHeader() {
-  static NfcGeneralHeader header = predefined(104, 22);
-  return header;
-}
-NfcGeneralHeader& setPswHeader() {
-  static NfcGeneralHeader header = predefined(105, 4);
-  return header;
-}
-NfcGeneralHeader& enableUPGRADEHeader() {
-  static NfcGeneralHeader header = predefined(106, 111);
-  return header;
-}
-NfcGeneralHeader& getTempHeader() {
-  static NfcGeneralHeader header = predefined(107, 2);
-  return header;
-}
-NfcGeneralHeader& setPwmHeader() {
-  static NfcGeneralHeader header = predefined(109, 5);
-  return header;
-}
-NfcGeneralHeader& setLegacyHeader() {
-  static NfcGeneralHeader header = predefined(110, 4);
-  return header;
-}
-NfcGeneralHeader& enableCOLLAUDOHeader() {
-  static NfcGeneralHeader header = predefined(111, 2);
-  return header;
-}
-NfcGeneralHeader& setUbMaxAGC() {
-  static NfcGeneralHeader header = predefined(113, 6);
-  return header;
-}
-NfcGeneralHeader& setSerialAndBarcode() {
-  static NfcGeneralHeader header = predefined(114, 26);
-  return header;
-}
+NfcGeneralHeader readcfgHeader() { return predefined(100, 0); }
+NfcGeneralHeader ReadcfgBRDGHeader() { return predefined(100, 0); }
+NfcGeneralHeader writecfgHeader() { return predefined(101, 0); }
+NfcGeneralHeader WritecfgBRDGHeader() { return predefined(101, 0); }
+NfcGeneralHeader setSerialHeader() { return predefined(102, 6); }
+NfcGeneralHeader askIDHeader() { return predefined(103, 0); }
+NfcGeneralHeader setPreattenHeader() { return predefined(103, 3); }
+NfcGeneralHeader setBarcodeHeader() { return predefined(104, 22); }
+NfcGeneralHeader setPswHeader() { return predefined(105, 4); }
+NfcGeneralHeader enableUPGRADEHeader() { return predefined(106, 111); }
+NfcGeneralHeader getTempHeader() { return predefined(107, 2); }
+NfcGeneralHeader setPwmHeader() { return predefined(109, 5); }
+NfcGeneralHeader setLegacyHeader() { return predefined(110, 4); }
+NfcGeneralHeader enableCOLLAUDOHeader() { return predefined(111, 2); }
+NfcGeneralHeader setUbMaxAGC() { return predefined(113, 6); }
+NfcGeneralHeader setSerialAndBarcode() { return predefined(114, 26); }
 
 NfcBytes buildFrame(const NfcGeneralHeader& header, const NfcBytes& data, bool secretData) {
   const NfcBytes head = header.bytes();

@@ -105,25 +105,24 @@ class NfcMemoryMap {
   static std::optional<NfcMemoryMap> generateFromBuffer(const NfcBytes& frame);
 };
 
-// The process-wide predefined headers, created on first use with the active
-// flavour's customer identifier and changed in place by their users. Copy a
-// frame out right after setting a header up: the next operation reuses it.
-NfcGeneralHeader& readcfgHeader();
-NfcGeneralHeader& ReadcfgBRDGHeader();
-NfcGeneralHeader& writecfgHeader();
-NfcGeneralHeader& WritecfgBRDGHeader();
-NfcGeneralHeader& setSerialHeader();
-NfcGeneralHeader& askIDHeader();
-NfcGeneralHeader& setPreattenHeader();
-NfcGeneralHeader& setBarcodeHeader();
-NfcGeneralHeader& setPswHeader();
-NfcGeneralHeader& enableUPGRADEHeader();
-NfcGeneralHeader& getTempHeader();
-NfcGeneralHeader& setPwmHeader();
-NfcGeneralHeader& setLegacyHeader();
-NfcGeneralHeader& enableCOLLAUDOHeader();
-NfcGeneralHeader& setUbMaxAGC();
-NfcGeneralHeader& setSerialAndBarcode();
+// The predefined headers: each call builds a new header with the active
+// flavour's customer identifier, which its user sets up for one exchange.
+NfcGeneralHeader readcfgHeader();
+NfcGeneralHeader ReadcfgBRDGHeader();
+NfcGeneralHeader writecfgHeader();
+NfcGeneralHeader WritecfgBRDGHeader();
+NfcGeneralHeader setSerialHeader();
+NfcGeneralHeader askIDHeader();
+NfcGeneralHeader setPreattenHeader();
+NfcGeneralHeader setBarcodeHeader();
+NfcGeneralHeader setPswHeader();
+NfcGeneralHeader enableUPGRADEHeader();
+NfcGeneralHeader getTempHeader();
+NfcGeneralHeader setPwmHeader();
+NfcGeneralHeader setLegacyHeader();
+NfcGeneralHeader enableCOLLAUDOHeader();
+NfcGeneralHeader setUbMaxAGC();
+NfcGeneralHeader setSerialAndBarcode();
 
 // Header, data, and the CRC-16 of the data low byte first. With `secretData`
 // the CRC is computed without logging the data (passwords).

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr std::string_view kTag = "nfc_unit_link";
-constexpr int kWriteCommand = 101;
-constexpr int kPasswordCommand = 105;
 constexpr std::size_t kDirectionOffset = 5;
 constexpr std::size_t kDeviceIdOffset = 1;
 
@@ -175,7 +173,9 @@ void NfcUnitLink::writeImage(const std::vector<std::uint8_t>& image) {
     if (progress_) progress_(LinkPhase::writing, 1, 1);
     return;
   }
-  NfcGeneralHeader header(1, target_.deviceId, target_.customerId, kWriteCommand, 1, kNfcDirectionToDevice, 0);
+  NfcGeneralHeader header = target_.throughBridge ? WritecfgBRDGHeader() : writecfgHeader();
+  header.setCustomerID(target_.customerId);
+  header.setDeviceID(target_.deviceId);
   header.SetCFGsize(target_.end);
   if (target_.throughBridge) {
     header.SetValue(header.payloadLenght() - 2);
@@ -204,8 +204,9 @@ void NfcUnitLink::writeUserPassword(const std::vector<std::uint8_t>& image, int 
   if (target_.passiveTag) return writeImage(image);
   awaitTag();
   if (progress_) progress_(LinkPhase::writing, 0, 1);
-  const NfcGeneralHeader header(1, kNfcSpecialDeviceId, target_.customerId, kPasswordCommand, 1,
-                                kNfcDirectionToDevice, 4);
+  NfcGeneralHeader header = setPswHeader();
+  header.setCustomerID(target_.customerId);
+  header.setDeviceID(kNfcSpecialDeviceId);
   const bool acknowledged = !target_.jumpNfcAck;
   const std::optional<std::vector<std::uint8_t>> answer =
       request(buildPasswordFrame(header, password), acknowledged, std::chrono::milliseconds(0));

@@ -44,7 +44,7 @@ void DeviceManagerScreenV2::goToIdle() { nfcBloc_.add(NfcEvent_GoToIdle{}); }
 
 void DeviceManagerScreenV2::showNfcApproach(const std::string& text) {
   const CustomDefaults& values = arguments_.customValues;
-  logInfo("OpInProgress -> typeLevel1:" + toString(entry_.type) + " " +
+  logInfo("NFC exchange -> typeLevel1:" + toString(entry_.type) + " " +
               (model_ ? toString(model_->type) : std::string("<none>")),
           kTag);
   std::string image = values.assetTrqApproach;

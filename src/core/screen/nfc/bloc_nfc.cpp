@@ -20,12 +20,6 @@ NfcBytes headerOf(const NfcBytes& frame) {
   return NfcBytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(frame.size(), 16)));
 }
 
-// The image of a configuration frame: between the 16-byte header and the CRC.
-NfcBytes imageOfFrame(const NfcBytes& frame) {
-  if (frame.size() < 18) return {};
-  return NfcBytes(frame.begin() + 16, frame.end() - 2);
-}
-
 std::optional<std::string> nameFromDescription(int deviceId) {
   const auto device = OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(deviceId) + ".json");
   if (!device) return std::nullopt;
@@ -65,28 +59,13 @@ bool NfcBloc::nfcAvailable() {
 
 void NfcBloc::mapEventToState(const NfcEvent& event) {
   logInfo("NfcBloc <mapEventToState> event is " + describe(event), kTag);
-  readBuffer_.clear();
   firstStep(event);
 
   std::visit(Overloaded{
                  [this](const NfcEvent_StartSession&) { startSessionEvent(); },
                  [this](const NfcEvent_GoToIdle&) { emit(NfcState_Idle{}); },
-                 [](const NfcEvent_StartReadSession&) {},
-                 [](const NfcEvent_StartWriteSession&) {},
-                 [this](const NfcEvent_ReadDirect& e) {
-                   directFlow({DirectKind::read, e.jumpNfcAck, e.supportNewLib, e.fwMin});
-                 },
-                 [this](const NfcEvent_WriteDirect& e) {
-                   directFlow({DirectKind::write, e.jumpNfcAck, e.supportNewLib, e.fwMin});
-                 },
-                 [this](const NfcEvent_ReadForPsw& e) { directFlow({DirectKind::readForPsw, e.jumpNfcAck, false, 0}); },
-                 [this](const NfcEvent_ReadThroughBRDG&) { readThroughBridge(); },
-                 [this](const NfcEvent_WriteThroughBRDG& e) { writeThroughBridge(e); },
-                 [this](const NfcEvent_SetUserPsw& e) { writePassword(e.password); },
                  [this](const NfcEvent_StartSearchSession&) { searchBridgeDevice(); },
                  [this](const NfcEvent_StartTestSession&) { testReader(); },
-                 [this](const NfcEvent_GoToWaitWrAck& e) { waitWriteAck(e.data); },
-                 [this](const NfcEvent_WritePreparedFrame& e) { writePreparedFrame(e.frame); },
                  [this](const NfcEvent_ReadValue&) { readValue(); },
                  [this](const NfcEvent_WaitReadValue&) {
                    logInfo("NfcBloc-> Wait data from device", kTag);
@@ -98,32 +77,10 @@ void NfcBloc::mapEventToState(const NfcEvent& event) {
 }
 
 void NfcBloc::firstStep(const NfcEvent& event) {
-  auto startRead = [this](std::optional<int> deviceId) {
-    writing_ = false;
-    if (deviceId) requestedDevice_ = *deviceId;
-    emit(NfcState_OpInProgress{t().readop});
-  };
-  auto startWrite = [this](std::optional<int> deviceId, const NfcBytes& data) {
-    buffWR_ = data;
-    if (deviceId) requestedDevice_ = *deviceId;
-    logInfo("Saved " + std::to_string(buffWR_.size()), kTag);
-    writing_ = true;
-    emit(NfcState_OpInProgress{t().writeop});
-  };
   std::visit(Overloaded{
-                 [&](const NfcEvent_ReadDirect& e) { startRead(e.deviceId); },
-                 [&](const NfcEvent_ReadThroughBRDG& e) { startRead(e.deviceId); },
-                 [&](const NfcEvent_ReadForPsw& e) { startRead(e.deviceId); },
-                 [&](const NfcEvent_StartReadSession&) { startRead(std::nullopt); },
-                 [&](const NfcEvent_WriteDirect& e) { startWrite(e.deviceId, e.data); },
-                 [&](const NfcEvent_WriteThroughBRDG& e) { startWrite(e.deviceId, e.data); },
-                 [&](const NfcEvent_StartWriteSession& e) { startWrite(std::nullopt, e.data); },
-                 [&](const NfcEvent_WritePreparedFrame& e) { startWrite(std::nullopt, imageOfFrame(e.frame)); },
-                 // The service events and the password write keep everything.
+                 // The service events keep what is shown.
                  [](const NfcEvent_ReadValue&) {},
                  [](const NfcEvent_WaitReadValue&) {},
-                 [](const NfcEvent_SetUserPsw&) {},
-                 [](const NfcEvent_GoToWaitWrAck&) {},
                  [](const NfcEvent_StartSearchSession&) {},
                  [](const NfcEvent_StartTestSession&) {},
                  [this](const auto&) { emit(NfcState_Idle{}); },
@@ -133,12 +90,8 @@ void NfcBloc::firstStep(const NfcEvent& event) {
 
 void NfcBloc::startSessionEvent() {
   if (!nfcAvailable()) emit(NfcState_NotAvailable{});
-  const int customerId = FlavorDefaults.customerId;
-  for (NfcGeneralHeader* header :
-       {&writecfgHeader(), &readcfgHeader(), &setPswHeader(), &ReadcfgBRDGHeader(), &WritecfgBRDGHeader()}) {
-    header->setCustomerID(customerId);
-  }
-  logInfo("customerID is " + std::to_string(writecfgHeader().customerId()) + " from flavor " +
+  // Every frame's header is built for its exchange with the flavour's customer.
+  logInfo("customerID is " + std::to_string(FlavorDefaults.customerId) + " from flavor " +
               std::to_string(FlavorDefaults.customerId),
           kTag);
 }
@@ -267,41 +220,6 @@ bool NfcBloc::writeNfcRaw(const NfcBytes& frame, std::size_t n) {
 bool NfcBloc::SendSpecialCmd(const NfcBytes& frame) {
   logInfo("NfcBloc.SendSpecialCmd -> header+data: " + bytesToText(headerOf(frame)), kTag);
   return writeNfcRaw(frame, frame.size());
-}
-
-bool NfcBloc::CheckID(const NfcBytes& frame, int deviceId) {
-  const int read = frame.size() > 1 ? frame[1] : -1;
-  logInfo("CheckID-> Device ID read=" + std::to_string(read) + " requested=" + std::to_string(deviceId), kTag);
-  return read == deviceId;
-}
-
-bool NfcBloc::CheckHWFW(const NfcBytes& frame) {
-  if (frame.size() <= kNfcFwRelOffset) {
-    logError("hw= fw= missing: frame of " + std::to_string(frame.size()) + " bytes", kTag);
-    return false;
-  }
-  const int hw = frame[kNfcHwRelOffset];
-  const int fw = frame[kNfcFwRelOffset];
-  if (hw != 0 && fw != 0) return true;
-  logError("hw=" + std::to_string(hw) + " fw=" + std::to_string(fw), kTag);
-  return false;
-}
-
-int NfcBloc::getFWrel(const NfcBytes& frame) {
-  if (frame.size() <= kNfcFwRelOffset) throw std::out_of_range("getFWrel: frame too short");
-  return frame[kNfcFwRelOffset];
-}
-
-std::string NfcBloc::nameOrUnknown(int deviceId) {
-  std::optional<std::string> name;
-  try {
-    name = lookup_(deviceId);
-  } catch (const std::exception& error) {
-    logError("description of " + std::to_string(deviceId) + " not usable: " + error.what(), kTag);
-  }
-  if (name) return *name;
-  logError("no description for device " + std::to_string(deviceId), kTag);
-  return t().unknown;
 }
 
 void NfcBloc::cancel() {

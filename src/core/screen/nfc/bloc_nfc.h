@@ -1,10 +1,11 @@
 #pragma once
-// NfcBloc carries every NFC exchange of the tool: configuration read and
-// write (directly with the device's NFC memory or through the BRDG-02
-// bridge), the password change, the bridge identification, the reader test
-// and the factory value read. A screen adds an event; the controller opens a
-// session on the NFC tag service, moves the frames of nfc_map_memory_v1 when
-// the tag is presented, checks the answer and emits a state.
+// NfcBloc carries the NFC service exchanges of the tool's screens: the
+// bridge identification, the reader test and the factory value read (the
+// factory commands go through CollaudoNfcLink on its sessions). A screen adds
+// an event; the controller opens a session on the NFC tag service, moves the
+// frames of nfc_map_memory_v1 when the tag is presented, checks the answer
+// and emits a state. A unit's configuration and password are read and
+// written by the device operations over the NFC link (operations/).
 
 #include <chrono>
 #include <cstdint>
@@ -32,64 +33,6 @@ struct NfcEvent_StartTestSession {
 struct NfcEvent_StartSearchSession {
   bool operator==(const NfcEvent_StartSearchSession&) const = default;
 };
-// Devices without NFC command frames: only the progress state is shown.
-struct NfcEvent_StartReadSession {
-  bool operator==(const NfcEvent_StartReadSession&) const = default;
-};
-struct NfcEvent_StartWriteSession {
-  NfcBytes data;
-  bool operator==(const NfcEvent_StartWriteSession&) const = default;
-};
-struct NfcEvent_ReadDirect {
-  int deviceId = 0;
-  bool jumpNfcAck = false;
-  bool supportNewLib = false;
-  int fwMin = 0;
-  bool operator==(const NfcEvent_ReadDirect&) const = default;
-};
-struct NfcEvent_ReadThroughBRDG {
-  int deviceId = 0;
-  bool jumpNfcAck = false;
-  int value = 0;  // image byte count
-  int dsqStartAddress = 0;
-  bool operator==(const NfcEvent_ReadThroughBRDG&) const = default;
-};
-struct NfcEvent_WriteDirect {
-  int deviceId = 0;
-  NfcBytes data;  // the memory image
-  bool jumpNfcAck = false;
-  bool supportNewLib = false;
-  int fwMin = 0;
-  bool operator==(const NfcEvent_WriteDirect&) const = default;
-};
-struct NfcEvent_WriteThroughBRDG {
-  int deviceId = 0;
-  bool jumpNfcAck = false;
-  int value = 0;
-  int dsqStartAddress = 0;
-  NfcBytes data;
-  bool operator==(const NfcEvent_WriteThroughBRDG&) const = default;
-};
-struct NfcEvent_ReadForPsw {
-  int deviceId = 0;
-  bool jumpNfcAck = false;
-  bool operator==(const NfcEvent_ReadForPsw&) const = default;
-};
-struct NfcEvent_SetUserPsw {
-  int password = 0;  // 16 bits; never logged
-  bool operator==(const NfcEvent_SetUserPsw&) const = default;
-};
-struct NfcEvent_GoToWaitWrAck {
-  NfcBytes data;
-  bool operator==(const NfcEvent_GoToWaitWrAck&) const = default;
-};
-// Carries on a direct write that stopped on a locked device once the user
-// gave the password: writes the prepared frame (header, image, CRC) in a new
-// session, then awaits the device's answer as NfcEvent_GoToWaitWrAck does.
-struct NfcEvent_WritePreparedFrame {
-  NfcBytes frame;
-  bool operator==(const NfcEvent_WritePreparedFrame&) const = default;
-};
 struct NfcEvent_GoToIdle {
   bool operator==(const NfcEvent_GoToIdle&) const = default;
 };
@@ -105,13 +48,10 @@ struct NfcEvent_OpCanceledByUser {
 };
 
 using NfcEvent =
-    std::variant<NfcEvent_StartSession, NfcEvent_StartTestSession, NfcEvent_StartSearchSession,
-                 NfcEvent_StartReadSession, NfcEvent_StartWriteSession, NfcEvent_ReadDirect, NfcEvent_ReadThroughBRDG,
-                 NfcEvent_WriteDirect, NfcEvent_WriteThroughBRDG, NfcEvent_ReadForPsw, NfcEvent_SetUserPsw,
-                 NfcEvent_GoToWaitWrAck, NfcEvent_WritePreparedFrame, NfcEvent_GoToIdle, NfcEvent_ReadValue, NfcEvent_WaitReadValue,
-                 NfcEvent_OpCanceledByUser>;
+    std::variant<NfcEvent_StartSession, NfcEvent_StartTestSession, NfcEvent_StartSearchSession, NfcEvent_GoToIdle,
+                 NfcEvent_ReadValue, NfcEvent_WaitReadValue, NfcEvent_OpCanceledByUser>;
 
-// Text form for the log: byte lists as their length, the password masked.
+// Text form for the log: byte lists as their length.
 std::string describe(const NfcEvent& event);
 
 // ---- States ---------------------------------------------------------------
@@ -132,56 +72,8 @@ struct NfcState_TestNfcOK {
   std::string text;
   bool operator==(const NfcState_TestNfcOK&) const = default;
 };
-struct NfcState_OpInProgress {
-  std::string text;
-  bool operator==(const NfcState_OpInProgress&) const = default;
-};
 struct NfcState_ChangeAlert {
   bool operator==(const NfcState_ChangeAlert&) const = default;
-};
-struct NfcState_ReadedContent {
-  NfcBytes frame;
-  bool operator==(const NfcState_ReadedContent&) const = default;
-};
-struct NfcState_ReadForPsw {
-  NfcBytes frame;
-  bool operator==(const NfcState_ReadForPsw&) const = default;
-};
-struct NfcState_ReadForPsw_iOS {
-  NfcBytes frame;
-  NfcBytes writeFrame;  // the complete prepared write frame
-  bool operator==(const NfcState_ReadForPsw_iOS&) const = default;
-};
-struct NfcState_WrittenContent {
-  NfcBytes data;
-  bool operator==(const NfcState_WrittenContent&) const = default;
-};
-struct NfcState_WrittenContentMaybe {
-  bool operator==(const NfcState_WrittenContentMaybe&) const = default;
-};
-struct NfcState_OpDone {
-  bool operator==(const NfcState_OpDone&) const = default;
-};
-struct NfcState_WrongDevice {
-  std::string requiredName;
-  std::string foundName;
-  int foundId = 0;
-  bool operator==(const NfcState_WrongDevice&) const = default;
-};
-struct NfcState_WrongDeviceToBRDG {
-  std::string requiredName;
-  std::string foundName;
-  int foundId = 0;
-  bool operator==(const NfcState_WrongDeviceToBRDG&) const = default;
-};
-struct NfcState_CRCerror {
-  bool operator==(const NfcState_CRCerror&) const = default;
-};
-struct NfcState_PreviousOpError {
-  bool operator==(const NfcState_PreviousOpError&) const = default;
-};
-struct NfcState_UnKwnownError {
-  bool operator==(const NfcState_UnKwnownError&) const = default;
 };
 struct NfcState_CommKO {
   std::string text;
@@ -206,13 +98,9 @@ struct NfcState_ReadedTemp {
   bool operator==(const NfcState_ReadedTemp&) const = default;
 };
 
-using NfcState =
-    std::variant<NfcState_Idle, NfcState_NotAvailable, NfcState_SearchNfc, NfcState_TestNfc, NfcState_TestNfcOK,
-                 NfcState_OpInProgress, NfcState_ChangeAlert, NfcState_ReadedContent, NfcState_ReadForPsw,
-                 NfcState_ReadForPsw_iOS, NfcState_WrittenContent, NfcState_WrittenContentMaybe, NfcState_OpDone,
-                 NfcState_WrongDevice, NfcState_WrongDeviceToBRDG, NfcState_CRCerror, NfcState_PreviousOpError,
-                 NfcState_UnKwnownError, NfcState_CommKO, NfcState_DeviceFound, NfcState_DeviceUnknown,
-                 NfcState_Timeout, NfcState_WaitReadedValue, NfcState_ReadedTemp>;
+using NfcState = std::variant<NfcState_Idle, NfcState_NotAvailable, NfcState_SearchNfc, NfcState_TestNfc,
+                              NfcState_TestNfcOK, NfcState_ChangeAlert, NfcState_CommKO, NfcState_DeviceFound,
+                              NfcState_DeviceUnknown, NfcState_Timeout, NfcState_WaitReadedValue, NfcState_ReadedTemp>;
 
 // Text form for the log: byte lists as their length, never their content.
 std::string describe(const NfcState& state);
@@ -226,16 +114,6 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   // from the flavour's devices folder.
   using DeviceNameLookup = std::function<std::optional<std::string>(int deviceId)>;
 
-  // Instants of the last direct write: tag found, write started, write
-  // finished, answer read. The device manager logs their differences.
-  struct TimeMarks {
-    std::optional<Scheduler::Clock::time_point> tagFound;
-    std::optional<Scheduler::Clock::time_point> writeStarted;
-    std::optional<Scheduler::Clock::time_point> writeFinished;
-    std::optional<Scheduler::Clock::time_point> answerRead;
-  };
-
-  static constexpr std::chrono::milliseconds kAnswerDelay = nfc_timing::kAnswerDelay;
   static constexpr std::chrono::milliseconds kAnswerPoll = nfc_timing::kAnswerPoll;
   static constexpr std::chrono::milliseconds kAnswerWait = nfc_timing::kAnswerWait;
 
@@ -243,10 +121,8 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   NfcBloc(Scheduler& scheduler, NfcTagService& service, DeviceNameLookup lookup = {});
   ~NfcBloc() override;
 
-  const TimeMarks& timeMarks() const { return timeMarks_; }
   // The tag service its sessions run on; screens follow its readers.
   NfcTagService& service() { return service_; }
-  const NfcBytes& buffWR() const { return buffWR_; }
 
   // Raw tag operations. readNfcRaw: n bytes from the presented tag, empty on
   // failure. writeNfcRaw: the first n bytes of a frame; fails when the frame
@@ -254,11 +130,6 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   NfcBytes readNfcRaw(std::size_t n);
   bool writeNfcRaw(const NfcBytes& frame, std::size_t n);
   bool SendSpecialCmd(const NfcBytes& frame);
-
-  // Checks on a received frame (false when the frame is too short to tell).
-  static bool CheckID(const NfcBytes& frame, int deviceId);
-  static bool CheckHWFW(const NfcBytes& frame);
-  static int getFWrel(const NfcBytes& frame);
 
   // Stops the session with "TIMEOUT!" and says so. No timer calls it.
   void handleTimeout();
@@ -270,42 +141,13 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   void onEvent(const NfcEvent& event) override { mapEventToState(event); }
 
  private:
-  enum class DirectKind { read, write, readForPsw };
-  struct DirectRequest {
-    DirectKind kind;
-    bool jumpNfcAck = false;
-    bool supportNewLib = false;
-    int fwMin = 0;
-  };
-
   void firstStep(const NfcEvent& event);
   void startSessionEvent();
-  void directFlow(const DirectRequest& request);
-  void onDirectTag(const DirectRequest& request);
-  bool firmwareFits(const NfcBytes& frame, const DirectRequest& request);
-  void writeOverFrame(const NfcBytes& frame, int n);
-  void readAnswerAfterWrite(const NfcBytes& written);
-  void takeWriteAnswer(const NfcBytes& written, const NfcBytes& answer);
-  void readThroughBridge();
-  void writeThroughBridge(const NfcEvent_WriteThroughBRDG& event);
-  void writePassword(int password);
   void searchBridgeDevice();
   void onBridgeAnswerTag();
   void testReader();
-  void waitWriteAck(const NfcBytes& data);
-  void writePreparedFrame(const NfcBytes& frame);
   void readValue();
   void cancel();
-
-  // Steps shared by the direct and bridge reads after the frame is in hand:
-  // length, CRC, identifier, hardware and firmware. False when a final state
-  // was emitted.
-  bool checkConfigFrame(const NfcBytes& frame, bool throughBridge);
-  void emitWrongDevice(const NfcBytes& frame, bool throughBridge);
-  // A checked frame read by the direct or bridge flow: delivered when the
-  // device placed it (direction done, or 1), an earlier operation's error otherwise.
-  void deliverReadFrame(const NfcBytes& frame);
-  std::string nameOrUnknown(int deviceId);
 
   bool nfcAvailable();
   // Opens a session whose handlers are dropped once this controller is gone
@@ -349,11 +191,4 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   struct TagHold;
   std::shared_ptr<TagHold> currentHold_;
   std::optional<std::uint64_t> heldTag_;
-
-  NfcBytes buffWR_;
-  int requestedDevice_ = 0;
-  bool writing_ = false;
-  bool skipAck_ = false;
-  NfcBytes readBuffer_;
-  TimeMarks timeMarks_;
 };

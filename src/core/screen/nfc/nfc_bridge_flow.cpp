@@ -1,5 +1,5 @@
-// Through the BRDG-02 bridge: a device's configuration read and written, and
-// the search for the device the bridge is attached to.
+// The search for the device the BRDG-02 bridge is attached to (a unit's
+// configuration through the bridge goes over the NFC link of operations/).
 
 #include <exception>
 #include <string>
@@ -15,63 +15,6 @@ namespace {
 using nfc_log::kTag;
 
 }  // namespace
-
-void NfcBloc::readThroughBridge() {
-  logInfo("Timeout is bypassed", kTag);
-  beginSession(
-      t().reading,
-      [this](const NfcTag&) {
-        readBuffer_.clear();
-        const int n = writecfgHeader().payloadLenght();
-        const NfcBytes frame = readNfcRaw(static_cast<std::size_t>(n) + 16);
-        if (frame.empty()) {
-          stopSessionWithError(t().wrongsomething);
-          emit(NfcState_CommKO{t().errorwhilereading});
-          return;
-        }
-        stopSessionWithSuccess(t().readcompleted);
-        logInfo("READ from BRDG OK [Header " + std::to_string(16) + " bytes][Payload " + std::to_string(n) +
-                    " bytes]",
-                kTag);
-        readBuffer_ = frame;
-        if (checkConfigFrame(frame, true)) deliverReadFrame(frame);
-        logInfo("END of READ procedure through BRDG", kTag);
-      },
-      cancelOnPlatformError(),
-      t().errorunknown);
-}
-
-void NfcBloc::writeThroughBridge(const NfcEvent_WriteThroughBRDG& event) {
-  logInfo("Timeout is bypassed", kTag);
-  beginSession(
-      t().writing,
-      [this, value = event.value, address = event.dsqStartAddress](const NfcTag&) {
-        NfcGeneralHeader& header = WritecfgBRDGHeader();
-        header.setDeviceID(requestedDevice_);
-        header.SetValue(value);
-        header.SetDSQstartAddress(address);
-        readBuffer_ = buildConfigFrame(header, buffWR_);
-        logInfo("Sending WR request to BRDG: " + bytesToText(header.buffer()), kTag);
-        const std::size_t count = static_cast<std::size_t>(header.payloadLenght()) + 16;
-        if (readBuffer_.size() != count) {
-          logError("image of " + std::to_string(buffWR_.size()) + " bytes for a layout of " +
-                       std::to_string(header.payloadLenght() - 2),
-                   kTag);
-          stopSessionWithError(t().wrongsomething);
-          emit(NfcState_CommKO{t().wrongdatasize});
-          return;
-        }
-        if (writeNfcRaw(readBuffer_, count)) {
-          stopSessionWithSuccess(t().ok);
-          emit(NfcState_WrittenContentMaybe{});
-        } else {
-          stopSessionWithError(t().wrongsomething);
-          emit(NfcState_CommKO{t().errorunknown});
-        }
-      },
-      cancelOnPlatformError(),
-      t().errorunknown);
-}
 
 void NfcBloc::searchBridgeDevice() {
   if (!nfcAvailable()) {
@@ -90,7 +33,7 @@ void NfcBloc::searchBridgeDevice() {
       [this, defaultError, failed](const NfcTag& tag) {
         logInfo("Tag discovered! " + tag.description, kTag);
         try {
-          NfcGeneralHeader& header = askIDHeader();
+          NfcGeneralHeader header = askIDHeader();
           header.SetValue(48);
           header.SetDSQstartAddress(NfcGeneralHeader::kDefaultDsqStartAddress);
           logInfo("Sending ASK ID request to BRDG: " + bytesToText(header.buffer()), kTag);
@@ -120,7 +63,6 @@ void NfcBloc::searchBridgeDevice() {
 }
 
 void NfcBloc::onBridgeAnswerTag() {
-  readBuffer_.clear();
   logInfo("Waiting answer", kTag);
   awaitAnswer([this](const std::optional<NfcBytes>& awaited) {
     if (!awaited) {
