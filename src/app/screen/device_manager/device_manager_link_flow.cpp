@@ -4,6 +4,7 @@
 // back on the UI thread; the screen asks passwords and shows outcomes.
 
 #include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <exception>
 
@@ -115,11 +116,17 @@ void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> 
       deliver(run(step, link), [] { return true; });
     });
   } else if (std::shared_ptr<NfcExchange> exchange = nfcExchange_) {
-    if (exchange->tagFound) {
-      showNfcHoldStill();
-    } else {
-      showNfcApproach(t().reading);
-    }
+    // The dialog comes on the next turn of the event loop: the press's own
+    // work and the dialog's building do not hold the window in one piece.
+    QTimer::singleShot(0, this, [this, weak = std::weak_ptr<NfcExchange>(exchange)] {
+      const std::shared_ptr<NfcExchange> current = weak.lock();
+      if (!current || current != nfcExchange_) return;
+      if (current->tagFound) {
+        showNfcHoldStill();
+      } else {
+        showNfcApproach(t().reading);
+      }
+    });
     posted = nfcWorker().post([exchange, step = std::move(step), deliver, run, screen]() mutable {
       OperationOutcome outcome = run(step, *exchange->link);
       if (outcome.result == OperationResult::wrongDevice) outcome.foundDevice = exchange->link->foundDevice();
