@@ -454,7 +454,8 @@ class DeviceManagerScreenTest : public QObject {
   }
 
   // A tag that stops answering mid-read: CANCEL ends the operation at once,
-  // says nothing was sent, and READ works again once the tag answers.
+  // says nothing was sent, and READ works again once the tag answers. A
+  // CANCEL after the write went out says the unit may hold either.
   void cancelDuringAStalledExchangeEndsItAtOnce() {
     DeviceManagerScreenV2* screen = openNfcDevice();
     peer_->stallReads(true);
@@ -476,6 +477,15 @@ class DeviceManagerScreenTest : public QObject {
     screen->read();
     QTRY_VERIFY(screen->model() != before);
     QVERIFY(alertText(screen).isEmpty());
+
+    // Once the write went out, CANCEL cannot say the unit was not changed.
+    peer_->answerAfterReads(-1);
+    screen->write();
+    QTRY_COMPARE(peer_->writes().size(), std::size_t(1));
+    QTRY_VERIFY(shownChild<WaitAlert>(screen, "progressAlert") != nullptr);
+    QTest::mouseClick(shownChild<WaitAlert>(screen, "progressAlert")->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(alertText(screen).startsWith("DSP 5E NFC did not confirm the write: it may hold the old or the new"));
+    QVERIFY(!screen->linkBusy());
   }
 
 
