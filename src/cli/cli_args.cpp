@@ -52,7 +52,7 @@ Overlapping filters are a warning on standard error.)"}},
       {"decode",
        {CliCommand::decode, true, false, true, false, " --model ID FILE", "print a configuration file as JSON",
         R"(Prints the configuration held in FILE as the model's JSON form, decoded
-in the channel plan the file names.)"}},
+in the channel plan the file names. The models of both links are known.)"}},
       {"encode",
        {CliCommand::encode, true, true, true, false, " --model ID JSON --out FILE",
         "build a configuration file from JSON",

@@ -159,6 +159,25 @@ Model findModel(const CliOptions& options) {
   return options.link == CliLink::nfc ? findNfcModel(*options.model) : findUsbModel(*options.model);
 }
 
+// Files need no link: a model of either catalogue (their IDs do not meet).
+Model findFileModel(std::int64_t id) {
+  try {
+    return findUsbModel(id);
+  } catch (const HeadlessError& usb) {
+    try {
+      return findNfcModel(id);
+    } catch (const HeadlessError& nfc) {
+      // "unknown model ID N: the USB models are …" and "… the NFC models are …", as one.
+      const std::string first = usb.what();
+      const std::string second = nfc.what();
+      const std::size_t hint = first.find("; 'orvusb-cli list'");
+      const std::size_t models = second.find("the NFC models");
+      if (hint == std::string::npos || models == std::string::npos) throw;
+      throw HeadlessError(first.substr(0, hint) + "; " + second.substr(models));
+    }
+  }
+}
+
 std::unique_ptr<UnitLink> openLink(const CliOptions& options, const Model& model) {
   if (options.link == CliLink::nfc) return std::make_unique<CliNfcLink>(model, options.reader);
   attachOrFail(model);
@@ -323,14 +342,14 @@ void runWrite(const CliOptions& options, std::ostream& note) {
 }
 
 void runDecode(const CliOptions& options, std::ostream& out) {
-  const Model model = findUsbModel(*options.model);
+  const Model model = findFileModel(*options.model);
   DeviceManagerSession session;
   const DeviceManagerStateLoaded loaded = loadConfigurationFile(session, model, *options.input);
   out << loaded.device->toJson().dump(2) << '\n';
 }
 
 void runEncode(const CliOptions& options, std::ostream& note) {
-  const Model model = findUsbModel(*options.model);
+  const Model model = findFileModel(*options.model);
   const std::string& path = *options.input;
   const Bytes bytes = readInputFile(path, kMostJsonBytes);
   nlohmann::json json;

@@ -220,7 +220,9 @@ TEST_F(CliTest, EncodeDecodeGivesTheDescriptionBackAndIsByteStable) {
     int model;
     int plan;  // -1: the description's own
   };
-  for (const Case c : {Case{210, -1}, Case{211, -1}, Case{212, -1}, Case{213, -1}, Case{214, -1}, Case{211, 2}}) {
+  // The NFC models' files too (101 direct, 120 behind the bridge): a file needs no link.
+  for (const Case c : {Case{210, -1}, Case{211, -1}, Case{212, -1}, Case{213, -1}, Case{214, -1}, Case{211, 2},
+                       Case{101, -1}, Case{120, -1}}) {
     SCOPED_TRACE("model " + std::to_string(c.model) + " plan " + std::to_string(c.plan));
     json configuration = description(c.model);
     if (c.plan >= 0) configuration["extras"]["plans"]["value"] = c.plan;
