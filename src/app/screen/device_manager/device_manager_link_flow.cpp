@@ -178,13 +178,14 @@ void DeviceManagerScreenV2::withUnitPassword(const UnitOperation& operation,
 
 void DeviceManagerScreenV2::failOperation(const OperationOutcome& outcome) {
   logError(std::string(usbLink() ? "[USB] " : "[NFC] ") + outcome.detail, kTag);
-  endLinkOperation();
+  closeProgress();
   if (outcome.result == OperationResult::wrongDevice && outcome.foundDevice) {
     const std::shared_ptr<OrvDeviceDsp> found = DeviceManagerBloc::loadDescription(*outcome.foundDevice);
     offerFoundDevice(entry_.name, found ? found->name : t().unknown, *outcome.foundDevice);
-    return;
+  } else {
+    _showAlert(q(outcomeText(outcome, entry_.name)));
   }
-  _showAlert(q(outcomeText(outcome, entry_.name)));
+  endLinkOperation();
 }
 
 void DeviceManagerScreenV2::readUnitThen(const std::shared_ptr<UnitOperation>& operation,
@@ -203,7 +204,7 @@ void DeviceManagerScreenV2::linkRead() {
   readUnitThen(operation, [this, operation](std::optional<std::int64_t> password) {
     const OperationOutcome opened = operation->finish(password);
     if (!opened.ok()) return failOperation(opened);
-    endLinkOperation();
+    closeProgress();
     deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->unitImage()});
     if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) {
       if (operation->unknownBytes().empty()) {
@@ -212,6 +213,7 @@ void DeviceManagerScreenV2::linkRead() {
         _showAlert(q(fill(t().read_unknown_bytes, {problemsText(operation->unknownBytes())})));
       }
     }
+    endLinkOperation();
   });
 }
 
@@ -231,9 +233,10 @@ void DeviceManagerScreenV2::linkWrite() {
       onWorker([operation, password](UnitLink& link) { return operation->finish(link, password); },
                [this, operation](OperationOutcome written) {
                  if (!written.ok()) return failOperation(written);
-                 endLinkOperation();
+                 closeProgress();
                  deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->written()});
                  toast(q(t().written_verified), true);
+                 endLinkOperation();
                });
     });
   };
@@ -274,8 +277,9 @@ void DeviceManagerScreenV2::linkLock() {
                  // The shown model holds the new password, so nothing undoes it.
                  if (model_) model_->info.psw_usr = *chosen;
                  if (kept_) kept_->info.psw_usr = *chosen;
-                 endLinkOperation();
+                 closeProgress();
                  toast(q(t().written_verified), true);
+                 endLinkOperation();
                });
     });
   });
