@@ -27,6 +27,7 @@
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
 #include "operations/device_operations.h"
 #include "operations/nfc_unit_link.h"
+#include "operations/operation_sequence.h"
 #include "password_text.h"
 #include "screen/device_manager/bloc_device_manager.h"
 #include "screen/device_manager/headless_device_manager.h"
@@ -241,6 +242,21 @@ std::optional<std::int64_t> passwordFor(const Model& model, const UnitOperation&
   return parsePassword(askOnTerminal(model.entry->name));
 }
 
+// Runs an operation at once on the link: the password, when the unit is
+// locked, from standard input or the terminal.
+template <class Operation>
+OperationOutcome runHere(const std::shared_ptr<Operation>& operation, UnitLink& link, const Model& model,
+                         const CliOptions& options, const std::string& consequence,
+                         void (*run)(std::shared_ptr<Operation>, const OperationDriver&, OutcomeHandler)) {
+  const OperationDriver driver{
+      [&link](LinkStep step, OutcomeHandler then) { then(step(link)); },
+      [&](PasswordHandler then) { then(passwordFor(model, *operation, options, consequence)); },
+      {}};
+  OperationOutcome outcome;
+  run(operation, driver, [&outcome](OperationOutcome result) { outcome = std::move(result); });
+  return outcome;
+}
+
 // ---- commands ---------------------------------------------------------------------
 
 void runList(const CliOptions& options, std::ostream& out) {
@@ -298,31 +314,30 @@ void runPlans(std::ostream& out) {
   }
 }
 
-void runRead(const CliOptions& options, std::ostream& note) {
+void runReadCommand(const CliOptions& options, std::ostream& note) {
   const Model model = findModel(options);
   const std::unique_ptr<UnitLink> link = openLink(options, model);
-  ReadOperation operation(model.unit());
-  orFail(operation.readUnit(*link), model, options.link);
-  orFail(operation.finish(passwordFor(model, operation, options, "nothing was saved")), model, options.link);
+  auto operation = std::make_shared<ReadOperation>(model.unit());
+  orFail(runHere(operation, *link, model, options, "nothing was saved", runRead), model, options.link);
 
   DeviceManagerSession session;
   const std::vector<DeviceManagerState> states =
-      session.run(LoadDeviceUSB{model.entry->deviceId, operation.unitImage()});
+      session.run(LoadDeviceUSB{model.entry->deviceId, operation->unitImage()});
   const auto* loaded = findState<DeviceManagerStateLoaded>(states);
   if (!loaded || !loaded->device) {
     const auto* error = findState<DeviceManagerStateDecodeError>(states);
     throw CliError("the configuration read from " + model.entry->name + " cannot be decoded" +
                    (error ? " (" + error->message + ")" : std::string()) + "; nothing was saved");
   }
-  if (!operation.unknownBytes().empty()) {
-    std::cerr << "orvusb-cli: warning: " << fill(t().read_unknown_bytes, {problemsText(operation.unknownBytes())})
+  if (!operation->unknownBytes().empty()) {
+    std::cerr << "orvusb-cli: warning: " << fill(t().read_unknown_bytes, {problemsText(operation->unknownBytes())})
               << '\n';
   }
   saveConfigurationFile(session, model, loaded->device, *options.out);
   note << "orvusb-cli: configuration of " << model.entry->name << " saved to " << *options.out << '\n';
 }
 
-void runWrite(const CliOptions& options, std::ostream& note) {
+void runWriteCommand(const CliOptions& options, std::ostream& note) {
   const Model model = findModel(options);
   const std::string& path = *options.input;
   DeviceManagerSession session;
@@ -333,11 +348,10 @@ void runWrite(const CliOptions& options, std::ostream& note) {
     std::cerr << "orvusb-cli: warning: " << *warning << '\n';
   }
 
-  WriteOperation operation(model.unit(), *loaded.device);
-  orFail(operation.prepare(), model, options.link);
+  auto operation = std::make_shared<WriteOperation>(model.unit(), *loaded.device);
+  orFail(operation->prepare(), model, options.link);
   const std::unique_ptr<UnitLink> link = openLink(options, model);
-  orFail(operation.readUnit(*link), model, options.link);
-  orFail(operation.finish(*link, passwordFor(model, operation, options, "nothing was written")), model, options.link);
+  orFail(runHere(operation, *link, model, options, "nothing was written", runWrite), model, options.link);
   note << "orvusb-cli: " << path << " written to " << model.entry->name << " and verified\n";
 }
 
@@ -390,9 +404,9 @@ void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& n
     case CliCommand::plans:
       return runPlans(out);
     case CliCommand::read:
-      return runRead(options, note);
+      return runReadCommand(options, note);
     case CliCommand::write:
-      return runWrite(options, note);
+      return runWriteCommand(options, note);
     case CliCommand::decode:
       return runDecode(options, out);
     case CliCommand::encode:

@@ -87,6 +87,8 @@ std::string outcomeText(const OperationOutcome& outcome, const std::string& unit
       return t().fail_wrong_password;
     case OperationResult::refused:
       return fill(t().fail_config_refused, {problemsText(outcome.problems)});
+    case OperationResult::notChanged:
+      return t().password_unchanged;
     case OperationResult::noTag:
       return fill(t().fail_no_tag, {unitName});
     case OperationResult::tagLost:

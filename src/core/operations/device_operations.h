@@ -34,13 +34,14 @@ enum class OperationResult {
   notConfirmed,   // the write began but was not acknowledged to its end
   notVerified,    // acknowledged, but the unit does not hold what was sent
   wrongPassword,
-  refused,
+  refused,        // the configuration breaks the model's rules: nothing was sent
+  notChanged,     // the user gave no new password: nothing was sent
   // NFC
   noTag,          // no tag on the reader in time: nothing was sent
   tagLost,        // the tag stopped answering before anything was sent
   cancelled,      // canceled before anything was sent
   wrongDevice,    // another device answered: nothing was sent
-  badAnswer,      // the unit's frame could not be used: nothing was sent        // the configuration breaks the model's rules: nothing was sent
+  badAnswer,      // the unit's frame could not be used: nothing was sent
   unknown,
 };
 

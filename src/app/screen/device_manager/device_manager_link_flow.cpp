@@ -12,6 +12,7 @@
 #include "i18n/strings.h"
 #include "operations/device_operations.h"
 #include "operations/nfc_unit_link.h"
+#include "operations/operation_sequence.h"
 #include "operations/unit_link.h"
 #include "platform/app_services.h"
 #include "platform/link_worker.h"
@@ -164,16 +165,21 @@ std::optional<UnitModel> DeviceManagerScreenV2::unitModel() const {
   return UnitModel{entry_.name, entry_.deviceId, std::move(description), *found, channelPlans_};
 }
 
-void DeviceManagerScreenV2::withUnitPassword(const UnitOperation& operation,
-                                             std::function<void(std::optional<std::int64_t>)> then) {
-  if (!operation.locked()) {
-    then(std::nullopt);
-    return;
-  }
-  closeProgress();
-  askPassword(q(t().password_insert), [then = std::move(then)](std::optional<int> entered) {
-    then(entered ? std::optional<std::int64_t>(*entered) : std::nullopt);
-  });
+OperationDriver DeviceManagerScreenV2::operationDriver() {
+  const auto asked = [](PasswordHandler then) {
+    return [then = std::move(then)](std::optional<int> entered) {
+      then(entered ? std::optional<std::int64_t>(*entered) : std::nullopt);
+    };
+  };
+  return {[this](LinkStep step, OutcomeHandler then) { onWorker(std::move(step), std::move(then)); },
+          [this, asked](PasswordHandler then) {
+            closeProgress();
+            askPassword(q(t().password_insert), asked(std::move(then)));
+          },
+          [this, asked](PasswordHandler then) {
+            closeProgress();
+            askNewPassword(asked(std::move(then)));
+          }};
 }
 
 void DeviceManagerScreenV2::failOperation(const OperationOutcome& outcome) {
@@ -188,21 +194,11 @@ void DeviceManagerScreenV2::failOperation(const OperationOutcome& outcome) {
   endLinkOperation();
 }
 
-void DeviceManagerScreenV2::readUnitThen(const std::shared_ptr<UnitOperation>& operation,
-                                         std::function<void(std::optional<std::int64_t>)> then) {
-  onWorker([operation](UnitLink& link) { return operation->readUnit(link); },
-           [this, operation, then = std::move(then)](OperationOutcome read) {
-             if (!read.ok()) return failOperation(read);
-             withUnitPassword(*operation, then);
-           });
-}
-
 void DeviceManagerScreenV2::linkRead() {
   const std::optional<UnitModel> unit = unitModel();
   if (!unit || !beginLinkOperation(*unit)) return;
   auto operation = std::make_shared<ReadOperation>(*unit);
-  readUnitThen(operation, [this, operation](std::optional<std::int64_t> password) {
-    const OperationOutcome opened = operation->finish(password);
+  runRead(operation, operationDriver(), [this, operation](OperationOutcome opened) {
     if (!opened.ok()) return failOperation(opened);
     closeProgress();
     deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->unitImage()});
@@ -229,15 +225,12 @@ void DeviceManagerScreenV2::linkWrite() {
   }
   const auto go = [this, operation, unit] {
     if (!beginLinkOperation(*unit)) return;
-    readUnitThen(operation, [this, operation](std::optional<std::int64_t> password) {
-      onWorker([operation, password](UnitLink& link) { return operation->finish(link, password); },
-               [this, operation](OperationOutcome written) {
-                 if (!written.ok()) return failOperation(written);
-                 closeProgress();
-                 deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->written()});
-                 toast(q(t().written_verified), true);
-                 endLinkOperation();
-               });
+    runWrite(operation, operationDriver(), [this, operation](OperationOutcome written) {
+      if (!written.ok()) return failOperation(written);
+      closeProgress();
+      deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->written()});
+      toast(q(t().written_verified), true);
+      endLinkOperation();
     });
   };
   model_->setChannelPlans(channelPlans_);
@@ -255,32 +248,18 @@ void DeviceManagerScreenV2::linkLock() {
   const std::optional<UnitModel> unit = unitModel();
   if (!unit || !beginLinkOperation(*unit)) return;
   auto operation = std::make_shared<PasswordOperation>(*unit);
-  readUnitThen(operation, [this, operation](std::optional<std::int64_t> current) {
-    if (!operation->accepts(current)) {
-      OperationOutcome refused;
-      refused.result = OperationResult::wrongPassword;
-      refused.detail = "[PSW] current password refused";
-      return failOperation(refused);
+  runPassword(operation, operationDriver(), [this, operation](OperationOutcome written) {
+    if (written.result == OperationResult::notChanged) {
+      toast(q(outcomeText(written, entry_.name)), false);
+      return endLinkOperation();
     }
+    if (!written.ok()) return failOperation(written);
+    // The shown model holds the new password, so nothing undoes it.
+    const std::int64_t chosen = operation->model().layout.getUserPsw(operation->written());
+    if (model_) model_->info.psw_usr = chosen;
+    if (kept_) kept_->info.psw_usr = chosen;
     closeProgress();
-    askNewPassword([this, operation, current](std::optional<int> chosen) {
-      if (!chosen) {
-        toast(q(t().password_unchanged), false);
-        endLinkOperation();
-        return;
-      }
-      onWorker([operation, current, chosen](UnitLink& link) {
-                 return operation->finish(link, current, *chosen);
-               },
-               [this, chosen](OperationOutcome written) {
-                 if (!written.ok()) return failOperation(written);
-                 // The shown model holds the new password, so nothing undoes it.
-                 if (model_) model_->info.psw_usr = *chosen;
-                 if (kept_) kept_->info.psw_usr = *chosen;
-                 closeProgress();
-                 toast(q(t().written_verified), true);
-                 endLinkOperation();
-               });
-    });
+    toast(q(t().written_verified), true);
+    endLinkOperation();
   });
 }

@@ -10,6 +10,7 @@
 
 #include "screen/device_manager/bloc_device_manager.h"
 #include "operations/device_operations.h"
+#include "operations/operation_sequence.h"
 #include "screen/nfc/bloc_nfc.h"
 #include "utils/usb_utils.h"
 
@@ -134,12 +135,9 @@ class DeviceManagerScreenV2 : public PageScaffold {
   // Leaving the screen: the NFC link stops at its next wait, nothing is shown.
   void stopNfcExchange();
   std::optional<UnitModel> unitModel() const;
-  // The unit's password when the operation found it locked; nothing otherwise.
-  void withUnitPassword(const UnitOperation& operation, std::function<void(std::optional<std::int64_t>)> then);
-  // Reads the unit on the link's worker, then gives `then` its password when
-  // it is locked (nothing otherwise); a failed read ends the operation.
-  void readUnitThen(const std::shared_ptr<UnitOperation>& operation,
-                    std::function<void(std::optional<std::int64_t>)> then);
+  // How the operations run here: link steps on the link's worker, passwords
+  // asked in dialogs.
+  OperationDriver operationDriver();
   // Ends the link operation and says what happened and what to do (another
   // device that answered is offered).
   void failOperation(const OperationOutcome& outcome);

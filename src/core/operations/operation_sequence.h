@@ -1,0 +1,32 @@
+#pragma once
+// The order of READ, WRITE and PSW, for the window and the CLI alike: the
+// unit is read, its password asked when it is locked (PSW then asks the new
+// one), then the operation finishes on the link. The caller says how a link
+// step runs (on a worker in the window, at once in the CLI) and how a
+// password is asked (a dialog, the terminal); each may answer later.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "operations/device_operations.h"
+
+using OutcomeHandler = std::function<void(OperationOutcome)>;
+using LinkStep = std::function<OperationOutcome(UnitLink&)>;
+using PasswordHandler = std::function<void(std::optional<std::int64_t>)>;
+
+struct OperationDriver {
+  // Runs `step` on the unit's link and hands its outcome to `then`.
+  std::function<void(LinkStep step, OutcomeHandler then)> onLink;
+  // The locked unit's password; nothing when none was given.
+  std::function<void(PasswordHandler then)> askPassword;
+  // PSW's new password; nothing when none was given (the unit stays as it is).
+  std::function<void(PasswordHandler then)> askNewPassword;
+};
+
+// `done` hears the outcome once, whatever happened.
+void runRead(std::shared_ptr<ReadOperation> operation, const OperationDriver& driver, OutcomeHandler done);
+// The operation is prepared: its configuration was checked.
+void runWrite(std::shared_ptr<WriteOperation> operation, const OperationDriver& driver, OutcomeHandler done);
+void runPassword(std::shared_ptr<PasswordOperation> operation, const OperationDriver& driver, OutcomeHandler done);
