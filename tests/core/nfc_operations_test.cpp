@@ -206,7 +206,9 @@ TEST_P(NfcOperations, AnAnswerThatIsNotTheUnitsSendsNothing) {
     const OperationOutcome outcome = write.readUnit(nfc);
     EXPECT_EQ(outcome.result, c.result) << outcome.detail;
     EXPECT_TRUE(peer().writes().empty());
-    if (c.result == OperationResult::wrongDevice) EXPECT_EQ(nfc.foundDevice(), 55);
+    if (c.result == OperationResult::wrongDevice) {
+      EXPECT_EQ(nfc.foundDevice(), 55);
+    }
   }
 }
 
