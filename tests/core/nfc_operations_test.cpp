@@ -14,6 +14,7 @@
 #include "operations/device_operations.h"
 #include "operations/nfc_unit_link.h"
 #include "scripted_nfc_peer.h"
+#include "unit_model_of.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
@@ -28,13 +29,6 @@ struct LinkCase {
   int deviceId;       // 101 direct, 120 behind the bridge, 103 a passive tag
   int answerAfterReads;
 };
-
-UnitModel unitModel(int deviceId) {
-  auto description = OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(deviceId) + ".json", "orv");
-  const cfg_version layout = CFG_versions::getFromJsonAsset().getVersionFromName(description->cfgversion);
-  auto plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
-  return UnitModel{description->name, deviceId, description, layout, plans};
-}
 
 // A unit who is someone: releases 12 and 20, serial 1234, a bar code, global password 321.
 Bytes unitImage(const UnitModel& unit, std::int64_t user = 0) {
@@ -85,7 +79,7 @@ class NfcOperations : public ::testing::TestWithParam<LinkCase> {
   // A fresh link, as each operation of the screen or the CLI gets one.
   NfcUnitLink link() { return NfcUnitLink(*channel, target, stop); }
 
-  UnitModel unit = unitModel(GetParam().deviceId);
+  UnitModel unit = unitModelOf(GetParam().deviceId);
   std::unique_ptr<ScriptedNfcPeer> peerHolder;
   std::unique_ptr<NfcTagChannel> channel;
   NfcTarget target = nfcTargetOf(*unit.description, unit.layout, 1);

@@ -29,6 +29,7 @@
 #include "operations/nfc_unit_link.h"
 #include "platform/nfc_tag_service.h"
 #include "screen/nfc/bloc_nfc.h"
+#include "unit_model_of.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
@@ -86,10 +87,7 @@ UnitModel& unitOf(int deviceId) {
   static std::map<int, UnitModel> units;
   auto found = units.find(deviceId);
   if (found != units.end()) return found->second;
-  auto description = OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(deviceId) + ".json");
-  const cfg_version layout = CFG_versions::getFromJsonAsset().getVersionFromName(description->cfgversion);
-  auto plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
-  return units.emplace(deviceId, UnitModel{description->name, deviceId, description, layout, plans}).first->second;
+  return units.emplace(deviceId, unitModelOf(deviceId)).first->second;
 }
 
 // READ, WRITE or PSW of a direct unit, one behind the bridge or a passive tag.

@@ -19,6 +19,7 @@
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
 #include "operations/device_operations.h"
 #include "operations/nfc_unit_link.h"
+#include "unit_model_of.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
@@ -32,13 +33,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kDeviceId = 101;  // DSP 5E NFC, direct
-
-UnitModel unitModel() {
-  auto description = OrvDevice::getFromJsonAsset("assets/configs/devs/101.json", "orv");
-  const cfg_version layout = CFG_versions::getFromJsonAsset().getVersionFromName(description->cfgversion);
-  auto plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
-  return UnitModel{description->name, kDeviceId, description, layout, plans};
-}
 
 // A unit who is someone: releases 12 and 20, serial `serial`, global password 321.
 Bytes unitImage(const UnitModel& unit, std::int64_t serial, std::int64_t attenuation = 0) {
@@ -78,7 +72,7 @@ class PcscNfcLink : public ::testing::Test {
     return image;
   }
 
-  UnitModel unit = unitModel();
+  UnitModel unit = unitModelOf(kDeviceId);
   VirtualAmplifierTag tag{kDeviceId, static_cast<int>(unit.layout.end)};
 };
 

@@ -14,6 +14,7 @@
 #include "models/orv_device_dsp.h"
 #include "operations/device_operations.h"
 #include "operations/unit_identity.h"
+#include "unit_model_of.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
 #include "utils/usb_utils.h"
@@ -27,12 +28,7 @@ using Memory = EmulatedAmplifier::Memory;
 constexpr int kReadTransfers = 22;
 constexpr int kWriteTransfers = 23;
 
-UnitModel unitModel() {
-  auto description = OrvDevice::getFromJsonAsset("assets/configs/devs/210.json", "orv");
-  const cfg_version layout = CFG_versions::getFromJsonAsset().getVersionFromName(description->cfgversion);
-  auto plans = std::make_shared<const Channel_Plans>(Channel_Plans::getFromJsonAsset());
-  return UnitModel{description->name, kAmplifierProductId, description, layout, plans};
-}
+UnitModel unitModel() { return unitModelOf(210, kAmplifierProductId); }
 
 // A configuration of the model with a few settings away from the defaults.
 OrvDeviceDsp configuration(const UnitModel& unit) {
