@@ -30,18 +30,6 @@ struct LinkCase {
   int answerAfterReads;
 };
 
-// A unit who is someone: releases 12 and 20, serial 1234, a bar code, global password 321.
-Bytes unitImage(const UnitModel& unit, std::int64_t user = 0) {
-  OrvDeviceDsp model = *unit.description;
-  model.info.hw = 12;
-  model.info.fw = 20;
-  model.info.serial = 1234;
-  model.info.barcode = "ORV-UNIT-B-00000001";
-  model.info.psw_gbl = 321;
-  model.info.psw_usr = user;
-  return model.fromDeviceToBuffer(unit.layout, unit.plans->getPlan(0));
-}
-
 OrvDeviceDsp decoded(const UnitModel& unit, const Bytes& image) {
   OrvDeviceDsp model = *unit.description;
   model.fromBufferToDevice(image, unit.layout, unit.plans->getPlan(0));
@@ -69,7 +57,7 @@ class NfcOperations : public ::testing::TestWithParam<LinkCase> {
       peer().setAttachedDevice(GetParam().deviceId);
     }
     if (passiveTag()) peer().actAsPassiveTag();
-    peer().setImage(unitImage(unit));
+    peer().setImage(unitImageOf(unit));
     peer().answerAfterReads(GetParam().answerAfterReads);
     channel = peer().openChannel("");
     stop = false;
@@ -117,7 +105,7 @@ TEST_P(NfcOperations, AWriteKeepsTheUnitsIdentityAndIsVerified) {
 }
 
 TEST_P(NfcOperations, ALockedUnitNeedsItsPasswordAndPswIsVerified) {
-  peer().setImage(unitImage(unit, 0x0102));
+  peer().setImage(unitImageOf(unit, 0x0102));
   const Bytes locked = peer().image();
   NfcUnitLink nfc = link();
   WriteOperation write(unit, decoded(unit, locked));

@@ -40,17 +40,9 @@ OrvDeviceDsp configuration(const UnitModel& unit) {
   return model;
 }
 
-// A unit who is someone: releases 12 and 20, serial 1234, a bar code, global
-// password 321, user password `user`.
+// unitImageOf as the amplifier's memory.
 Memory unitMemory(const UnitModel& unit, std::int64_t user = 0) {
-  OrvDeviceDsp model = *unit.description;
-  model.info.hw = 12;
-  model.info.fw = 20;
-  model.info.serial = 1234;
-  model.info.barcode = "ORV-UNIT-B-000000001";
-  model.info.psw_gbl = 321;
-  model.info.psw_usr = user;
-  const Bytes image = model.fromDeviceToBuffer(unit.layout, unit.plans->getPlan(0));
+  const Bytes image = unitImageOf(unit, user);
   Memory memory{};
   std::copy(image.begin(), image.end(), memory.begin());
   return memory;
