@@ -112,7 +112,7 @@ std::optional<NfcGeneralHeader> NfcGeneralHeader::generateFromBuffer(const NfcBy
     logError("Buffer Lenght is not ok", kTag);
     return std::nullopt;
   }
-  NfcGeneralHeader header(frame[0], frame[1], frame[2], frame[3], frame[4], frame[5], frame[6] + frame[7] * 256);
+  NfcGeneralHeader header(frame[0], frame[1], frame[2], frame[3], frame[4], frame[5], payloadLenghtOf(frame));
   const unsigned stored = frame[15] * 256u + frame[14];
   logInfo("generateFromBuffer -> header CRC read=0x" + hex(stored, 4) +
               " recomputed=0x" + hex(static_cast<unsigned>(header.crc()), 4),

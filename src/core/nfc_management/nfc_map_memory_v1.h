@@ -61,6 +61,9 @@ class NfcGeneralHeader {
   void SetDSQstartAddress(int address);
   void CRCcalc();
 
+  // payloadLenght of a received frame's header (bytes 6 and 7, low first); the
+  // frame must hold its 16-byte header.
+  static int payloadLenghtOf(const NfcBytes& frame) { return frame.at(6) + frame.at(7) * 256; }
   // User password of a received configuration frame: byte 39 * 256 + byte 38.
   // Throws std::out_of_range when the frame does not reach byte 39.
   static int getPSW(const NfcBytes& frame);

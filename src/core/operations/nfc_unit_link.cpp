@@ -5,6 +5,7 @@
 
 #include "models/orv_device_dsp.h"
 #include "nfc_management/nfc_answer_timing.h"
+#include "nfc_management/nfc_answer_wait.h"
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "utils/cfg_versions.h"
 #include "platform/nfc_tag_service.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr std::string_view kTag = "nfc_unit_link";
 constexpr std::size_t kDirectionOffset = 5;
 constexpr std::size_t kDeviceIdOffset = 1;
-
-int payloadOf(const std::vector<std::uint8_t>& frame) { return frame[6] + frame[7] * 256; }
 
 std::string seconds(std::chrono::milliseconds span) { return std::to_string(span.count() / 1000) + " s"; }
 
@@ -83,11 +82,11 @@ bool NfcUnitLink::isConfigFrame(const std::vector<std::uint8_t>& frame) const {
   const int direction = frame[kDirectionOffset];
   // Only a frame announcing the whole image is the unit's: a short answer
   // left on the tag may be followed by the tool's own last image.
-  return (direction == kNfcDirectionDone || direction == 1) && payloadOf(frame) == target_.end + 3;
+  return (direction == kNfcDirectionDone || direction == 1) && NfcGeneralHeader::payloadLenghtOf(frame) == target_.end + 3;
 }
 
 bool NfcUnitLink::isShortAnswer(const std::vector<std::uint8_t>& frame) const {
-  return frame.size() >= NfcGeneralHeader::kSize && frame[kDirectionOffset] != kNfcDirectionToDevice;
+  return frame.size() >= NfcGeneralHeader::kSize && !holdsOwnRequest(frame);
 }
 
 std::optional<std::vector<std::uint8_t>> NfcUnitLink::awaitAnswer(

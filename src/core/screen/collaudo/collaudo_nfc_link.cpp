@@ -4,6 +4,7 @@
 
 #include "i18n/strings.h"
 #include "nfc_management/nfc_answer_timing.h"
+#include "nfc_management/nfc_answer_wait.h"
 #include "screen/collaudo/collaudo_frames.h"
 #include "screen/nfc/bloc_nfc.h"
 #include "utils/debug_console.h"
@@ -65,7 +66,7 @@ void CollaudoNfcLink::exchange(FrameBuilder build, Done done, const std::string&
       logError("the tag did not take the frame", kTag);
       return finish(tag.handle, FactoryAnswer::notTaken, done);
     }
-    awaitAnswer(tag.handle, valid, done, std::chrono::milliseconds{0});
+    awaitAnswer(tag.handle, valid, done);
   };
   auto onError = [valid, done](const std::string& error) {
     if (!valid()) return;
@@ -75,27 +76,24 @@ void CollaudoNfcLink::exchange(FrameBuilder build, Done done, const std::string&
   service_.startSession(std::move(onTag), waitingText, std::move(onError));
 }
 
-void CollaudoNfcLink::awaitAnswer(std::uint64_t tag, std::function<bool()> valid, Done done,
-                                  std::chrono::milliseconds waited) {
-  const NfcBytes answer = bloc_.readNfcRaw(16);
-  const bool ownRequest = answer.size() > 5 && answer[5] == kNfcDirectionToDevice;
-  if (!ownRequest) {
-    // Only the direction: a password command's answer echoes the password.
-    logInfo("answer: " + (answer.size() > 5 ? "direction " + std::to_string(answer[5])
-                                            : std::to_string(answer.size()) + " bytes"),
-            kTag);
-    const bool carriedOut = answer.size() > 5 && answer[5] == kNfcDirectionDone;
-    return finish(tag, answer.empty() ? FactoryAnswer::silent : carriedOut ? FactoryAnswer::done : FactoryAnswer::refused,
-                  done);
-  }
-  if (waited >= nfc_timing::kAnswerWait) {
-    logError("the device did not answer within " + std::to_string(nfc_timing::kAnswerWait.count() / 1000) + " s", kTag);
-    return finish(tag, FactoryAnswer::silent, done);
-  }
-  scheduler_.postDelayed(nfc_timing::kAnswerPoll, [this, tag, valid, done, waited] {
-    if (!valid()) return;
-    awaitAnswer(tag, valid, done, waited + nfc_timing::kAnswerPoll);
-  });
+void CollaudoNfcLink::awaitAnswer(std::uint64_t tag, std::function<bool()> valid, Done done) {
+  awaitDeviceAnswer(
+      [this] { return bloc_.readNfcRaw(16); },
+      [this, valid](std::chrono::milliseconds delay, std::function<void()> work) {
+        scheduler_.postDelayed(delay, [valid, work = std::move(work)] {
+          if (valid()) work();
+        });
+      },
+      [this, tag, done](const std::optional<NfcBytes>& answer) {
+        if (!answer) return finish(tag, FactoryAnswer::silent, done);
+        // Only the direction: a password command's answer echoes the password.
+        logInfo("answer: " + (answer->size() > 5 ? "direction " + std::to_string((*answer)[5])
+                                                 : std::to_string(answer->size()) + " bytes"),
+                kTag);
+        const bool carriedOut = answer->size() > 5 && (*answer)[5] == kNfcDirectionDone;
+        finish(tag, answer->empty() ? FactoryAnswer::silent : carriedOut ? FactoryAnswer::done : FactoryAnswer::refused,
+               done);
+      });
 }
 
 void CollaudoNfcLink::finish(std::uint64_t tag, FactoryAnswer answer, const Done& done) {

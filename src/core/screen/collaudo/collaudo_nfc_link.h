@@ -55,8 +55,8 @@ class CollaudoNfcLink {
 
  private:
   void upgradeStep(int step, Done done);
-  // Reads the answer again every kAnswerPoll while the tag holds the request.
-  void awaitAnswer(std::uint64_t tag, std::function<bool()> valid, Done done, std::chrono::milliseconds waited);
+  // The device's answer to the frame sent, awaited (awaitDeviceAnswer), then finish.
+  void awaitAnswer(std::uint64_t tag, std::function<bool()> valid, Done done);
   void finish(std::uint64_t tag, FactoryAnswer answer, const Done& done);
   // Guards a handler: false once this link is gone or the work was superseded.
   std::function<bool()> guard();

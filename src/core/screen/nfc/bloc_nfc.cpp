@@ -7,6 +7,7 @@
 #include "i18n/strings.h"
 #include "models/orv_device.h"
 #include "models/orv_device_dsp.h"
+#include "nfc_management/nfc_answer_wait.h"
 #include "screen/nfc/nfc_log_text.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
@@ -160,21 +161,10 @@ void NfcBloc::later(std::chrono::milliseconds delay, std::function<void()> work)
   });
 }
 
-void NfcBloc::awaitAnswer(std::function<void(const std::optional<NfcBytes>&)> then, std::chrono::milliseconds waited,
-                          std::size_t count) {
-  const NfcBytes answer = readNfcRaw(count);
-  const bool ownRequest = answer.size() > 5 && answer[5] == kNfcDirectionToDevice;
-  if (!ownRequest) {
-    then(answer);
-    return;
-  }
-  if (waited >= kAnswerWait) {
-    logError("NfcBloc-> the device did not answer within " + std::to_string(kAnswerWait.count() / 1000) + " s", kTag);
-    then(std::nullopt);
-    return;
-  }
-  later(kAnswerPoll,
-        [this, then = std::move(then), waited, count] { awaitAnswer(then, waited + kAnswerPoll, count); });
+void NfcBloc::awaitAnswer(std::function<void(const std::optional<NfcBytes>&)> then, std::size_t count) {
+  awaitDeviceAnswer([this, count] { return readNfcRaw(count); },
+                    [this](std::chrono::milliseconds delay, std::function<void()> work) { later(delay, std::move(work)); },
+                    std::move(then));
 }
 
 void NfcBloc::endUnanswered() {

@@ -168,12 +168,9 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   void endWithFailure(const std::exception& error);
   // Runs work for the current operation later; dropped when superseded.
   void later(std::chrono::milliseconds delay, std::function<void()> work);
-  // Reads the device's answer (`count` bytes): while the tag still holds the
-  // tool's own request, again after kAnswerPoll, for up to kAnswerWait.
-  // `then` gets the answer; nothing when none came in time; empty when the
-  // tag gave nothing.
-  void awaitAnswer(std::function<void(const std::optional<NfcBytes>&)> then,
-                   std::chrono::milliseconds waited = std::chrono::milliseconds{0}, std::size_t count = 16);
+  // The device's answer (`count` bytes) for the current operation, awaited
+  // as awaitDeviceAnswer does, the tag held meanwhile.
+  void awaitAnswer(std::function<void(const std::optional<NfcBytes>&)> then, std::size_t count = 16);
   // The device left the tool's request unanswered: the operation ends saying
   // that the device may or may not have taken it.
   void endUnanswered();

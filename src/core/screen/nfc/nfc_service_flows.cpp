@@ -75,7 +75,7 @@ void NfcBloc::readValue() {
                   emit(NfcState_ReadedTemp{*bytes});
                 }
               },
-              std::chrono::milliseconds{0}, 18);
+              18);
         },
         [this](const std::string&) { emit(NfcState_CommKO{kValueReadCanceled}); });
   } catch (const std::exception& error) {
