@@ -127,14 +127,6 @@ class CliNfcLink : public UnitLink {
 void runNfcList(const CliOptions& options, std::ostream& out) {
   PcscReaders readers;
   const OrvDeviceCategoryList catalogue = loadNfcCatalogue();
-  const auto nameOf = [&catalogue](int deviceId) -> std::string {
-    for (const OrvDeviceCategory& category : catalogue.categories) {
-      for (const auto& entry : category.devices) {
-        if (entry->deviceId == deviceId) return entry->name;
-      }
-    }
-    return "unknown device";
-  };
   for (const std::string& reader : readers.service().readers()) {
     if (options.reader && reader != *options.reader) continue;
     const std::unique_ptr<NfcTagChannel> channel = readers.service().openChannel(reader);
@@ -150,7 +142,8 @@ void runNfcList(const CliOptions& options, std::ostream& out) {
       out << reader << "\ta tag no device answers on\n";
       continue;
     }
-    out << reader << '\t' << int(header[1]) << '\t' << nameOf(header[1]) << '\n';
+    const OrvDevice* entry = catalogue.find(header[1]);
+    out << reader << '\t' << int(header[1]) << '\t' << (entry ? entry->name : "unknown device") << '\n';
   }
 }
 

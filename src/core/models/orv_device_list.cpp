@@ -33,11 +33,16 @@ OrvDeviceCategoryList OrvDeviceCategoryList::getFromJsonAsset(const std::string&
   return fromJson(content, path);
 }
 
-std::string OrvDeviceCategoryList::nameOf(std::int64_t deviceId) const {
+const OrvDevice* OrvDeviceCategoryList::find(std::int64_t deviceId) const {
   for (const OrvDeviceCategory& category : categories) {
     for (const auto& entry : category.devices) {
-      if (entry->deviceId == deviceId) return entry->name + " (" + std::to_string(deviceId) + ")";
+      if (entry->deviceId == deviceId) return entry.get();
     }
   }
+  return nullptr;
+}
+
+std::string OrvDeviceCategoryList::nameOf(std::int64_t deviceId) const {
+  if (const OrvDevice* entry = find(deviceId)) return entry->name + " (" + std::to_string(deviceId) + ")";
   return "model " + std::to_string(deviceId);
 }

@@ -44,6 +44,8 @@ struct OrvDeviceCategoryList {
 
   bool operator==(const OrvDeviceCategoryList& other) const = default;
 
+  // The first entry with that ID; nothing when there is none.
+  const OrvDevice* find(std::int64_t deviceId) const;
   // "DSP 5E USB (210)": the name of the first entry with that ID, or "model 210".
   std::string nameOf(std::int64_t deviceId) const;
 };
