@@ -384,6 +384,13 @@ void PcscNfcTagService::followReaders(const std::weak_ptr<char>& life) {
   }
 }
 
+void PcscNfcTagService::waitInTurn(const std::function<void()>& wait) {
+  sessionWants_ = true;
+  std::lock_guard waiting(waitMutex_);
+  sessionWants_ = false;
+  wait();
+}
+
 void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::string& waitingText,
                                      ErrorHandler onError) {
   session_.reset();
@@ -400,14 +407,11 @@ void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::s
                              onError = std::move(onError)] {
     std::string failure;
     std::optional<Discovery> found;
-    {
-      sessionWants_ = true;
-      std::lock_guard waiting(waitMutex_);
-      sessionWants_ = false;
+    waitInTurn([&] {
       found = waitForTag(
           wait.context, wait.stopped,
           [this, &life](const std::vector<std::string>& readers) { setReaders(readers, life); }, failure);
-    }
+    });
     if (found) {
       found->card->context = wait.context;
       wait.handedOver = true;
@@ -464,15 +468,12 @@ class PcscTagChannel : public NfcTagChannel {
     }
     std::string failure;
     std::optional<Discovery> found;
-    {
-      service_.sessionWants_ = true;
-      std::lock_guard waiting(service_.waitMutex_);
-      service_.sessionWants_ = false;
+    service_.waitInTurn([&] {
       found = waitForTag(
           *context, stop,
           [this](const std::vector<std::string>& readers) { service_.setReaders(readers, service_.life_); }, failure,
           reader_, std::chrono::steady_clock::now() + patience);
-    }
+    });
     if (!found) {
       SCardReleaseContext(*context);
       if (!failure.empty()) logError("no tag: " + failure, kTag);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,9 @@ class PcscNfcTagService : public NfcTagService {
   // stands when the availability notice reaches the UI thread.
   void followReaders(const std::weak_ptr<char>& life);
   void setReaders(std::vector<std::string> readers, const std::weak_ptr<char>& life);
+  // Runs a wait for a tag in turn with the reader monitor (see waitMutex_),
+  // the monitor letting it go first.
+  void waitInTurn(const std::function<void()>& wait);
 
   Scheduler& scheduler_;
   bool answeredAtStart_ = false;
