@@ -107,13 +107,10 @@ NfcBytes ScriptedNfcPeer::readRaw(std::size_t count) {
   if (!available_ || !heldHandle_) return {};
   if (silentFromRead_ && readCounts_.size() > *silentFromRead_) return {};
   NfcBytes content;
+  const bool stillOwnRequest = answerAfterReads_ < 0 || readsBeforeAnswer_ > 0;
   if (side_ == Side::passiveTag) {
     content = image_;
-    content.resize(std::min(content.size(), count));
-    return content;
-  }
-  const bool stillOwnRequest = answerAfterReads_ < 0 || readsBeforeAnswer_ > 0;
-  if (answer_ && stillOwnRequest && !lastWrite_.empty()) {
+  } else if (answer_ && stillOwnRequest && !lastWrite_.empty()) {
     if (readsBeforeAnswer_ > 0) --readsBeforeAnswer_;
     content = lastWrite_;
   } else if (answer_) {
@@ -133,7 +130,8 @@ bool ScriptedNfcPeer::writeRaw(const NfcBytes& bytes) {
   if (!available_ || !heldHandle_ || refuseWrites_) return false;
   writes_.push_back(bytes);
   if (side_ == Side::passiveTag) {
-    if (storesWrites_) std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), image_.size())), image_.begin());
+    const auto stored = static_cast<std::ptrdiff_t>(std::min(bytes.size(), image_.size()));
+    if (storesWrites_) std::copy(bytes.begin(), bytes.begin() + stored, image_.begin());
     return true;
   }
   lastWrite_ = bytes;
