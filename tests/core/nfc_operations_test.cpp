@@ -160,6 +160,36 @@ TEST_P(NfcOperations, AWriteThatIsNotStoredOrNotAnsweredIsNeverDone) {
   }
 }
 
+// What a unit's frame header announces as its length is its own: a READ
+// takes the frame either way. After a write only a frame announcing the whole
+// image can be the unit's, so a unit that announces something else is never
+// reported written and verified (it may be, without being so).
+TEST_P(NfcOperations, WhatTheFrameAnnouncesIsTheUnitsOwn) {
+  if (passiveTag()) GTEST_SKIP() << "a passive tag carries no frame";
+  for (const int announced : {0, 16, static_cast<int>(unit.layout.end) + 3}) {
+    SCOPED_TRACE("announced " + std::to_string(announced));
+    freshUnit();
+    peer().announcePayload(announced);
+    NfcUnitLink reader = link();
+    ReadOperation read(unit);
+    ASSERT_TRUE(read.readUnit(reader).ok());
+    EXPECT_EQ(read.unitImage(), peer().image());
+
+    OrvDeviceDsp changed = decoded(unit, peer().image());
+    changed.inputs[1].att.value = 9;
+    NfcUnitLink writer = link();
+    WriteOperation write(unit, changed);
+    ASSERT_TRUE(write.prepare().ok());
+    ASSERT_TRUE(write.readUnit(writer).ok());
+    const OperationOutcome outcome = write.finish(writer, std::nullopt);
+    if (announced == static_cast<int>(unit.layout.end) + 3) {
+      EXPECT_TRUE(outcome.ok()) << outcome.detail;
+    } else {
+      EXPECT_EQ(outcome.result, OperationResult::notVerified) << outcome.detail;
+    }
+  }
+}
+
 // What NFC adds: another device on the reader, a damaged frame, a cancel.
 // None of them sends anything to the unit.
 TEST_P(NfcOperations, AnAnswerThatIsNotTheUnitsSendsNothing) {

@@ -36,7 +36,7 @@ NfcBytes ScriptedNfcPeer::configFrame() const {
 
 NfcBytes ScriptedNfcPeer::configFrameOf(int deviceId) const {
   NfcGeneralHeader header(1, deviceId, customerId_, kReadCommand, 1, frameDirection_,
-                          static_cast<int>(image_.size()) + 2);
+                          announcedPayload_.value_or(static_cast<int>(image_.size()) + 2));
   // Sized up front and filled in place (growing it makes GCC 12 warn falsely).
   const NfcBytes head = header.bytes();
   NfcBytes frame(head.size() + image_.size() + 2);

@@ -48,6 +48,9 @@ class ScriptedNfcPeer : public NfcTagService {
   }
   // Direction byte of the configuration frame on the tag (0xAA by default).
   void setFrameDirection(int direction) { frameDirection_ = direction; }
+  // The payloadLenght its configuration frame's header announces (by
+  // default the image and its CRC).
+  void announcePayload(int payloadLenght) { announcedPayload_ = payloadLenght; }
   // The configuration frame on the tag is cut to this many bytes.
   void truncateFrameTo(std::size_t size) { truncateTo_ = size; }
   // The image CRC of the frame on the tag is wrong.
@@ -147,6 +150,7 @@ class ScriptedNfcPeer : public NfcTagService {
   int customerId_;
   NfcBytes image_;
   int frameDirection_ = kNfcDirectionDone;
+  std::optional<int> announcedPayload_;
   std::optional<std::size_t> truncateTo_;
   bool corruptCrc_ = false;
   std::optional<std::size_t> silentFromRead_;

@@ -80,9 +80,11 @@ bool NfcUnitLink::isConfigFrame(const std::vector<std::uint8_t>& frame) const {
   const auto size = static_cast<std::size_t>(target_.end) + 19;
   if (frame.size() < size) return false;
   const int direction = frame[kDirectionOffset];
-  // Only a frame announcing the whole image is the unit's: a short answer
-  // left on the tag may be followed by the tool's own last image.
-  return (direction == kNfcDirectionDone || direction == 1) && NfcGeneralHeader::payloadLenghtOf(frame) == target_.end + 3;
+  if (direction != kNfcDirectionDone && direction != 1) return false;
+  // After a request, only a frame announcing the whole image is the unit's:
+  // its short answer may be followed by the tool's own image on the tag. What
+  // a unit announces otherwise is its own, so a first read does not judge it.
+  return !sent_ || NfcGeneralHeader::payloadLenghtOf(frame) == target_.end + 3;
 }
 
 bool NfcUnitLink::isShortAnswer(const std::vector<std::uint8_t>& frame) const {
