@@ -25,6 +25,7 @@
 #include "models/orv_device_list.h"
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "platform/link_worker.h"
 #include "operations/device_operations.h"
 #include "operations/nfc_unit_link.h"
 #include "operations/operation_sequence.h"
@@ -83,7 +84,7 @@ class NoUiScheduler : public Scheduler {
 // The PC/SC service, or a failure that says how to get one.
 class PcscReaders {
  public:
-  PcscReaders() : service_(scheduler_) {
+  PcscReaders() : service_(scheduler_, worker_) {
     if (!service_.daemonAnsweredAtStart()) {
       throw CliError("the PC/SC daemon does not answer: start it ('sudo systemctl start pcscd') and run again");
     }
@@ -93,6 +94,8 @@ class PcscReaders {
 
  private:
   NoUiScheduler scheduler_;
+  // The command line reaches the tag through a channel; the worker serves the service's other ways.
+  LinkWorker worker_;
   PcscNfcTagService service_;
 };
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "manual_scheduler.h"
+#include "nfc_management/nfc_answer_timing.h"
 #include "screen/collaudo/collaudo_frames.h"
 #include "screen/collaudo/collaudo_nfc_link.h"
-#include "screen/nfc/bloc_nfc.h"
 #include "scripted_nfc_peer.h"
 #include "utils/debug_console.h"
 
@@ -15,8 +15,7 @@ namespace {
 struct CollaudoLinkTest : ::testing::Test {
   ManualScheduler scheduler;
   ScriptedNfcPeer peer{252, 63};
-  NfcBloc bloc{scheduler, peer};
-  CollaudoNfcLink link{bloc, peer, scheduler};
+  CollaudoNfcLink link{peer, scheduler};
   std::vector<FactoryAnswer> outcomes;
   CollaudoNfcLink::Done record() {
     return [this](FactoryAnswer answer) { outcomes.push_back(answer); };
@@ -66,14 +65,13 @@ TEST_F(CollaudoLinkTest, TheDevicesAnswerDecides) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedNfcPeer device{252, 63};
-    NfcBloc deviceBloc{scheduler, device};
-    CollaudoNfcLink station{deviceBloc, device, scheduler};
+    CollaudoNfcLink station{device, scheduler};
     device.answerAfterReads(c.answerAfterReads);
     if (c.direction) device.setAnswerDirection(*c.direction);
     std::optional<FactoryAnswer> answer;
     station.exchange([] { return collaudoFrame(); }, [&](FactoryAnswer a) { answer = a; });
     ASSERT_TRUE(device.present());
-    scheduler.advance(NfcBloc::kAnswerWait + NfcBloc::kAnswerPoll);
+    scheduler.advance(nfc_timing::kAnswerWait + nfc_timing::kAnswerPoll);
     EXPECT_EQ(answer, c.expected);
     EXPECT_FALSE(device.tagHeld());
   }
@@ -118,8 +116,7 @@ TEST_F(CollaudoLinkTest, UpgradeStopsAtARefusedStepAndCancelDropsThePause) {
   EXPECT_EQ(outcomes, std::vector<FactoryAnswer>{FactoryAnswer::notTaken});
 
   ScriptedNfcPeer fresh{252, 63};
-  NfcBloc otherBloc{scheduler, fresh};
-  CollaudoNfcLink other{otherBloc, fresh, scheduler};
+  CollaudoNfcLink other{fresh, scheduler};
   bool called = false;
   other.upgrade([&](FactoryAnswer) { called = true; });
   ASSERT_TRUE(fresh.present());

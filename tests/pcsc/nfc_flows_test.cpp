@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "i18n/strings.h"
 #include "manual_scheduler.h"
 #include "nfc_controller_setup.h"
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "platform/link_worker.h"
 #include "screen/collaudo/collaudo_frames.h"
 #include "screen/collaudo/collaudo_nfc_link.h"
 #include "screen/nfc/bloc_nfc.h"
@@ -56,7 +58,8 @@ class PcscFlows : public ::testing::Test {
   UsbFlavourInEnglish flavour;
   VirtualAmplifierTag tag{55, kEnd};
   ManualScheduler scheduler;
-  PcscNfcTagService service{scheduler};
+  LinkWorker worker;
+  PcscNfcTagService service{scheduler, worker};
   NfcBloc bloc{scheduler, service, lookupName};
   std::vector<std::string> seen;
 };
@@ -79,6 +82,24 @@ TEST_F(PcscFlows, BridgeIdentificationFindsTheDeviceBehindIt) {
   EXPECT_EQ(seen.back(), "NfcState_DeviceFound(name: TRQ 12, foundId: 12)");
 }
 
+// The tag stops answering as the bridge is asked: the controller's thread is
+// never held by it, so CANCEL ends the search at once, and the stalled
+// command's failure, once the bound gives it up, changes nothing.
+TEST_F(PcscFlows, AStalledTagNeverHoldsTheControllersThread) {
+  tag.withPeer([](ScriptedNfcPeer& peer) { peer.actAsBridge(); });
+  tag.stallAtCommand(3);  // 1 the UID, 2 the NDEF probe, 3 the request
+  ASSERT_TRUE(tag.present());
+  bloc.add(NfcEvent_StartSearchSession{});
+  ASSERT_TRUE(virtual_reader::pumpUntil(scheduler, [this] { return tag.commandsHeard() >= 3; }));
+  bloc.add(NfcEvent_OpCanceledByUser{});
+  const std::vector<std::string> expected{describe(NfcState{NfcState_SearchNfc{}}), describe(NfcState{NfcState_Idle{}}),
+                                          describe(NfcState{NfcState_CommKO{t().canceledbyuser}})};
+  EXPECT_EQ(seen, expected);
+  worker.finish();  // the stalled write is given up
+  scheduler.runDue();
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(PcscFlows, ReaderTestReadsTheTag) {
   ASSERT_TRUE(tag.present());
   bloc.add(NfcEvent_StartTestSession{});
@@ -88,7 +109,7 @@ TEST_F(PcscFlows, ReaderTestReadsTheTag) {
 }
 
 TEST_F(PcscFlows, FactoryStationLeavesSerialAndBarCodeOnTheTag) {
-  CollaudoNfcLink link(bloc, service, scheduler);
+  CollaudoNfcLink link(service, scheduler);
   tag.withPeer([](ScriptedNfcPeer& peer) { peer.answerAfterReads(3); });
   const NfcBytes frame = serialAndBarcodeFrame(42, 123, "D21000420325-C1215Q");
   std::optional<bool> done;

@@ -17,6 +17,7 @@
 #include "manual_scheduler.h"
 #include "models/orv_device_dsp.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "platform/link_worker.h"
 #include "operations/device_operations.h"
 #include "operations/nfc_unit_link.h"
 #include "unit_model_of.h"
@@ -78,7 +79,8 @@ class PcscNfcLink : public ::testing::Test {
 
 TEST_F(PcscNfcLink, ALateDeviceIsReadWrittenAndLockedThroughTheReader) {
   ManualScheduler scheduler;
-  PcscNfcTagService service(scheduler);
+  LinkWorker worker;
+  PcscNfcTagService service(scheduler, worker);
   const std::unique_ptr<NfcTagChannel> channel = service.openChannel(virtual_reader::readerName(0));
   const std::atomic<bool> stop{false};
   NfcTarget target = nfcTargetOf(*unit.description, unit.layout, 1);
@@ -106,7 +108,8 @@ TEST_F(PcscNfcLink, ALateDeviceIsReadWrittenAndLockedThroughTheReader) {
 // mid-write ends the operation in seconds, saying the unit may hold either.
 TEST_F(PcscNfcLink, AStalledTagEndsTheOperationWithinTheBound) {
   ManualScheduler scheduler;
-  PcscNfcTagService service(scheduler);
+  LinkWorker worker;
+  PcscNfcTagService service(scheduler, worker);
   const std::unique_ptr<NfcTagChannel> channel = service.openChannel("");
   const std::atomic<bool> stop{false};
   NfcUnitLink link(*channel, nfcTargetOf(*unit.description, unit.layout, 1), stop, {}, 5s);

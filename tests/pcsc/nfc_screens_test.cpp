@@ -13,6 +13,7 @@
 #include "global_var.h"
 #include "navigator.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "platform/link_worker.h"
 #include "platform/app_services.h"
 #include "platform/asset_store.h"
 #include "screen/test_nfc/test_nfc.h"
@@ -47,7 +48,7 @@ class NfcScreensThroughPcscTest : public QObject {
 
   void init() {
     tag_ = std::make_unique<VirtualAmplifierTag>(kBridgeId, 576);
-    NfcHelper::setService(std::make_shared<PcscNfcTagService>(uiScheduler()));
+    NfcHelper::setService(std::make_shared<PcscNfcTagService>(uiScheduler(), nfcWorker()));
     setHotplugService(std::make_shared<FakeDmHotplugService>());
     // Device 55 is "X"; its description is the bridge model's under that name.
     auto assets = std::make_shared<FakeDmAssetStore>();

@@ -15,6 +15,7 @@
 #include "captured_log.h"
 #include "manual_scheduler.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "platform/link_worker.h"
 #include "utils/debug_console.h"
 #include "virtual_amplifier_tag.h"
 #include "virtual_reader.h"
@@ -33,7 +34,8 @@ struct Fixture {
   }
 
   ManualScheduler scheduler;
-  PcscNfcTagService service{scheduler};
+  LinkWorker worker;
+  PcscNfcTagService service{scheduler, worker};
   VirtualAmplifierTag tag{kDeviceId, kEnd};
   std::optional<NfcTag> found;
   std::optional<std::string> error;
@@ -56,7 +58,8 @@ struct Fixture {
 
 TEST(PcscService, TheVirtualReadersMakeNfcAvailable) {
   ManualScheduler scheduler;
-  PcscNfcTagService service(scheduler);
+  LinkWorker worker;
+  PcscNfcTagService service(scheduler, worker);
   EXPECT_TRUE(service.daemonAnsweredAtStart());
   EXPECT_TRUE(service.isAvailable());
   const std::vector<std::string> readers = service.readers();
@@ -67,7 +70,8 @@ TEST(PcscService, TheVirtualReadersMakeNfcAvailable) {
 TEST(PcscService, WithoutTheDaemonNothingIsAvailableAndNoSessionStarts) {
   ::setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/pcscd.comm", 1);
   ManualScheduler scheduler;
-  PcscNfcTagService service(scheduler);
+  LinkWorker worker;
+  PcscNfcTagService service(scheduler, worker);
   EXPECT_FALSE(service.daemonAnsweredAtStart());
   EXPECT_FALSE(service.isAvailable());
   EXPECT_THROW(service.startSession([](const NfcTag&) {}, "", {}), NfcSessionError);
@@ -84,7 +88,8 @@ TEST(PcscService, ADaemonThatStartsLaterIsFound) {
   ::unlink(socket.c_str());
   ::setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
   ManualScheduler scheduler;
-  PcscNfcTagService service(scheduler);
+  LinkWorker worker;
+  PcscNfcTagService service(scheduler, worker);
   int changes = 0;
   const auto watch = service.watchAvailability([&] { ++changes; });
   EXPECT_FALSE(service.daemonAnsweredAtStart());

@@ -1,11 +1,12 @@
 #include "platform/nfc_service_choice.h"
 
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
+#include "platform/link_worker.h"
 #include "utils/debug_console.h"
 
 std::shared_ptr<NfcTagService> chooseNfcTagService(Scheduler& scheduler) {
   constexpr const char* kTag = "nfc_service_choice";
-  auto pcsc = std::make_shared<PcscNfcTagService>(scheduler);
+  auto pcsc = std::make_shared<PcscNfcTagService>(scheduler, nfcWorker());
   if (pcsc->daemonAnsweredAtStart()) {
     logInfo("NFC through the PC/SC daemon (USB NFC readers)", kTag);
   } else {

@@ -13,10 +13,11 @@
 // not answered yet.
 bool holdsOwnRequest(const NfcBytes& content);
 
-// `read` reads the tag; `later` runs work after a delay (dropping it when the
+// `read` reads the tag and hands what it read to its callback (later, from
+// a worker, or at once); `later` runs work after a delay (dropping it when the
 // exchange is over). `then` gets the answer, empty when the tag gave nothing,
 // or nothing when the device did not answer in time.
-void awaitDeviceAnswer(std::function<NfcBytes()> read,
-                       std::function<void(std::chrono::milliseconds, std::function<void()>)> later,
+using NfcTagRead = std::function<void(std::function<void(NfcBytes)> got)>;
+void awaitDeviceAnswer(NfcTagRead read, std::function<void(std::chrono::milliseconds, std::function<void()>)> later,
                        std::function<void(const std::optional<NfcBytes>&)> then,
                        std::chrono::milliseconds waited = std::chrono::milliseconds{0});

@@ -301,7 +301,8 @@ std::optional<Discovery> waitForTag(SCARDCONTEXT context, const std::atomic<bool
 
 }  // namespace
 
-PcscNfcTagService::PcscNfcTagService(Scheduler& scheduler) : scheduler_(scheduler) {
+PcscNfcTagService::PcscNfcTagService(Scheduler& scheduler, LinkWorker& tagWorker)
+    : scheduler_(scheduler), tagWorker_(tagWorker) {
   if (std::optional<SCARDCONTEXT> context = establish()) {
     answeredAtStart_ = true;
     if (std::optional<std::vector<std::string>> readers = listReaders(*context)) {
@@ -447,6 +448,28 @@ void PcscNfcTagService::stopSession(const std::string& text, bool isError) {
 std::vector<std::uint8_t> PcscNfcTagService::readRaw(std::size_t count) { return readCard(held_.get(), count); }
 
 bool PcscNfcTagService::writeRaw(const std::vector<std::uint8_t>& bytes) { return writeCard(held_.get(), bytes); }
+
+template <typename Result>
+void PcscNfcTagService::onTagWorker(std::function<Result(PcscCard*)> work, std::function<void(Result)> done,
+                                    Result refused) {
+  // The job keeps the card: a tag let go meanwhile still ends its command.
+  auto job = [card = held_, &scheduler = scheduler_, life = std::weak_ptr<char>(life_), work, done] {
+    Result result = work(card.get());
+    scheduler.post([life, done, result = std::move(result)] {
+      if (!life.expired()) done(result);
+    });
+  };
+  if (!tagWorker_.post(std::move(job))) done(std::move(refused));
+}
+
+void PcscNfcTagService::readRawThen(std::size_t count, ReadDone done) {
+  onTagWorker<std::vector<std::uint8_t>>([count](PcscCard* card) { return readCard(card, count); }, std::move(done),
+                                         {});
+}
+
+void PcscNfcTagService::writeRawThen(const std::vector<std::uint8_t>& bytes, WriteDone done) {
+  onTagWorker<bool>([bytes](PcscCard* card) { return writeCard(card, bytes); }, std::move(done), false);
+}
 
 void PcscNfcTagService::releaseTag(std::uint64_t handle) {
   if (held_ && held_->handle == handle) held_.reset();

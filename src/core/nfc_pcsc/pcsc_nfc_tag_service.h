@@ -9,6 +9,8 @@
 // the discovery handler on the user-interface thread. The raw operations read
 // and write the tag's memory from block 0 (nfc_pcsc/storage_card.h); their
 // failures are logged with their cause. Tag contents never reach the log.
+// The raw operations' "Then" forms run on the NFC link's worker, so a tag
+// that stops answering never holds the user-interface thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/link_worker.h"
 #include "platform/nfc_tag_service.h"
 #include "platform/scheduler.h"
 
@@ -29,7 +32,8 @@ struct PcscWait;
 
 class PcscNfcTagService : public NfcTagService {
  public:
-  explicit PcscNfcTagService(Scheduler& scheduler);
+  // `tagWorker` runs the raw operations' "Then" forms; it outlives the service.
+  PcscNfcTagService(Scheduler& scheduler, LinkWorker& tagWorker);
   ~PcscNfcTagService() override;
   PcscNfcTagService(const PcscNfcTagService&) = delete;
   PcscNfcTagService& operator=(const PcscNfcTagService&) = delete;
@@ -42,6 +46,8 @@ class PcscNfcTagService : public NfcTagService {
   void stopSession(const std::string& text, bool isError) override;
   std::vector<std::uint8_t> readRaw(std::size_t count) override;
   bool writeRaw(const std::vector<std::uint8_t>& bytes) override;
+  void readRawThen(std::size_t count, ReadDone done) override;
+  void writeRawThen(const std::vector<std::uint8_t>& bytes, WriteDone done) override;
   void releaseTag(std::uint64_t handle) override;
   // The channel waits for a tag in turn with the reader monitor and sessions.
   std::unique_ptr<NfcTagChannel> openChannel(const std::string& reader) override;
@@ -59,8 +65,13 @@ class PcscNfcTagService : public NfcTagService {
   // Runs a wait for a tag in turn with the reader monitor (see waitMutex_),
   // the monitor letting it go first.
   void waitInTurn(const std::function<void()>& wait);
+  // Runs `work` on the held card on tagWorker_, then `done` with its result
+  // on the UI thread; `refused` at once when the worker takes no more work.
+  template <typename Result>
+  void onTagWorker(std::function<Result(PcscCard*)> work, std::function<void(Result)> done, Result refused);
 
   Scheduler& scheduler_;
+  LinkWorker& tagWorker_;
   bool answeredAtStart_ = false;
   std::shared_ptr<char> life_ = std::make_shared<char>();
 

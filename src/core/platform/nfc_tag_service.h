@@ -77,10 +77,21 @@ class NfcTagService {
   virtual void stopSession(const std::string& text, bool isError) = 0;
 
   // n bytes read from the presented tag, beginning with the frame the device
-  // or the bridge placed there; empty on failure.
+  // or the bridge placed there; empty on failure. Blocks while the tag
+  // answers: the user-interface thread uses readRawThen.
   virtual std::vector<std::uint8_t> readRaw(std::size_t count) = 0;
-  // Writes the bytes where the device or the bridge picks them up.
+  // Writes the bytes where the device or the bridge picks them up. Blocks as
+  // readRaw does: the user-interface thread uses writeRawThen.
   virtual bool writeRaw(const std::vector<std::uint8_t>& bytes) = 0;
+
+  // As readRaw and writeRaw, without holding the caller: `done` runs on the
+  // user-interface thread with the result once the tag has answered or
+  // failed (never when the service is gone by then). A service whose tag
+  // answers at once may run `done` before returning.
+  using ReadDone = std::function<void(std::vector<std::uint8_t> bytes)>;
+  using WriteDone = std::function<void(bool written)>;
+  virtual void readRawThen(std::size_t count, ReadDone done) { done(readRaw(count)); }
+  virtual void writeRawThen(const std::vector<std::uint8_t>& bytes, WriteDone done) { done(writeRaw(bytes)); }
   // Done with the tag of that presentation; a stale handle is ignored.
   virtual void releaseTag(std::uint64_t handle) = 0;
 

@@ -61,6 +61,11 @@ void VirtualAmplifierTag::withPeer(const std::function<void(ScriptedNfcPeer&)>& 
   use(peer_);
 }
 
+std::size_t VirtualAmplifierTag::commandsHeard() const {
+  std::lock_guard lock(mutex_);
+  return commands_;
+}
+
 std::vector<std::uint8_t> VirtualAmplifierTag::written() const {
   std::lock_guard lock(mutex_);
   return pending_;

@@ -50,6 +50,8 @@ class VirtualAmplifierTag {
   void muteAtPowerUp(int n) { muteAtPowerUps_ = n; }
   // Command number `n` is answered with this status.
   void failCommand(std::size_t n, std::uint16_t status) { failAt_ = n, failStatus_ = status; }
+  // Commands that reached the tag since it was presented, answered or not.
+  std::size_t commandsHeard() const;
   // Bytes of the tag memory as the tool left them (written, not yet taken by the peer).
   std::vector<std::uint8_t> written() const;
 

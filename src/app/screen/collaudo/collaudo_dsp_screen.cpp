@@ -17,7 +17,7 @@ CollaudoDspScreen::CollaudoDspScreen(const RouteArguments& arguments, QWidget* p
     : PageScaffold(parent),
       arguments_(arguments),
       nfcBloc_(std::make_unique<NfcBloc>(uiScheduler())),
-      link_(std::make_unique<CollaudoNfcLink>(*nfcBloc_, NfcHelper::service(), uiScheduler())) {
+      link_(std::make_unique<CollaudoNfcLink>(NfcHelper::service(), uiScheduler())) {
   setObjectName("collaudoDspScreen");
   appBar()->setTitle(arguments_.title);
   setDrawer([this] { return DrawerMenuGenerator::generateDrawer(this, arguments_); });

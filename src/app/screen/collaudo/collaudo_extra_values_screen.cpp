@@ -26,7 +26,7 @@ CollaudoExtraValuesScreen::CollaudoExtraValuesScreen(const RouteArguments& argum
     : PageScaffold(parent),
       arguments_(arguments),
       nfcBloc_(std::make_unique<NfcBloc>(uiScheduler())),
-      link_(std::make_unique<CollaudoNfcLink>(*nfcBloc_, NfcHelper::service(), uiScheduler())) {
+      link_(std::make_unique<CollaudoNfcLink>(NfcHelper::service(), uiScheduler())) {
   setObjectName("collaudoExtraValuesScreen");
   appBar()->setTitle(arguments_.title);
   setDrawer([this] { return DrawerMenuGenerator::generateDrawer(this, arguments_); });

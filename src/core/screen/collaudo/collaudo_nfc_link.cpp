@@ -6,7 +6,6 @@
 #include "nfc_management/nfc_answer_timing.h"
 #include "nfc_management/nfc_answer_wait.h"
 #include "screen/collaudo/collaudo_frames.h"
-#include "screen/nfc/bloc_nfc.h"
 #include "utils/debug_console.h"
 
 namespace {
@@ -35,8 +34,8 @@ std::string factoryAnswerText(FactoryAnswer answer) {
   return t().errorwhilewriting + "\n" + t().please_retry;
 }
 
-CollaudoNfcLink::CollaudoNfcLink(NfcBloc& bloc, NfcTagService& service, Scheduler& scheduler)
-    : bloc_(bloc), service_(service), scheduler_(scheduler) {}
+CollaudoNfcLink::CollaudoNfcLink(NfcTagService& service, Scheduler& scheduler)
+    : service_(service), scheduler_(scheduler) {}
 
 CollaudoNfcLink::~CollaudoNfcLink() { ++*generation_; }
 
@@ -56,17 +55,17 @@ void CollaudoNfcLink::exchange(FrameBuilder build, Done done, const std::string&
   auto valid = guard();
   auto onTag = [this, valid, build = std::move(build), done](const NfcTag& tag) {
     if (!valid()) return;
-    bool sent = false;
+    NfcBytes frame;
     try {
-      sent = bloc_.SendSpecialCmd(build());
+      frame = build();
     } catch (const std::exception& error) {
       logError(std::string("ERRORE: ") + error.what(), kTag);
-    }
-    if (!sent) {
-      logError("the tag did not take the frame", kTag);
       return finish(tag.handle, FactoryAnswer::notTaken, done);
     }
-    awaitAnswer(tag.handle, valid, done);
+    send(frame, valid, [this, handle = tag.handle, valid, done](bool sent) {
+      if (!sent) return finish(handle, FactoryAnswer::notTaken, done);
+      awaitAnswer(handle, valid, done);
+    });
   };
   auto onError = [valid, done](const std::string& error) {
     if (!valid()) return;
@@ -76,9 +75,26 @@ void CollaudoNfcLink::exchange(FrameBuilder build, Done done, const std::string&
   service_.startSession(std::move(onTag), waitingText, std::move(onError));
 }
 
+void CollaudoNfcLink::send(const NfcBytes& frame, const std::function<bool()>& valid,
+                           std::function<void(bool sent)> then) {
+  logInfo("sending " + std::to_string(frame.size()) + " bytes, header " +
+              bytesToText(NfcBytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(
+                                                                     std::min<std::size_t>(frame.size(), 16)))),
+          kTag);
+  service_.writeRawThen(frame, [valid, then = std::move(then)](bool sent) {
+    if (!valid()) return;
+    if (!sent) logError("the tag did not take the frame", kTag);
+    then(sent);
+  });
+}
+
 void CollaudoNfcLink::awaitAnswer(std::uint64_t tag, std::function<bool()> valid, Done done) {
   awaitDeviceAnswer(
-      [this] { return bloc_.readNfcRaw(16); },
+      [this, valid](std::function<void(NfcBytes)> got) {
+        service_.readRawThen(16, [valid, got = std::move(got)](NfcBytes bytes) {
+          if (valid()) got(std::move(bytes));
+        });
+      },
       [this, valid](std::chrono::milliseconds delay, std::function<void()> work) {
         scheduler_.postDelayed(delay, [valid, work = std::move(work)] {
           if (valid()) work();
@@ -112,39 +128,34 @@ void CollaudoNfcLink::upgradeStep(int step, Done done) {
   auto valid = guard();
   auto onTag = [this, valid, step, done](const NfcTag& tag) {
     if (!valid()) return;
-    bool ok = false;
-    try {
-      const NfcBytes frame = upgradeStepFrame(step);
-      logInfo("STEP " + std::to_string(step) + " with " + std::to_string(kUpgradeStepBytes) +
-                  " bytes from address 0x" + hex(upgradeStepAddress(step)) + ": " + bytesToText(frame),
-              kTag);
-      ok = bloc_.SendSpecialCmd(frame);
-      if (ok) logInfo("STEP " + std::to_string(step) + " done", kTag);
-      service_.stopSession(ok ? kStopOk : kStopFailed, !ok);
-    } catch (const std::exception& error) {
-      logError(std::string("ERRORE: ") + error.what(), kTag);
-      service_.stopSession(kStopFailed, true);
-    }
-    service_.releaseTag(tag.handle);
-    if (!ok) {
-      // The next step makes no sense without this one.
-      logError("STEP " + std::to_string(step) + " not taken by the tag", kTag);
-      if (done) done(FactoryAnswer::notTaken);
-      return;
-    }
-    // The device needs the pause after each step before it takes the next frame.
-    scheduler_.postDelayed(kUpgradePause, [this, valid, step, done] {
-      if (!valid()) return;
-      if (step + 1 >= kUpgradeSteps) {
-        if (done) done(FactoryAnswer::done);
+    const NfcBytes frame = upgradeStepFrame(step);
+    logInfo("STEP " + std::to_string(step) + " with " + std::to_string(kUpgradeStepBytes) + " bytes from address 0x" +
+                hex(upgradeStepAddress(step)) + ": " + bytesToText(frame),
+            kTag);
+    send(frame, valid, [this, handle = tag.handle, valid, step, done](bool sent) {
+      service_.stopSession(sent ? kStopOk : kStopFailed, !sent);
+      service_.releaseTag(handle);
+      if (!sent) {
+        // The next step makes no sense without this one.
+        logError("STEP " + std::to_string(step) + " not taken by the tag", kTag);
+        if (done) done(FactoryAnswer::notTaken);
         return;
       }
-      try {
-        upgradeStep(step + 1, done);
-      } catch (const std::exception& error) {
-        logError(std::string("ERRORE: ") + error.what(), kTag);
-        if (done) done(FactoryAnswer::notTaken);
-      }
+      logInfo("STEP " + std::to_string(step) + " done", kTag);
+      // The device needs the pause after each step before it takes the next frame.
+      scheduler_.postDelayed(kUpgradePause, [this, valid, step, done] {
+        if (!valid()) return;
+        if (step + 1 >= kUpgradeSteps) {
+          if (done) done(FactoryAnswer::done);
+          return;
+        }
+        try {
+          upgradeStep(step + 1, done);
+        } catch (const std::exception& error) {
+          logError(std::string("ERRORE: ") + error.what(), kTag);
+          if (done) done(FactoryAnswer::notTaken);
+        }
+      });
     });
   };
   auto onError = [valid, done](const std::string& error) {

@@ -1,9 +1,9 @@
 #pragma once
-// The factory screens' NFC exchanges: one frame per tag session, written with
-// NfcBloc::SendSpecialCmd while the tag is in the field, then the device's
-// answer awaited (a tag left on the reader holds the request until the device
-// has answered); the upgrade's two steps with a five-second pause after each.
-// Scheduled, never blocking.
+// The factory screens' NFC exchanges: one frame per tag session, written
+// while the tag is in the field, then the device's answer awaited (a tag left
+// on the reader holds the request until the device has answered); the
+// upgrade's two steps with a five-second pause after each. The tag commands
+// run off the UI thread (the service's "Then" forms); nothing blocks.
 
 #include <chrono>
 #include <cstdint>
@@ -14,8 +14,6 @@
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "platform/nfc_tag_service.h"
 #include "platform/scheduler.h"
-
-class NfcBloc;
 
 // How an exchange ended: what the station may do next depends on it.
 enum class FactoryAnswer {
@@ -37,8 +35,7 @@ class CollaudoNfcLink {
 
   static constexpr std::chrono::milliseconds kUpgradePause{5000};
 
-  // `service` is the one `bloc` talks through.
-  CollaudoNfcLink(NfcBloc& bloc, NfcTagService& service, Scheduler& scheduler);
+  CollaudoNfcLink(NfcTagService& service, Scheduler& scheduler);
   ~CollaudoNfcLink();
   CollaudoNfcLink(const CollaudoNfcLink&) = delete;
   CollaudoNfcLink& operator=(const CollaudoNfcLink&) = delete;
@@ -55,13 +52,14 @@ class CollaudoNfcLink {
 
  private:
   void upgradeStep(int step, Done done);
+  // Writes the frame to the tag; `then` hears whether it took it, unless superseded.
+  void send(const NfcBytes& frame, const std::function<bool()>& valid, std::function<void(bool sent)> then);
   // The device's answer to the frame sent, awaited (awaitDeviceAnswer), then finish.
   void awaitAnswer(std::uint64_t tag, std::function<bool()> valid, Done done);
   void finish(std::uint64_t tag, FactoryAnswer answer, const Done& done);
   // Guards a handler: false once this link is gone or the work was superseded.
   std::function<bool()> guard();
 
-  NfcBloc& bloc_;
   NfcTagService& service_;
   Scheduler& scheduler_;
   std::shared_ptr<std::uint64_t> generation_ = std::make_shared<std::uint64_t>(0);

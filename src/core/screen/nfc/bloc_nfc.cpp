@@ -17,10 +17,6 @@ namespace {
 
 using nfc_log::kTag;
 
-NfcBytes headerOf(const NfcBytes& frame) {
-  return NfcBytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(frame.size(), 16)));
-}
-
 std::optional<std::string> nameFromDescription(int deviceId) {
   const auto device = OrvDevice::getFromJsonAsset("assets/configs/devs/" + std::to_string(deviceId) + ".json");
   if (!device) return std::nullopt;
@@ -145,10 +141,10 @@ std::function<void(const std::string&)> NfcBloc::cancelOnPlatformError() {
   };
 }
 
-void NfcBloc::later(std::chrono::milliseconds delay, std::function<void()> work) {
+std::function<void()> NfcBloc::forCurrentOperation(std::function<void()> work) {
   std::weak_ptr<char> life = life_;
   const std::uint64_t operation = operation_;
-  scheduler_.postDelayed(delay, [this, life, operation, hold = currentHold_, work = std::move(work)] {
+  return [this, life, operation, hold = currentHold_, work = std::move(work)] {
     if (life.expired() || operation != operation_) return;
     // Work delayed again from here still holds the tag.
     currentHold_ = hold;
@@ -158,11 +154,15 @@ void NfcBloc::later(std::chrono::milliseconds delay, std::function<void()> work)
       endWithFailure(error);
     }
     currentHold_.reset();
-  });
+  };
+}
+
+void NfcBloc::later(std::chrono::milliseconds delay, std::function<void()> work) {
+  scheduler_.postDelayed(delay, forCurrentOperation(std::move(work)));
 }
 
 void NfcBloc::awaitAnswer(std::function<void(const std::optional<NfcBytes>&)> then, std::size_t count) {
-  awaitDeviceAnswer([this, count] { return readNfcRaw(count); },
+  awaitDeviceAnswer([this, count](std::function<void(NfcBytes)> got) { readNfcRaw(count, std::move(got)); },
                     [this](std::chrono::milliseconds delay, std::function<void()> work) { later(delay, std::move(work)); },
                     std::move(then));
 }
@@ -189,27 +189,35 @@ void NfcBloc::handleTimeout() {
 
 // ---- Raw operations and checks ------------------------------------------------
 
-NfcBytes NfcBloc::readNfcRaw(std::size_t n) {
-  NfcBytes bytes = service_.readRaw(n);
-  if (bytes.empty()) logError("NfcBloc.readNfcRaw -> nothing read (" + std::to_string(n) + " bytes asked)", kTag);
-  return bytes;
+void NfcBloc::readNfcRaw(std::size_t n, std::function<void(NfcBytes)> then) {
+  auto read = std::make_shared<NfcBytes>();
+  auto deliver = forCurrentOperation([read, n, then = std::move(then)] {
+    if (read->empty()) logError("NfcBloc.readNfcRaw -> nothing read (" + std::to_string(n) + " bytes asked)", kTag);
+    then(std::move(*read));
+  });
+  service_.readRawThen(n, [read, deliver = std::move(deliver)](NfcBytes bytes) {
+    *read = std::move(bytes);
+    deliver();
+  });
 }
 
-bool NfcBloc::writeNfcRaw(const NfcBytes& frame, std::size_t n) {
+void NfcBloc::writeNfcRaw(const NfcBytes& frame, std::size_t n, std::function<void(bool)> then) {
   if (n > frame.size()) {
     logError("NfcBloc.writeNfcRaw -> " + std::to_string(n) + " bytes asked of a frame of " +
                  std::to_string(frame.size()),
              kTag);
-    return false;
+    return then(false);
   }
-  const bool ok = service_.writeRaw(NfcBytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(n)));
-  if (!ok) logError("NfcBloc.writeNfcRaw -> write failed", kTag);
-  return ok;
-}
-
-bool NfcBloc::SendSpecialCmd(const NfcBytes& frame) {
-  logInfo("NfcBloc.SendSpecialCmd -> header+data: " + bytesToText(headerOf(frame)), kTag);
-  return writeNfcRaw(frame, frame.size());
+  auto written = std::make_shared<bool>(false);
+  auto deliver = forCurrentOperation([written, then = std::move(then)] {
+    if (!*written) logError("NfcBloc.writeNfcRaw -> write failed", kTag);
+    then(*written);
+  });
+  service_.writeRawThen(NfcBytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(n)),
+                        [written, deliver = std::move(deliver)](bool ok) {
+                          *written = ok;
+                          deliver();
+                        });
 }
 
 void NfcBloc::cancel() {

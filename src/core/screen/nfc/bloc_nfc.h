@@ -3,8 +3,8 @@
 // bridge identification, the reader test and the factory value read (the
 // factory commands go through CollaudoNfcLink on its sessions). A screen adds
 // an event; the controller opens a session on the NFC tag service, moves the
-// frames of nfc_map_memory_v1 when the tag is presented, checks the answer
-// and emits a state. A unit's configuration and password are read and
+// frames of nfc_map_memory_v1 when the tag is presented (off the UI thread,
+// the results coming back to it), checks the answer and emits a state. A unit's configuration and password are read and
 // written by the device operations over the NFC link (operations/).
 
 #include <chrono>
@@ -124,13 +124,6 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   // The tag service its sessions run on; screens follow its readers.
   NfcTagService& service() { return service_; }
 
-  // Raw tag operations. readNfcRaw: n bytes from the presented tag, empty on
-  // failure. writeNfcRaw: the first n bytes of a frame; fails when the frame
-  // is shorter. SendSpecialCmd: the whole frame.
-  NfcBytes readNfcRaw(std::size_t n);
-  bool writeNfcRaw(const NfcBytes& frame, std::size_t n);
-  bool SendSpecialCmd(const NfcBytes& frame);
-
   // Stops the session with "TIMEOUT!" and says so. No timer calls it.
   void handleTimeout();
 
@@ -145,11 +138,19 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   void startSessionEvent();
   void searchBridgeDevice();
   void onBridgeAnswerTag();
+  // The bridge's exchange failed: "Error while reading".
+  void endBridgeFailure(const std::exception& error);
   void testReader();
   void readValue();
   void cancel();
 
   bool nfcAvailable();
+  // Raw tag operations, off the UI thread (the service's "Then" forms); the
+  // result reaches `then` only while the operation is current.
+  // readNfcRaw: n bytes from the presented tag, empty on failure.
+  // writeNfcRaw: the first n bytes of a frame; fails when the frame is shorter.
+  void readNfcRaw(std::size_t n, std::function<void(NfcBytes bytes)> then);
+  void writeNfcRaw(const NfcBytes& frame, std::size_t n, std::function<void(bool written)> then);
   // Opens a session whose handlers are dropped once this controller is gone
   // or a later operation (or a cancel) superseded them. A handler that throws
   // ends its operation with "UNKNOWN ERROR" instead of leaving it open.
@@ -166,7 +167,10 @@ class NfcBloc : public ClosableBloc<NfcEvent, NfcState> {
   std::function<void(const std::string&)> cancelOnPlatformError();
   void stopSession(const std::string& text, bool isError);
   void endWithFailure(const std::exception& error);
-  // Runs work for the current operation later; dropped when superseded.
+  // Work for the current operation, to run later: dropped when superseded,
+  // the tag held meanwhile; a throw ends the operation with "UNKNOWN ERROR".
+  std::function<void()> forCurrentOperation(std::function<void()> work);
+  // Runs work for the current operation after a delay.
   void later(std::chrono::milliseconds delay, std::function<void()> work);
   // The device's answer (`count` bytes) for the current operation, awaited
   // as awaitDeviceAnswer does, the tag held meanwhile.

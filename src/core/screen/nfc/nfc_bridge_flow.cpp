@@ -23,39 +23,32 @@ void NfcBloc::searchBridgeDevice() {
   }
   emit(NfcState_SearchNfc{});
   const auto defaultError = cancelOnPlatformError();
-  auto failed = [this](const std::exception& error) {
-    emit(NfcState_CommKO{t().errorwhilereading});
-    logError(std::string("Error (") + error.what() + ")", kTag);
-    stopSessionWithSuccess(t().wrongsomething);
-  };
   beginSession(
       t().reading,
-      [this, defaultError, failed](const NfcTag& tag) {
+      [this, defaultError](const NfcTag& tag) {
         logInfo("Tag discovered! " + tag.description, kTag);
         try {
           NfcGeneralHeader header = askIDHeader();
           header.SetValue(48);
           header.SetDSQstartAddress(NfcGeneralHeader::kDefaultDsqStartAddress);
           logInfo("Sending ASK ID request to BRDG: " + bytesToText(header.buffer()), kTag);
-          if (!writeNfcRaw(header.bytes(), 16)) {
-            stopSessionWithError(t().wrongsomething);
-            emit(NfcState_CommKO{t().errorunknown});
-            return;
-          }
-          stopSessionWithSuccess(t().ok);
-          emit(NfcState_ChangeAlert{});
-          openSession(
-              t().reading,
-              [this, failed](const NfcTag&) {
-                try {
-                  onBridgeAnswerTag();
-                } catch (const std::exception& error) {
-                  failed(error);
-                }
-              },
-              defaultError);
+          writeNfcRaw(header.bytes(), 16, [this, defaultError](bool written) {
+            if (!written) {
+              stopSessionWithError(t().wrongsomething);
+              emit(NfcState_CommKO{t().errorunknown});
+              return;
+            }
+            stopSessionWithSuccess(t().ok);
+            emit(NfcState_ChangeAlert{});
+            try {
+              openSession(
+                  t().reading, [this](const NfcTag&) { onBridgeAnswerTag(); }, defaultError);
+            } catch (const std::exception& error) {
+              endBridgeFailure(error);
+            }
+          });
         } catch (const std::exception& error) {
-          failed(error);
+          endBridgeFailure(error);
         }
       },
       defaultError,
@@ -76,28 +69,38 @@ void NfcBloc::onBridgeAnswerTag() {
       emit(NfcState_CommKO{t().errorwhilereading});
       return;
     }
-    stopSessionWithSuccess(t().readcompleted);
-    logInfo("READ from BRDG OK", kTag);
-    Crc16Helper::checkCrc16(answer);
-    if (answer.size() <= 5) throw std::out_of_range("answer of " + std::to_string(answer.size()) + " bytes");
-    if (answer[5] == kNfcDirectionDone) {
-      const int id = answer[1];
-      std::optional<std::string> name;
-      try {
-        name = lookup_(id);
-      } catch (const std::exception& error) {
-        logError(std::string("description not usable: ") + error.what(), kTag);
-      }
-      if (name) {
-        logInfo("Device ID=" + std::to_string(id) + " name=" + *name, kTag);
-        emit(NfcState_DeviceFound{*name, id});
+    try {
+      stopSessionWithSuccess(t().readcompleted);
+      logInfo("READ from BRDG OK", kTag);
+      Crc16Helper::checkCrc16(answer);
+      if (answer.size() <= 5) throw std::out_of_range("answer of " + std::to_string(answer.size()) + " bytes");
+      if (answer[5] == kNfcDirectionDone) {
+        const int id = answer[1];
+        std::optional<std::string> name;
+        try {
+          name = lookup_(id);
+        } catch (const std::exception& error) {
+          logError(std::string("description not usable: ") + error.what(), kTag);
+        }
+        if (name) {
+          logInfo("Device ID=" + std::to_string(id) + " name=" + *name, kTag);
+          emit(NfcState_DeviceFound{*name, id});
+        } else {
+          emit(NfcState_DeviceUnknown{});
+        }
       } else {
-        emit(NfcState_DeviceUnknown{});
+        logWarning("OP Unsuccessful", kTag);
+        emit(NfcState_Timeout{});
       }
-    } else {
-      logWarning("OP Unsuccessful", kTag);
-      emit(NfcState_Timeout{});
+    } catch (const std::exception& error) {
+      return endBridgeFailure(error);
     }
     logInfo("END of READ ID procedure through BRDG", kTag);
   });
+}
+
+void NfcBloc::endBridgeFailure(const std::exception& error) {
+  emit(NfcState_CommKO{t().errorwhilereading});
+  logError(std::string("Error (") + error.what() + ")", kTag);
+  stopSessionWithSuccess(t().wrongsomething);
 }
