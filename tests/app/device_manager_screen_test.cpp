@@ -19,6 +19,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include <QToolButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -45,6 +46,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "widgets/dsp_widgets/dsp_ui.h"
 #include "widgets/expandable_fab.h"
 #include "password_entry.h"
+#include "process_output.h"
 #include "shown_widgets.h"
 #include "style_change_count.h"
 #include "report/installation_report.h"
@@ -524,16 +526,32 @@ class DeviceManagerScreenTest : public QObject {
     QCOMPARE(snack->text(), QString("Pdf Saved"));
   }
 
-  void reportAsksForTheDetailsThenAFolderAndRemembersThem() {
-    ReportDetailsDialog::remember({"Old site", "Old customer", "Old installer", "Old notes"});
+  void reportAsksForTheDetailsThenAFolderAndRemembersOnlyTheInstaller() {
+    ReportDetailsDialog::rememberInstaller("Old installer");
     DeviceManagerScreenV2* screen = openNfcDevice();
     QVERIFY(screen->model() != nullptr);
     const auto details = [screen] { return shownChild<ReportDetailsDialog>(screen, "reportDetailsDialog"); };
+    const auto choice = [screen] { return shownChild<QDialog>(screen, "choiceDialog"); };
+    const auto reportAnyway = [&] {
+      QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);
+      QTRY_VERIFY(choice() != nullptr);
+      QCOMPARE(choice()->findChild<QLabel*>("choiceText")->text(),
+               QString("These settings are not on the unit yet. Write them first?"));
+      QTest::mouseClick(choice()->findChild<QAbstractButton*>("choice1"), Qt::LeftButton);  // REPORT ANYWAY
+      QTRY_VERIFY(details() != nullptr);
+    };
 
-    // Cancelled: no folder is asked.
+    // CANCEL on the question: nothing else is asked.
     QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);
-    QTRY_VERIFY(details() != nullptr);
-    QCOMPARE(details()->siteField()->text(), QString("Old site"));
+    QTRY_VERIFY(choice() != nullptr);
+    QTest::mouseClick(choice()->findChild<QAbstractButton*>("choice2"), Qt::LeftButton);
+    QTRY_VERIFY(choice() == nullptr);
+    QVERIFY(details() == nullptr);
+
+    // The form: the installer remembered, the customer's fields empty.
+    reportAnyway();
+    QCOMPARE(details()->siteField()->text(), QString());
+    QCOMPARE(details()->customerField()->text(), QString());
     QCOMPARE(details()->installerField()->text(), QString("Old installer"));
     QTest::mouseClick(details()->findChild<QAbstractButton*>("reportCancel"), Qt::LeftButton);
     QTRY_VERIFY(details() == nullptr);
@@ -541,23 +559,44 @@ class DeviceManagerScreenTest : public QObject {
     QVERIFY(dialogs_->calls().empty());
 
     dialogs_->answerDirectory(dir_.string());
-    QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);
-    QTRY_VERIFY(details() != nullptr);
+    reportAnyway();
     details()->siteField()->setText("Roof 7");
+    details()->customerField()->setText("Aurora");
     QTest::mouseClick(details()->findChild<QAbstractButton*>("reportOk"), Qt::LeftButton);
-    const fs::path written = dir_ / reportFileName("DSP 5E NFC", 0, localNow());
-    QTRY_VERIFY(fs::exists(written));
+    QTRY_VERIFY(toastText().startsWith("Report saved to "));
+    const QString first = toastText().mid(int(std::strlen("Report saved to ")));
+    QVERIFY(fs::exists(first.toStdString()));
     QCOMPARE(dialogs_->calls().at(0).kind, std::string("directory"));
-    QTRY_COMPARE(toastText(), QString::fromStdString("Report saved to " + written.string()));
-    QCOMPARE(ReportDetailsDialog::remembered().site, std::string("Roof 7"));
-    QCOMPARE(ReportDetailsDialog::remembered().notes, std::string("Old notes"));
+    QVERIFY2(pdfText(first.toStdString()).contains("Planned settings: not read from the unit"), qPrintable(first));
+    QCOMPARE(ReportDetailsDialog::rememberedInstaller(), std::string("Old installer"));
+
+    // A second report the same minute keeps the first: the details typed here come back.
+    dialogs_->answerDirectory(dir_.string());
+    reportAnyway();
+    QCOMPARE(details()->siteField()->text(), QString("Roof 7"));
+    QTest::mouseClick(details()->findChild<QAbstractButton*>("reportOk"), Qt::LeftButton);
+    const auto reports = [this] {
+      int count = 0;
+      for (const auto& entry : fs::directory_iterator(dir_)) count += entry.path().extension() == ".pdf";
+      return count;
+    };
+    QTRY_COMPARE(reports(), 2);
+    QVERIFY(fs::exists(first.toStdString()));
+
+    // Another device manager: the customer's details are gone.
+    DeviceManagerScreenV2* next = openNfcDevice();
+    QTest::mouseClick(next->bottomButton("REPORT"), Qt::LeftButton);
+    QTRY_VERIFY(shownChild<QDialog>(next, "choiceDialog") != nullptr);
+    QTest::mouseClick(shownChild<QDialog>(next, "choiceDialog")->findChild<QAbstractButton*>("choice1"), Qt::LeftButton);
+    QTRY_VERIFY(shownChild<ReportDetailsDialog>(next, "reportDetailsDialog") != nullptr);
+    QCOMPARE(shownChild<ReportDetailsDialog>(next, "reportDetailsDialog")->siteField()->text(), QString());
+    QTest::mouseClick(shownChild<ReportDetailsDialog>(next, "reportDetailsDialog")->findChild<QAbstractButton*>("reportCancel"),
+                      Qt::LeftButton);
 
     // A folder that cannot take it: the reason and what to do, and no file.
     const fs::path missing = dir_ / "gone";
     dialogs_->answerDirectory(missing.string());
-    QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);
-    QTRY_VERIFY(details() != nullptr);
-    QCOMPARE(details()->siteField()->text(), QString("Roof 7"));
+    reportAnyway();
     QTest::mouseClick(details()->findChild<QAbstractButton*>("reportOk"), Qt::LeftButton);
     QTRY_VERIFY(alertText(screen).contains("REPORT again"));
     QVERIFY(alertText(screen).startsWith(QString::fromStdString(missing.string())));

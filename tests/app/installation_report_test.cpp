@@ -35,6 +35,7 @@ OrvDeviceDsp fixtureUnit() {
 #include <fstream>
 #include <unistd.h>
 
+#include "process_output.h"
 #include "global_var.h"
 #include "i18n/strings.h"
 #include "report/report_pdf.h"
@@ -42,21 +43,6 @@ OrvDeviceDsp fixtureUnit() {
 #include "utils/local_time.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-QString run(const QString& program, const QStringList& arguments, int* status = nullptr, QString* errors = nullptr) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(60000)) return "<" + program + " did not finish>";
-  if (status) *status = process.exitCode();
-  if (errors) *errors = QString::fromLocal8Bit(process.readAllStandardError());
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString pdfText(const fs::path& pdf) { return run("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"}); }
-
-}  // namespace
 
 class InstallationReportTest : public QObject {
   Q_OBJECT
@@ -82,7 +68,8 @@ class InstallationReportTest : public QObject {
   void pdfTextHoldsIdentityFiltersAndSiteButNoPassword() {
     const OrvDeviceDsp unit = fixtureUnit();
     const InstallationReport report = InstallationReport::build(
-        unit, plans_.getPlan(0), {"Roof of Via Roma 12", "Aurora", "M. Rossi", "Mast north"}, localNow(), "1.0.0");
+        unit, plans_.getPlan(0), {"Roof of Via Roma 12", "Aurora", "M. Rossi", "Mast north"},
+        ReportOrigin::writtenAndVerified(localNow()), localNow(), "1.0.0");
     const fs::path pdf = dir_ / "report.pdf";
     QCOMPARE(writeReportPdf(pdf.string(), report), std::nullopt);
     QCOMPARE(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
@@ -90,7 +77,7 @@ class InstallationReportTest : public QObject {
     const QString text = pdfText(pdf);
     for (const char* expected : {"4321", "ORV-0042", "Locked with a password", "Roof of Via Roma 12", "M. Rossi", "E08",
                                  "E32 (558-566 MHz)", "E42 (638-646 MHz)", "E40-E42", "E42-E44", "Filter 4 also uses",
-                                 "Page 1 of", "ORV USB 1.0.0"}) {
+                                 "Page 1 of", "ORV USB 1.0.0", "Written and verified on"}) {
       QVERIFY2(text.contains(expected), expected);
     }
     for (const char* password : {"731", "902"}) QVERIFY2(!text.contains(password), password);
@@ -103,12 +90,12 @@ class InstallationReportTest : public QObject {
     notes += QString(400, 'x');
     const InstallationReport report =
         InstallationReport::build(fixtureUnit(), plans_.getPlan(0),
-                                  {std::string(300, 's'), "", "", notes.toStdString()}, localNow(), "1.0.0");
+                                  {std::string(300, 's'), "", "", notes.toStdString()}, {}, localNow(), "1.0.0");
     const fs::path pdf = dir_ / "long.pdf";
     QCOMPARE(writeReportPdf(pdf.string(), report), std::nullopt);
 
     // Every word's right edge stays inside the right margin (A4: 595 pt wide, 15 mm margins).
-    const QString boxes = run("pdftotext", {"-bbox", QString::fromStdString(pdf.string()), "-"});
+    const QString boxes = runProgram("pdftotext", {"-bbox", QString::fromStdString(pdf.string()), "-"});
     const QRegularExpression word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)")re");
     int words = 0;
     for (auto match = word.globalMatch(boxes); match.hasNext();) {
@@ -125,7 +112,7 @@ class InstallationReportTest : public QObject {
   }
 
   void aFolderThatCannotBeWrittenLeavesNothing() {
-    const InstallationReport report = InstallationReport::build(fixtureUnit(), plans_.getPlan(0), {}, localNow(), "1.0.0");
+    const InstallationReport report = InstallationReport::build(fixtureUnit(), plans_.getPlan(0), {}, {}, localNow(), "1.0.0");
     const fs::path missing = dir_ / "gone" / "report.pdf";
     const std::optional<std::string> failure = writeReportPdf(missing.string(), report);
     QVERIFY(failure.has_value());
@@ -143,7 +130,7 @@ class InstallationReportTest : public QObject {
     int status = -1;
     QString errors;
     const QString output =
-        run(ORVUSB_BINARY,
+        runProgram(ORVUSB_BINARY,
             {"--report", QString::fromStdString(file.string()), "--model", QString::number(kModel), "--out",
              QString::fromStdString(pdf.string()), "--site", "Roof 9", "--notes", "Checked"},
             &status, &errors);
@@ -155,10 +142,12 @@ class InstallationReportTest : public QObject {
     const QString text = pdfText(pdf);
     QVERIFY(text.contains("Roof 9"));
     QVERIFY(text.contains("E42-E44"));
+    // On the first page and in the footer: these are planned settings, from that file.
+    QVERIFY(text.count("Planned settings: from the configuration file unit.txt") >= 2);
 
     // A file of another model is refused with LOAD's message; nothing is written.
     const fs::path other = dir_ / "other.pdf";
-    run(ORVUSB_BINARY,
+    runProgram(ORVUSB_BINARY,
         {"--report", QString::fromStdString(file.string()), "--model", "211", "--out",
          QString::fromStdString(other.string())},
         &status, &errors);
@@ -166,7 +155,7 @@ class InstallationReportTest : public QObject {
     QVERIFY2(errors.contains(QString::fromStdString(file.string()) + " was not loaded"), qPrintable(errors));
     QVERIFY(!fs::exists(other));
 
-    run(ORVUSB_BINARY, {"--report", QString::fromStdString(file.string()), "--out", "x.pdf"}, &status, &errors);
+    runProgram(ORVUSB_BINARY, {"--report", QString::fromStdString(file.string()), "--out", "x.pdf"}, &status, &errors);
     QCOMPARE(status, 2);
     QVERIFY(errors.contains("--model"));
   }

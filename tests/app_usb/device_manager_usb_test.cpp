@@ -47,6 +47,8 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "utils/debug_console.h"
 #include "utils/route_generator.h"
 #include "../app/password_entry.h"
+#include "../app/process_output.h"
+#include "widgets/utils_widgets/report_details_dialog.h"
 #include "widgets/utils_widgets/password_req_widget.h"
 
 namespace fs = std::filesystem;
@@ -255,6 +257,39 @@ class DeviceManagerUsbTest : public QObject {
     runOperation(screen, "WRITE");
     QCOMPARE(toastText(), QString("Written and verified"));
     QCOMPARE(amplifier_->memory().at(static_cast<std::size_t>(layout_.inputs.type)), std::uint8_t(1));  // VHF
+  }
+
+  // The report says whether its settings are the unit's: read, or edited and
+  // written first (WRITE on the question), the PDF naming which.
+  void reportSaysWhetherTheSettingsAreOnTheUnit() {
+    DeviceManagerScreenV2* screen = v2(openManager());
+    const auto reportTo = [&](const fs::path& folder) {
+      dialogs_->answerDirectory(folder.string());
+      QTRY_VERIFY(shownDialog<ReportDetailsDialog>(screen, "reportDetailsDialog") != nullptr);
+      QTest::mouseClick(shownDialog<ReportDetailsDialog>(screen, "reportDetailsDialog")->findChild<QAbstractButton*>("reportOk"),
+                        Qt::LeftButton);
+      QTRY_VERIFY(fs::exists(folder) && !fs::is_empty(folder));
+    };
+    const auto reportIn = [](const fs::path& folder) { return pdfText(fs::directory_iterator(folder)->path()); };
+    fs::create_directories(dir_ / "read");
+    runOperation(screen, "READ");
+    QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);  // no question: it is the unit's
+    reportTo(dir_ / "read");
+    QVERIFY(reportIn(dir_ / "read").contains("Read from the unit on"));
+
+    screen->model()->outputs.at(0).att.value += 1;
+    QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
+    QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);
+    QTRY_VERIFY(shownDialog<QDialog>(screen, "choiceDialog") != nullptr);
+    QTest::mouseClick(shownDialog<QDialog>(screen, "choiceDialog")->findChild<QAbstractButton*>("choice0"),
+                      Qt::LeftButton);  // WRITE
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(toastText(), QString("Written and verified"));
+    fs::create_directories(dir_ / "written");
+    reportTo(dir_ / "written");
+    const QString written = reportIn(dir_ / "written");
+    QVERIFY2(written.contains("Written and verified on"), qPrintable(written));
+    QVERIFY(!written.contains("Planned settings"));
   }
 
   void writeStoresTheEncodedModel() {

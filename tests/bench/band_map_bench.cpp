@@ -82,7 +82,7 @@ void BM_WriteReport(benchmark::State& state) {
   const std::string path = (std::filesystem::temp_directory_path() / "orvusb-report-bench.pdf").string();
   std::tm when{};
   for (auto _ : state) {
-    const InstallationReport report = InstallationReport::build(full.device, full.plan, details, when, "bench");
+    const InstallationReport report = InstallationReport::build(full.device, full.plan, details, {}, when, "bench");
     if (writeReportPdf(path, report)) state.SkipWithError("report not written");
   }
   std::filesystem::remove(path);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "codec_fixtures.h"
 #include "filter_fixture.h"
 #include "i18n/strings.h"
@@ -63,7 +65,7 @@ TEST_F(InstallationReportTest, SaysTheUnitIsLockedButNeverItsPasswords) {
   unit.info.psw_gbl = 902;
   const InstallationReport report =
       InstallationReport::build(unit, plans.getPlan(0), {"Roof, Via Roma 12", "Aurora", "M. Rossi", "Mast north"},
-                                day(2026, 12, 16, 14, 5), "1.0.0");
+                                ReportOrigin::readFromUnit(day(2026, 12, 16, 14, 1)), day(2026, 12, 16, 14, 5), "1.0.0");
   EXPECT_EQ(field(report, t().serial), "4321");
   EXPECT_EQ(field(report, t().barcode), "ORV-0042");
   EXPECT_EQ(field(report, "HW"), "1.2");
@@ -72,6 +74,7 @@ TEST_F(InstallationReportTest, SaysTheUnitIsLockedButNeverItsPasswords) {
   EXPECT_EQ(field(report, t().report_date), "2026-12-16 14:05");
   EXPECT_EQ(field(report, t().report_site), "Roof, Via Roma 12");
   EXPECT_EQ(field(report, t().report_notes), "Mast north");
+  EXPECT_EQ(report.origin, "Read from the unit on 2026-12-16 14:01");
   const std::string text = allText(report);
   EXPECT_EQ(text.find("731"), std::string::npos) << text;
   EXPECT_EQ(text.find("902"), std::string::npos) << text;
@@ -80,7 +83,7 @@ TEST_F(InstallationReportTest, SaysTheUnitIsLockedButNeverItsPasswords) {
   EXPECT_TRUE(report.filters.empty());
 
   unit.info = Info{};
-  const InstallationReport unread = InstallationReport::build(unit, plans.getPlan(0), {}, day(2026, 1, 2), "1.0.0");
+  const InstallationReport unread = InstallationReport::build(unit, plans.getPlan(0), {}, {}, day(2026, 1, 2), "1.0.0");
   EXPECT_EQ(field(unread, t().serial), "?");
   EXPECT_EQ(field(unread, t().barcode), "<none>");
   EXPECT_EQ(field(unread, t().report_lock), t().report_unlocked);
@@ -91,7 +94,7 @@ TEST_F(InstallationReportTest, ARowPerEnabledFilterWithItsWarnings) {
   enableFilter(unit, 0, 3, 3);         // E08 kept
   enableFilter(unit, 2, 20, 30);       // E32 converted onto E42 ...
   enableFilter(unit, 3, 28, 30, 2);    // ... which filter 4 also puts out
-  const InstallationReport report = InstallationReport::build(unit, plans.getPlan(0), {}, day(2026, 12, 16), "1.0.0");
+  const InstallationReport report = InstallationReport::build(unit, plans.getPlan(0), {}, {}, day(2026, 12, 16), "1.0.0");
   ASSERT_EQ(report.filters.size(), 3u);
   ASSERT_EQ(report.filterColumns.size(), 8u);
   const std::vector<std::vector<std::string>> expected = {
@@ -115,7 +118,7 @@ TEST_F(InstallationReportTest, AdjustmentsOfVersione5FiltersAndBrokenRules) {
   adjusted.flags->fshift.value = 6;     // zero 8: two steps of 125 kHz down
   adjusted.flags->bwshift.value = 4;
   enableFilter(unit, 1, 7, 7, 2);       // E07-E09 across the DAB entry
-  const InstallationReport report = InstallationReport::build(unit, plans.getPlan(0), {}, day(2026, 12, 16), "1.0.0");
+  const InstallationReport report = InstallationReport::build(unit, plans.getPlan(0), {}, {}, day(2026, 12, 16), "1.0.0");
   ASSERT_EQ(report.filters.size(), 2u);
   const std::vector<std::string>& first = report.filters[0].cells;
   EXPECT_EQ(first[4], "8 MHz, WIDE");
@@ -129,14 +132,24 @@ TEST_F(InstallationReportTest, AdjustmentsOfVersione5FiltersAndBrokenRules) {
 TEST_F(InstallationReportTest, FollowsTheLocale) {
   LocaleSettings::setLocale(AppLocale::fr);
   const InstallationReport report =
-      InstallationReport::build(shippedModelWithoutFilters(210), plans.getPlan(0), {}, day(2026, 12, 16), "1.0.0");
+      InstallationReport::build(shippedModelWithoutFilters(210), plans.getPlan(0), {}, {}, day(2026, 12, 16), "1.0.0");
   EXPECT_EQ(report.title, "Rapport d'installation - DSP 5E USB");
   EXPECT_EQ(report.noFilters, "Aucun filtre n'est activé.");
 }
 
-TEST(ReportFileName, NameSerialAndDate) {
-  EXPECT_EQ(reportFileName("DSP 5E USB", 1234, day(2026, 12, 16)), "DSP 5E USB_1234_20261216.pdf");
-  EXPECT_EQ(reportFileName("DSP 5E/UB", 0, day(2027, 1, 2)), "DSP 5EUB_20270102.pdf");
+TEST(ReportOriginText, SaysWhetherTheSettingsAreTheUnits) {
+  const std::pair<ReportOrigin, std::string> cases[] = {
+      {ReportOrigin::readFromUnit(day(2026, 12, 17, 9, 30)), "Read from the unit on 2026-12-17 09:30"},
+      {ReportOrigin::writtenAndVerified(day(2026, 12, 17, 9, 42)), "Written and verified on 2026-12-17 09:42"},
+      {ReportOrigin{}, "Planned settings: not read from the unit"},
+      {ReportOrigin::fromFile("roof7.txt"), "Planned settings: from the configuration file roof7.txt"},
+  };
+  for (const auto& [origin, text] : cases) EXPECT_EQ(originText(origin), text);
+}
+
+TEST(ReportFileName, NameSerialDateAndTime) {
+  EXPECT_EQ(reportFileName("DSP 5E USB", 1234, day(2026, 12, 16, 14, 5)), "DSP 5E USB_1234_20261216-1405.pdf");
+  EXPECT_EQ(reportFileName("DSP 5E/UB", 0, day(2027, 1, 2)), "DSP 5EUB_20270102-0905.pdf");
 }
 
 }  // namespace

@@ -25,12 +25,13 @@ struct ReportRequest {
 void makeReportFromFile(const ReportRequest& request);
 
 // The report of what the device manager shows, into `folder` under its usual
-// name; the message says where it went, or why not and what to do.
+// name (never over an earlier report: that one keeps its file); the message
+// says where it went, or why not and what to do.
 struct ReportWritten {
   bool ok = false;
   std::string path;
   std::string message;
 };
 ReportWritten writeReportToFolder(const std::string& folder, const OrvDeviceDsp& configuration, const Plan& plan,
-                                  const ReportDetails& details);
+                                  const ReportDetails& details, const ReportOrigin& origin);
 

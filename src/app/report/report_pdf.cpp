@@ -84,6 +84,8 @@ class ReportLayout {
 
   std::vector<std::vector<Draw>> run() {
     text(q(report_.title), fontOf(20, true), page_.left(), page_.width());
+    y_ += 4;
+    text(q(report_.origin), fontOf(12, true), page_.left(), page_.width());
     y_ += 8;
     for (const ReportSection& section : report_.sections) {
       if (section.fields.empty()) continue;
@@ -246,9 +248,13 @@ QByteArray renderReportPdf(const InstallationReport& report) {
     painter.setFont(fontOf(9));
     painter.setPen(Qt::darkGray);
     const QRectF footer(page.left(), page.bottom() - kFooterHeight + 8, page.width(), kFooterHeight - 8);
-    painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, q(report.footer + "  ·  " + report.created));
-    painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter,
-                     q(fill(t().report_page, {std::to_string(i + 1), std::to_string(count)})));
+    const QString pageText = q(fill(t().report_page, {std::to_string(i + 1), std::to_string(count)}));
+    const QFontMetricsF metrics(painter.font(), &writer);
+    const double left = footer.width() - metrics.horizontalAdvance(pageText) - 24;
+    painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(q(report.footer + "  ·  " + report.created + "  ·  " + report.origin),
+                                        Qt::ElideMiddle, left));
+    painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, pageText);
   }
   painter.end();
   return bytes;

@@ -195,11 +195,12 @@ ReportFilterRow filterRow(const OrvDeviceDsp& configuration, const BandMap& map,
 }  // namespace
 
 InstallationReport InstallationReport::build(const OrvDeviceDsp& configuration, const Plan& plan,
-                                             const ReportDetails& details, const std::tm& when,
-                                             const std::string& toolVersion) {
+                                             const ReportDetails& details, const ReportOrigin& origin,
+                                             const std::tm& when, const std::string& toolVersion) {
   InstallationReport report;
   report.title = join({t().report_title, " - ", configuration.name});
   report.created = dateTimeText(when);
+  report.origin = originText(origin);
   report.sections = {unitSection(configuration, when), installationSection(details), inputsSection(configuration),
                      outputSection(configuration), extrasSection(configuration)};
   report.filtersTitle = t().slots;
@@ -215,6 +216,20 @@ InstallationReport InstallationReport::build(const OrvDeviceDsp& configuration, 
   return report;
 }
 
+std::string originText(const ReportOrigin& origin) {
+  switch (origin.kind) {
+    case ReportOrigin::Kind::readFromUnit:
+      return fill(t().report_read_from_unit, {dateTimeText(origin.when)});
+    case ReportOrigin::Kind::writtenAndVerified:
+      return fill(t().report_written_verified, {dateTimeText(origin.when)});
+    case ReportOrigin::Kind::plannedFromFile:
+      return fill(t().report_planned_file, {origin.file});
+    case ReportOrigin::Kind::planned:
+      break;
+  }
+  return t().report_planned;
+}
+
 std::string reportFileName(const std::string& deviceName, std::int64_t serial, const std::tm& date) {
   std::string name;
   for (const char c : deviceName) {
@@ -222,6 +237,7 @@ std::string reportFileName(const std::string& deviceName, std::int64_t serial, c
   }
   if (serial != 0) name += join({"_", std::to_string(serial)});
   char day[64];
-  std::snprintf(day, sizeof day, "_%04d%02d%02d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+  std::snprintf(day, sizeof day, "_%04d%02d%02d-%02d%02d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday,
+                date.tm_hour, date.tm_min);
   return join({name, day, ".pdf"});
 }

@@ -23,6 +23,24 @@ struct ReportDetails {
   std::string notes;
 };
 
+// Where the reported settings come from. Only settings read from the unit,
+// or written to it and verified, and unchanged since, are the unit's; any
+// other report is of planned settings and says so.
+struct ReportOrigin {
+  enum class Kind { planned, plannedFromFile, readFromUnit, writtenAndVerified };
+  Kind kind = Kind::planned;
+  std::tm when{};    // when the unit was read or written
+  std::string file;  // the configuration file's name, for plannedFromFile
+
+  static ReportOrigin readFromUnit(const std::tm& when) { return {Kind::readFromUnit, when, {}}; }
+  static ReportOrigin writtenAndVerified(const std::tm& when) { return {Kind::writtenAndVerified, when, {}}; }
+  static ReportOrigin fromFile(std::string file) { return {Kind::plannedFromFile, {}, std::move(file)}; }
+  bool onUnit() const { return kind == Kind::readFromUnit || kind == Kind::writtenAndVerified; }
+};
+
+// "Read from the unit on 2026-12-17 10:15", "Planned settings: not read from the unit", ...
+std::string originText(const ReportOrigin& origin);
+
 struct ReportField {
   std::string label;
   std::string value;
@@ -42,6 +60,7 @@ struct ReportFilterRow {
 struct InstallationReport {
   std::string title;    // "Installation report – DSP 5E"
   std::string created;  // "2026-12-16 14:05"
+  std::string origin;   // originText: under the title and in every footer
   std::vector<ReportSection> sections;  // unit, installation, inputs, output, extras
   std::string filtersTitle;
   std::vector<std::string> filterColumns;
@@ -52,9 +71,9 @@ struct InstallationReport {
   std::string footer;  // the tool and its version
 
   static InstallationReport build(const OrvDeviceDsp& configuration, const Plan& plan, const ReportDetails& details,
-                                  const std::tm& when, const std::string& toolVersion);
+                                  const ReportOrigin& origin, const std::tm& when, const std::string& toolVersion);
 };
 
-// "<device name without '/'>_<serial>_<YYYYMMDD>.pdf"; a unit never read has
-// serial 0 and the name leaves it out.
+// "<device name without '/'>_<serial>_<YYYYMMDD>-<HHMM>.pdf"; a unit never
+// read has serial 0 and the name leaves it out.
 std::string reportFileName(const std::string& deviceName, std::int64_t serial, const std::tm& date);

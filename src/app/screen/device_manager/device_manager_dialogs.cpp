@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app_theme.h"
 #include "i18n/strings.h"
@@ -89,6 +90,34 @@ void DeviceManagerScreenV2::_showYesNoAlert(const QString& title, const QString&
   connect(yesButton, &QPushButton::clicked, dialog, &QDialog::accept);
   // Closed any other way, the question counts as unanswered: nothing goes on.
   connect(dialog, &QDialog::finished, this, [then = std::move(then)](int result) { then(result == QDialog::Accepted); });
+  dialog->open();
+}
+
+void DeviceManagerScreenV2::askChoice(const QString& message, const std::vector<QString>& choices,
+                                      std::function<void(std::optional<std::size_t>)> then) {
+  QDialog* dialog = dialogFrame(this, "choiceDialog");
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(24, 24, 24, 12);
+  auto* text = new QLabel(message, dialog);
+  text->setObjectName("choiceText");
+  text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
+  column->addWidget(text);
+  column->addSpacing(10);
+  column->addWidget(iconLabel("warning", Colours::orange, 40, dialog));
+  auto* row = new QHBoxLayout;
+  auto chosen = std::make_shared<std::optional<std::size_t>>();
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    QPushButton* button = blueButton(choices[i], "choice" + QString::number(i), 16, dialog);
+    if (i == 0) button->setDefault(true);
+    row->addWidget(button);
+    connect(button, &QPushButton::clicked, dialog, [dialog, chosen, i] {
+      *chosen = i;
+      dialog->accept();
+    });
+  }
+  column->addLayout(row);
+  connect(dialog, &QDialog::finished, this, [chosen, then = std::move(then)](int) { then(*chosen); });
   dialog->open();
 }
 

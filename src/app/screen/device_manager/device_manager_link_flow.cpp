@@ -16,6 +16,7 @@
 #include "operations/unit_link.h"
 #include "platform/app_services.h"
 #include "platform/link_worker.h"
+#include "utils/local_time.h"
 #include "qt_text.h"
 #include "screen/device_manager/device_manager_screen.h"
 #include "utils/debug_console.h"
@@ -202,6 +203,7 @@ void DeviceManagerScreenV2::linkRead() {
     if (!opened.ok()) return failOperation(opened);
     closeProgress();
     deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->unitImage()});
+    if (model_) onUnit_ = OnUnit{*model_, ReportOrigin::readFromUnit(localNow())};
     if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) {
       if (operation->unknownBytes().empty()) {
         toast(q(t().opresult), true);
@@ -214,6 +216,8 @@ void DeviceManagerScreenV2::linkRead() {
 }
 
 void DeviceManagerScreenV2::linkWrite() {
+  // What waits for this WRITE runs only once it is verified.
+  std::function<void()> next = std::exchange(afterVerifiedWrite_, nullptr);
   const std::optional<UnitModel> unit = unitModel();
   if (!unit || linkBusy_) return;
   auto operation = std::make_shared<WriteOperation>(*unit, *model_);
@@ -223,14 +227,16 @@ void DeviceManagerScreenV2::linkWrite() {
     _showAlert(q(outcomeText(prepared, entry_.name)));
     return;
   }
-  const auto go = [this, operation, unit] {
+  const auto go = [this, operation, unit, next] {
     if (!beginLinkOperation(*unit)) return;
-    runWrite(operation, operationDriver(), [this, operation](OperationOutcome written) {
+    runWrite(operation, operationDriver(), [this, operation, next](OperationOutcome written) {
       if (!written.ok()) return failOperation(written);
       closeProgress();
       deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->written()});
+      if (model_) onUnit_ = OnUnit{*model_, ReportOrigin::writtenAndVerified(localNow())};
       toast(q(t().written_verified), true);
       endLinkOperation();
+      if (next) next();
     });
   };
   model_->setChannelPlans(channelPlans_);
@@ -258,6 +264,7 @@ void DeviceManagerScreenV2::linkLock() {
     const std::int64_t chosen = operation->model().layout.getUserPsw(operation->written());
     if (model_) model_->info.psw_usr = chosen;
     if (kept_) kept_->info.psw_usr = chosen;
+    if (onUnit_) onUnit_->settings.info.psw_usr = chosen;
     closeProgress();
     toast(q(t().written_verified), true);
     endLinkOperation();

@@ -386,6 +386,7 @@ void DeviceManagerScreenV2::onHotplug(const HotplugNotification& notification) {
 
 void DeviceManagerScreenV2::onLink(void (DeviceManagerScreenV2::*operation)()) {
   if (usbLink() && !usbAttached()) {
+    afterVerifiedWrite_ = nullptr;
     toast(q(t().errornotconnected), false);
     return;
   }
@@ -439,15 +440,34 @@ void DeviceManagerScreenV2::pdf() {
   deviceManagerBloc_.add(MakeDevicePdfConfig{model_, folder});
 }
 
+ReportOrigin DeviceManagerScreenV2::shownOrigin() const {
+  if (model_ && onUnit_ && model_->sameSettings(onUnit_->settings)) return onUnit_->origin;
+  return {};
+}
+
 void DeviceManagerScreenV2::report() {
   if (!model_ || !channelPlans_) return;
-  auto* dialog = new ReportDetailsDialog(this);
+  if (shownOrigin().onUnit()) return makeReport();
+  askChoice(q(t().report_not_on_unit), {q(t().write), q(t().report_anyway), q(t().cancel)},
+            [this](std::optional<std::size_t> choice) {
+              if (choice == 0u) {
+                afterVerifiedWrite_ = [this] { makeReport(); };
+                write();
+              } else if (choice == 1u) {
+                makeReport();
+              }
+            });
+}
+
+void DeviceManagerScreenV2::makeReport() {
+  if (!model_ || !channelPlans_) return;
+  auto* dialog = new ReportDetailsDialog(reportDetails_, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::accepted, this, [this, dialog] {
-    const ReportDetails details = dialog->details();
-    ReportDetailsDialog::remember(details);
+    reportDetails_ = dialog->details();
+    ReportDetailsDialog::rememberInstaller(reportDetails_.installer);
     // The folder is asked once the details dialog has gone.
-    QTimer::singleShot(0, this, [this, details] {
+    QTimer::singleShot(0, this, [this] {
       std::optional<std::string> folder;
       try {
         folder = fileDialogs().chooseDirectory(t().report_folder);
@@ -456,8 +476,8 @@ void DeviceManagerScreenV2::report() {
         return;
       }
       if (!folder || folder->empty() || !model_ || !channelPlans_) return;
-      const ReportWritten written =
-          writeReportToFolder(*folder, *model_, channelPlans_->getPlan(model_->extras.plans.value), details);
+      const ReportWritten written = writeReportToFolder(
+          *folder, *model_, channelPlans_->getPlan(model_->extras.plans.value), reportDetails_, shownOrigin());
       if (written.ok) toast(q(written.message), true);
       else _showAlert(q(written.message));
     });

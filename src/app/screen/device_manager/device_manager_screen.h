@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "navigator.h"
+#include "report/installation_report.h"
 #include "route_arguments.h"
 #include "widgets/nfc_widgets/wait_alert.h"
 #include "widgets/page_scaffold.h"
@@ -80,6 +81,9 @@ class DeviceManagerScreenV2 : public PageScaffold {
   // The shown configuration differs from the one last read, loaded, reset,
   // written or saved.
   bool holdsUnsavedWork() const;
+  // Where the shown settings come from: the unit (read, or written and
+  // verified, unchanged since), or planned.
+  ReportOrigin shownOrigin() const;
   // Asks before edits are dropped; `leave` runs when the user agrees.
   void confirmLeave(std::function<void()> leave);
 
@@ -91,7 +95,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void save();
   void load();
   void pdf();
-  // Asks for the installation details and a folder, and writes the installation report there.
+  // Writes the installation report: settings not on the unit are written
+  // first or reported as planned, as the user chooses.
   void report();
   void manual();
 
@@ -163,6 +168,12 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void _showYesNoAlert(const QString& title, const QString& message, const QString& yes, const QString& no,
                        const QString& iconName, Continue then);
   void _showAlert_withOptions(const std::string& requiredName, const std::string& foundName, Continue then);
+  // A question with one button per choice; `then` gets the index chosen, or
+  // nothing when the dialog was closed.
+  void askChoice(const QString& message, const std::vector<QString>& choices,
+                 std::function<void(std::optional<std::size_t>)> then);
+  // The installation details, then a folder, then the report of what is shown.
+  void makeReport();
   void askPassword(const QString& message, std::function<void(std::optional<int>)> then);
   // A new password typed twice; nothing when the two differ or a dialog was closed.
   void askNewPassword(std::function<void(std::optional<int>)> then);
@@ -179,6 +190,13 @@ class DeviceManagerScreenV2 : public PageScaffold {
   std::shared_ptr<OrvDeviceDsp> model_;
   std::optional<OrvDeviceDsp> kept_;  // the model as last read, loaded, written or saved
   std::optional<std::string> loadedFrom_;  // a LOAD's file, until its model is shown
+  struct OnUnit {
+    OrvDeviceDsp settings;
+    ReportOrigin origin;
+  };
+  std::optional<OnUnit> onUnit_;  // what the unit held when last read or written and verified
+  ReportDetails reportDetails_;   // this device manager's, for its next report
+  std::function<void()> afterVerifiedWrite_;  // the report waiting for a WRITE
   std::shared_ptr<const Channel_Plans> channelPlans_;
   std::shared_ptr<const CFG_versions> cfgVersions_;
   std::string manualLink_;

@@ -17,7 +17,7 @@ QString storePath() { return QStandardPaths::writableLocation(QStandardPaths::Ap
 
 }  // namespace
 
-ReportDetailsDialog::ReportDetailsDialog(QWidget* parent)
+ReportDetailsDialog::ReportDetailsDialog(const ReportDetails& shown, QWidget* parent)
     : QDialog(parent),
       site_(new QLineEdit(this)),
       customer_(new QLineEdit(this)),
@@ -32,11 +32,10 @@ ReportDetailsDialog::ReportDetailsDialog(QWidget* parent)
   notes_->setTabChangesFocus(true);
   notes_->setMinimumHeight(90);
 
-  const ReportDetails last = remembered();
-  site_->setText(q(last.site));
-  customer_->setText(q(last.customer));
-  installer_->setText(q(last.installer));
-  notes_->setPlainText(q(last.notes));
+  site_->setText(q(shown.site));
+  customer_->setText(q(shown.customer));
+  installer_->setText(q(shown.installer.empty() ? rememberedInstaller() : shown.installer));
+  notes_->setPlainText(q(shown.notes));
 
   auto* form = new QFormLayout(this);
   form->addRow(q(t().report_site), site_);
@@ -59,16 +58,14 @@ ReportDetails ReportDetailsDialog::details() const {
           installer_->text().trimmed().toStdString(), notes_->toPlainText().trimmed().toStdString()};
 }
 
-void ReportDetailsDialog::remember(const ReportDetails& details) {
+void ReportDetailsDialog::rememberInstaller(const std::string& installer) {
   QSettings settings(storePath(), QSettings::IniFormat);
-  settings.setValue("site", q(details.site));
-  settings.setValue("customer", q(details.customer));
-  settings.setValue("installer", q(details.installer));
-  settings.setValue("notes", q(details.notes));
+  settings.setValue("installer", q(installer));
+  // A customer's details are never kept on disk (earlier versions kept them).
+  for (const char* key : {"site", "customer", "notes"}) settings.remove(key);
 }
 
-ReportDetails ReportDetailsDialog::remembered() {
+std::string ReportDetailsDialog::rememberedInstaller() {
   const QSettings settings(storePath(), QSettings::IniFormat);
-  return {settings.value("site").toString().toStdString(), settings.value("customer").toString().toStdString(),
-          settings.value("installer").toString().toStdString(), settings.value("notes").toString().toStdString()};
+  return settings.value("installer").toString().toStdString();
 }

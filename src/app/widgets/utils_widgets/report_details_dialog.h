@@ -1,6 +1,7 @@
 #pragma once
 // Asks for what the installation report says about the installation: site,
-// customer, installer and notes. What was typed last comes back the next time.
+// customer, installer and notes. Only the installer's name is remembered
+// between runs: the next customer's report never carries this one's details.
 
 #include <QDialog>
 
@@ -12,7 +13,8 @@ class QPlainTextEdit;
 class ReportDetailsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit ReportDetailsDialog(QWidget* parent = nullptr);
+  // Shows `shown`; an empty installer is the one remembered.
+  explicit ReportDetailsDialog(const ReportDetails& shown = {}, QWidget* parent = nullptr);
 
   ReportDetails details() const;
   QLineEdit* siteField() const { return site_; }
@@ -20,9 +22,8 @@ class ReportDetailsDialog : public QDialog {
   QLineEdit* installerField() const { return installer_; }
   QPlainTextEdit* notesField() const { return notes_; }
 
-  // Keeps the details for the next report.
-  static void remember(const ReportDetails& details);
-  static ReportDetails remembered();
+  static void rememberInstaller(const std::string& installer);
+  static std::string rememberedInstaller();
 
  private:
   QLineEdit* site_;
