@@ -246,7 +246,8 @@ OperationOutcome runHere(const std::shared_ptr<Operation>& operation, UnitLink& 
                          void (*run)(std::shared_ptr<Operation>, const OperationDriver&, OutcomeHandler)) {
   const OperationDriver driver{
       [&link](LinkStep step, OutcomeHandler then) { then(step(link)); },
-      [&](PasswordHandler then) { then(passwordFor(model, *operation, options, consequence)); },
+      // A text that is no password is a wrong one: the unit refuses it.
+      [&](PasswordHandler then) { then(passwordFor(model, *operation, options, consequence).value_or(-1)); },
       {}};
   OperationOutcome outcome;
   run(operation, driver, [&outcome](OperationOutcome result) { outcome = std::move(result); });

@@ -339,7 +339,7 @@ class DeviceManagerScreenTest : public QObject {
     screen->read();
     QTRY_VERIFY(shownChild<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
     QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "111");
-    QTRY_COMPARE(alertText(screen), QString::fromStdString(t().fail_wrong_password));
+    QTRY_COMPARE(alertText(screen), QString::fromStdString(t().fail_wrong_password_read));
     QTRY_VERIFY(!screen->linkBusy());
     QCOMPARE(screen->model(), defaults);
     QVERIFY(shownChild<QDialog>(screen, "progressAlert") == nullptr);
@@ -406,10 +406,16 @@ class DeviceManagerScreenTest : public QObject {
   // Escape, changes nothing, says so, and leaves NFC READ working.
   void nfcLockCancelledLeavesTheControllerIdle() {
     DeviceManagerScreenV2* screen = openNfcDevice();
-    for (const auto& [first, second] : {std::pair<const char*, const char*>{"777", "778"}, {"777", nullptr}}) {
+    struct Entry {
+      const char* first;
+      const char* second;
+      const char* says;
+    };
+    for (const Entry& entry : {Entry{"777", "778", "The two entries differ: password unchanged"},
+                               Entry{"777", nullptr, "Password unchanged"}}) {
       startNfcLock(screen);
-      typeNewPassword(screen, first, second);
-      QTRY_COMPARE(toastText(), QString("Password unchanged"));
+      typeNewPassword(screen, entry.first, entry.second);
+      QTRY_COMPARE(toastText(), QString(entry.says));
       QTRY_VERIFY(!screen->linkBusy());
       QCOMPARE(peer_->password(), 0);
     }

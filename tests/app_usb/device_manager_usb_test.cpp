@@ -315,14 +315,38 @@ class DeviceManagerUsbTest : public QObject {
     DeviceManagerScreenV2* screen = v2(openManager());
     const auto defaults = screen->model();
 
-    const QString wrong("Wrong password: the unit was not changed. Its global password also opens it.");
     runOperation(screen, "READ", "999");
-    QCOMPARE(takeAlert(screen), wrong);
+    QCOMPARE(takeAlert(screen), QString("Wrong password: the unit was not read. Its global password also opens it."));
     QCOMPARE(screen->model(), defaults);  // nothing decoded
 
     runOperation(screen, "WRITE", "998");
-    QCOMPARE(takeAlert(screen), wrong);
+    QCOMPARE(takeAlert(screen), QString("Wrong password: the unit was not changed. Its global password also opens it."));
     QCOMPARE(fromMemory(amplifier_->memory()), locked);  // nothing written
+
+    // The prompt closed, by its CANCEL or by Escape: what did not happen, and no alarm.
+    struct Closed {
+      const char* operation;
+      bool escape;
+      const char* says;
+    };
+    for (const Closed& closed : {Closed{"READ", false, "Nothing was read"}, Closed{"READ", true, "Nothing was read"},
+                                 Closed{"WRITE", false, "Nothing was written"},
+                                 Closed{"WRITE", true, "Nothing was written"}}) {
+      QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
+      QTest::mouseClick(screen->bottomButton(closed.operation), Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(shownDialog<PasswordReqWidget>(screen, "passwordDialog") != nullptr, 10000);
+      auto* prompt = shownDialog<PasswordReqWidget>(screen, "passwordDialog");
+      if (closed.escape) {
+        QTest::keyClick(prompt->field(), Qt::Key_Escape);
+      } else {
+        QTest::mouseClick(prompt->findChild<QAbstractButton*>("passwordCancel"), Qt::LeftButton);
+      }
+      QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+      QCOMPARE(toastText(), QString(closed.says));
+      QCOMPARE(takeAlert(screen), QString());
+      QCOMPARE(screen->model(), defaults);
+      QCOMPARE(fromMemory(amplifier_->memory()), locked);
+    }
 
     runOperation(screen, "READ", "456");
     QCOMPARE(toastText(), QString("OP FINISHED"));
@@ -341,12 +365,13 @@ class DeviceManagerUsbTest : public QObject {
       typeNewPassword(screen, first, second);  // user password 0: only the new one is asked, twice
     };
 
-    // Typed differently, or the repeat closed with Escape: nothing changes.
-    for (const char* second : {"301", static_cast<const char*>(nullptr)}) {
+    // Typed differently, or the repeat closed with Escape: nothing changes, and the toast says why.
+    for (const auto& [second, says] : {std::pair<const char*, const char*>{"301", "The two entries differ: password unchanged"},
+                                       {nullptr, "Password unchanged"}}) {
       changePassword("300", second);
       QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
       finished.clear();
-      QCOMPARE(toastText(), QString("Password unchanged"));
+      QCOMPARE(toastText(), QString(says));
       QCOMPARE(fromMemory(amplifier_->memory()), before);
     }
 

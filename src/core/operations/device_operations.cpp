@@ -84,11 +84,15 @@ std::string outcomeText(const OperationOutcome& outcome, const std::string& unit
                                              : fill(t().verify_differs, {joined(outcome.differing, 3)}),
                    readAction});
     case OperationResult::wrongPassword:
-      return t().fail_wrong_password;
+      return outcome.reading ? t().fail_wrong_password_read : t().fail_wrong_password;
+    case OperationResult::passwordNotGiven:
+      return outcome.reading ? t().nothing_read : t().nothing_written;
     case OperationResult::refused:
       return fill(t().fail_config_refused, {problemsText(outcome.problems)});
     case OperationResult::notChanged:
       return t().password_unchanged;
+    case OperationResult::entriesDiffer:
+      return t().password_entries_differ;
     case OperationResult::noTag:
       return fill(t().fail_no_tag, {unitName});
     case OperationResult::tagLost:
@@ -169,7 +173,11 @@ OperationOutcome UnitOperation::writeVerified(UnitLink& link, std::vector<std::u
 
 OperationOutcome ReadOperation::finish(std::optional<std::int64_t> password) const {
   if (unitImage_.empty()) return failed(OperationResult::unknown, "read: nothing was read from the unit");
-  if (!accepts(password)) return failed(OperationResult::wrongPassword, "read: password refused");
+  if (!accepts(password)) {
+    OperationOutcome refused = failed(OperationResult::wrongPassword, "read: password refused");
+    refused.reading = true;
+    return refused;
+  }
   return {};
 }
 

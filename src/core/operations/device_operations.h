@@ -36,6 +36,8 @@ enum class OperationResult {
   wrongPassword,
   refused,        // the configuration breaks the model's rules: nothing was sent
   notChanged,     // the user gave no new password: nothing was sent
+  entriesDiffer,  // the new password's two entries differ: nothing was sent
+  passwordNotGiven,  // the locked unit's password prompt was closed: nothing was sent
   // NFC
   noTag,          // no tag on the reader in time: nothing was sent
   tagLost,        // the tag stopped answering before anything was sent
@@ -51,6 +53,7 @@ struct OperationOutcome {
   std::vector<ConfigProblem> problems;  // refused: what is wrong
   std::vector<std::string> differing;   // notVerified: the settings that differ
   std::optional<int> foundDevice;       // wrongDevice: the device that answered instead
+  bool reading = false;                 // a READ's: its failures say what was not read
   bool ok() const { return result == OperationResult::done; }
 };
 

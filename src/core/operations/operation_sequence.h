@@ -16,13 +16,22 @@ using OutcomeHandler = std::function<void(OperationOutcome)>;
 using LinkStep = std::function<OperationOutcome(UnitLink&)>;
 using PasswordHandler = std::function<void(std::optional<std::int64_t>)>;
 
+// PSW's new password, typed twice: nothing chosen when a prompt was closed or
+// the two entries differ.
+struct NewPassword {
+  std::optional<std::int64_t> chosen;
+  bool entriesDiffer = false;
+};
+using NewPasswordHandler = std::function<void(NewPassword)>;
+
 struct OperationDriver {
   // Runs `step` on the unit's link and hands its outcome to `then`.
   std::function<void(LinkStep step, OutcomeHandler then)> onLink;
-  // The locked unit's password; nothing when none was given.
+  // The locked unit's password; nothing when none was given (the operation
+  // ends, saying nothing was read or written).
   std::function<void(PasswordHandler then)> askPassword;
-  // PSW's new password; nothing when none was given (the unit stays as it is).
-  std::function<void(PasswordHandler then)> askNewPassword;
+  // PSW's new password; none chosen leaves the unit as it is.
+  std::function<void(NewPasswordHandler then)> askNewPassword;
 };
 
 // `done` hears the outcome once, whatever happened.

@@ -154,11 +154,13 @@ void DeviceManagerScreenV2::askPassword(const QString& message, std::function<vo
   dialog->open();
 }
 
-void DeviceManagerScreenV2::askNewPassword(std::function<void(std::optional<int>)> then) {
+void DeviceManagerScreenV2::askNewPassword(NewPasswordHandler then) {
   askPassword(q(t().password_new), [this, then](std::optional<int> first) {
-    if (!first) return then(std::nullopt);
+    if (!first) return then({});
     askPassword(q(t().password_repeat), [first, then](std::optional<int> second) {
-      then(second && *second == *first ? first : std::nullopt);
+      if (!second) return then({});
+      if (*second != *first) return then({std::nullopt, true});
+      then({*first, false});
     });
   });
 }

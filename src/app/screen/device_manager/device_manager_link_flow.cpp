@@ -177,16 +177,21 @@ OperationDriver DeviceManagerScreenV2::operationDriver() {
             closeProgress();
             askPassword(q(t().password_insert), asked(std::move(then)));
           },
-          [this, asked](PasswordHandler then) {
+          [this](NewPasswordHandler then) {
             closeProgress();
-            askNewPassword(asked(std::move(then)));
+            askNewPassword(std::move(then));
           }};
 }
 
 void DeviceManagerScreenV2::failOperation(const OperationOutcome& outcome) {
   logError(std::string(usbLink() ? "[USB] " : "[NFC] ") + outcome.detail, kTag);
   closeProgress();
-  if (outcome.result == OperationResult::wrongDevice && outcome.foundDevice) {
+  const bool usersChoice = outcome.result == OperationResult::passwordNotGiven ||
+                           outcome.result == OperationResult::notChanged ||
+                           outcome.result == OperationResult::entriesDiffer;
+  if (usersChoice) {
+    toast(q(outcomeText(outcome, entry_.name)), false);
+  } else if (outcome.result == OperationResult::wrongDevice && outcome.foundDevice) {
     const std::shared_ptr<OrvDeviceDsp> found = DeviceManagerBloc::loadDescription(*outcome.foundDevice);
     offerFoundDevice(entry_.name, found ? found->name : t().unknown, *outcome.foundDevice);
   } else {
@@ -255,10 +260,6 @@ void DeviceManagerScreenV2::linkLock() {
   if (!unit || !beginLinkOperation(*unit)) return;
   auto operation = std::make_shared<PasswordOperation>(*unit);
   runPassword(operation, operationDriver(), [this, operation](OperationOutcome written) {
-    if (written.result == OperationResult::notChanged) {
-      toast(q(outcomeText(written, entry_.name)), false);
-      return endLinkOperation();
-    }
     if (!written.ok()) return failOperation(written);
     // The shown model holds the new password, so nothing undoes it.
     const std::int64_t chosen = operation->model().layout.getUserPsw(operation->written());

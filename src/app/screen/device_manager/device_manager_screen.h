@@ -175,8 +175,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   // The installation details, then a folder, then the report of what is shown.
   void makeReport();
   void askPassword(const QString& message, std::function<void(std::optional<int>)> then);
-  // A new password typed twice; nothing when the two differ or a dialog was closed.
-  void askNewPassword(std::function<void(std::optional<int>)> then);
+  // A new password typed twice; none chosen when the two differ or a dialog was closed.
+  void askNewPassword(NewPasswordHandler then);
   void showSnackBar(const QString& text);
   void toast(const QString& text, bool success);
 

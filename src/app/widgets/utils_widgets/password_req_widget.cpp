@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -157,6 +158,11 @@ PasswordReqWidget::PasswordReqWidget(const QString& message, int digits, QWidget
   layout->addWidget(divider);
   layout->addWidget(messageLabel);
   layout->addWidget(field_, 0, Qt::AlignHCenter);
+  auto* cancel = new QPushButton(QString::fromStdString(t().cancel), this);
+  cancel->setObjectName("passwordCancel");
+  cancel->setAutoDefault(false);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addWidget(cancel, 0, Qt::AlignRight);
   setMinimumWidth(360);
 
   connect(field_, &QLineEdit::textChanged, this, &PasswordReqWidget::onTextChanged);
