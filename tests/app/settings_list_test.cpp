@@ -260,6 +260,11 @@ class SettingsListTest : public QObject {
     QCOMPARE(full.value("fw"), QString("1.2"));
     QCOMPARE(full.value("serial"), QString("4711"));
     QCOMPARE(full.value("barcode"), QString("ORV0001234"));
+    QCOMPARE(full.value("lock"), QString("Locked"));
+    read.psw_usr = 0;
+    read.psw_gbl = 902;  // the global password alone locks nothing
+    QCOMPARE(InfoCase(read).value("lock"), QString("Not locked"));
+    read.psw_usr = 777;
     // The passwords are nowhere on the panel.
     for (const QLabel* label : full.panel->findChildren<QLabel*>()) QVERIFY(!label->text().contains("777"));
   }

@@ -78,7 +78,7 @@ ReportSection unitSection(const OrvDeviceDsp& configuration, const std::tm& when
   section.fields.push_back({"HW", releaseText(info.hw)});
   section.fields.push_back({"FW", releaseText(info.fw)});
   // Whether a password is set, never what it is.
-  section.fields.push_back({t().report_lock, info.psw_usr != 0 ? t().report_locked : t().report_unlocked});
+  section.fields.push_back({t().report_lock, info.locked() ? t().report_locked : t().report_unlocked});
   section.fields.push_back({t().report_date, dateTimeText(when)});
   return section;
 }

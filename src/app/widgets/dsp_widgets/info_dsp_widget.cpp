@@ -41,6 +41,8 @@ void InfoDspWidget::build() {
     rows.push_back(valueRow("serial", qs(t().serial) + ":", serial));
     if (info.barcode.find('?') == std::string::npos)
       rows.push_back(valueRow("barcode", qs(t().barcode) + ":", qs(info.barcode), 12));
+    // Whether a password is needed, never which.
+    rows.push_back(valueRow("lock", qs(t().report_lock) + ":", qs(info.locked() ? t().locked : t().report_unlocked)));
   }
   showPanel(qs(info.name), rows);
 }

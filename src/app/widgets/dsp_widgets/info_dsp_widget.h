@@ -1,6 +1,6 @@
 #pragma once
 // The read-only identity panel: name, hardware and firmware release, serial
-// number and bar code. The passwords are never shown.
+// number, bar code and whether the unit is locked. The passwords are never shown.
 
 #include "models/dsp_sub_models/dsp_info.h"
 #include "widgets/dsp_widgets/dsp_ui.h"

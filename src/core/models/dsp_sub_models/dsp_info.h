@@ -23,6 +23,8 @@ struct Info {
                       field("serial", &Info::serial), field("barcode", &Info::barcode),
                       field("psw_gbl", &Info::psw_gbl), field("psw_usr", &Info::psw_usr)};
   }
+  // A user password locks the unit (the global one alone does not).
+  bool locked() const { return psw_usr != 0; }
   // The JSON form with both passwords masked: the only form fit for the log.
   nlohmann::ordered_json toLogJson() const;
 
