@@ -1,5 +1,7 @@
 #include "navigator.h"
 
+#include <QTimer>
+
 #include <utility>
 
 #include "utils/route_generator.h"
@@ -16,6 +18,16 @@ Navigator* Navigator::of(const QWidget* widget) {
     if (auto* navigator = qobject_cast<Navigator*>(const_cast<QWidget*>(w))) return navigator;
   }
   return nullptr;
+}
+
+void Navigator::takeKeys(QWidget* widget) {
+  if (widget == nullptr) return;
+  // Once the closing dialog has let the window go.
+  QTimer::singleShot(0, widget, [widget] {
+    if (!widget->isVisible()) return;
+    widget->activateWindow();
+    widget->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 QWidget* Navigator::pageOf(const QWidget* widget) {
@@ -109,5 +121,7 @@ void Navigator::dropTop(std::any result) {
     old.page->deleteLater();
   }
   if (old.onResult) old.onResult(result);
+  // The keys (the page's shortcuts among them) go to the page shown again.
+  if (QWidget* below = top()) takeKeys(below);
   Q_EMIT stackChanged();
 }

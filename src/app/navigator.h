@@ -54,6 +54,9 @@ class Navigator : public QStackedWidget {
   // Runs `leave` at once, or once the user agreed when the page that holds
   // `widget` holds unsaved work.
   static void leaveThen(const QWidget* widget, std::function<void()> leave);
+  // Gives the keyboard to `widget` and its window, so that its shortcuts
+  // answer at once (after a dialog or a page above it has closed).
+  static void takeKeys(QWidget* widget);
   // A page of the stack that holds unsaved work; nullptr when none does.
   LeaveGuard* pageWithUnsavedWork() const;
 

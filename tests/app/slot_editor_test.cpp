@@ -5,6 +5,7 @@
 #include "widgets/dsp_widgets/slot_dsp_widget.h"
 
 #include <QAccessible>
+#include <QMessageBox>
 
 using fixture::Host;
 
@@ -90,11 +91,32 @@ class SlotEditorTest : public QObject {
     compareChannels(c.slot(2), before);
     QCOMPARE(c.refreshes, 0);
 
-    // The back arrow gives no result either.
+    // The back arrow gives no result either, but asks first once the filter was edited.
+    const auto question = [&c] { return c.host.top()->findChild<QMessageBox*>("discardQuestion"); };
+    c.open();
+    c.host.press("appBarBackButton");  // unchanged: no question
+    QCOMPARE(c.host.navigator->depth(), 1);
     c.open();
     c.host.drag("levAdjSlider", 3);
     c.host.press("appBarBackButton");
-    QCOMPARE(c.host.navigator->depth(), 1);
+    QTRY_VERIFY(question() != nullptr && question()->isVisible());
+    QCOMPARE(question()->text(), QString("Discard the changes to filter 3?"));
+    QTest::mouseClick(question()->findChild<QAbstractButton*>("discardNo"), Qt::LeftButton);
+    QCOMPARE(c.host.navigator->depth(), 2);  // still editing
+    QCOMPARE(qobject_cast<SlotDetailScreen*>(c.host.top())->workingCopy().flags->levshift.value, 3);
+    c.host.press("appBarBackButton");
+    QTRY_VERIFY(question() != nullptr && question()->isVisible());
+    QTest::mouseClick(question()->findChild<QAbstractButton*>("discardYes"), Qt::LeftButton);
+    QTRY_COMPARE(c.host.navigator->depth(), 1);
+    compareChannels(c.slot(2), before);
+
+    // Escape stays CANCEL: no question.
+    c.open();
+    c.host.drag("levAdjSlider", 3);
+    c.host.window.activateWindow();
+    QTRY_VERIFY(c.host.window.isActiveWindow());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : c.host.top(), Qt::Key_Escape);
+    QTRY_COMPARE(c.host.navigator->depth(), 1);
     compareChannels(c.slot(2), before);
   }
 

@@ -17,6 +17,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 }  // namespace
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -49,6 +50,8 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "../app/password_entry.h"
 #include "../app/process_output.h"
 #include "widgets/utils_widgets/report_details_dialog.h"
+#include "screen/device_manager/managers/dsp_device_manager_new.h"
+#include "widgets/dsp_widgets/dsp_ui.h"
 #include "widgets/utils_widgets/password_req_widget.h"
 
 namespace fs = std::filesystem;
@@ -556,6 +559,29 @@ class DeviceManagerUsbTest : public QObject {
     QVERIFY(waitForEnumeration(true));
     hotplug_->fire({1, HotplugKind::arrived});
     QCOMPARE(screen->linkIndicator()->property("iconName").toString(), QString("check_circle"));
+  }
+
+  // Once a dialog or an editor has closed, the screen's shortcuts answer at once.
+  void shortcutsAnswerAfterADialogOrAnEditorCloses() {
+    DeviceManagerScreenV2* screen = v2(openManager());
+    navigator_->activateWindow();
+    QTRY_VERIFY(navigator_->isActiveWindow());
+    const auto readByShortcut = [&] {
+      QTRY_VERIFY(QApplication::focusWidget() != nullptr && screen->isAncestorOf(QApplication::focusWidget()));
+      QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+      QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    };
+    QTest::mouseClick(screen->bottomButton("RESET"), Qt::LeftButton);
+    answer(screen, false);
+    readByShortcut();
+
+    QWidget* filter = screen->settingsList()->findChild<QWidget*>("slotPanel4");
+    QTest::mouseClick(filter, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTRY_VERIFY(qobject_cast<DspUi::DspEditorPage*>(navigator_->top()) != nullptr);
+    QTest::mouseClick(navigator_->top()->findChild<QAbstractButton*>("cancelButton"), Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<DspUi::DspEditorPage*>(navigator_->top()) == nullptr);
+    readByShortcut();
   }
 
   void saveThenLoadRestoresTheConfiguration() {

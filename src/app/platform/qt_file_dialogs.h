@@ -3,7 +3,9 @@
 
 #include "platform/file_dialogs.h"
 
-// The desktop's file dialogs; an empty choice counts as cancelled.
+// The desktop's file dialogs; an empty choice counts as cancelled. Each
+// opens where the user last went for its kind (configuration files, or the
+// folder of PDFs), remembered across runs, and fits the window's screen.
 class QtFileDialogs : public FileDialogs {
  public:
   std::optional<std::string> saveFile(const std::string& title, const std::string& proposedName) override;

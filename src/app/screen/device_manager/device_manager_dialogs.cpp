@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 #include "app_theme.h"
+#include "navigator.h"
 #include "i18n/strings.h"
 #include "qt_text.h"
 #include "screen/device_manager/device_manager_screen.h"
@@ -17,12 +19,14 @@
 
 namespace {
 
-QDialog* dialogFrame(QWidget* parent, const QString& objectName) {
-  auto* dialog = new QDialog(parent);
+// A dialog of the screen: once closed, the keys go back to the screen.
+template <class Dialog = QDialog, class... Arguments>
+Dialog* dialogFrame(QWidget* parent, const QString& objectName, Arguments&&... arguments) {
+  auto* dialog = new Dialog(std::forward<Arguments>(arguments)..., parent);
   dialog->setObjectName(objectName);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setModal(true);
-  dialog->setProperty("roundDialog", true);
+  QObject::connect(dialog, &QDialog::finished, parent, [parent] { Navigator::takeKeys(parent); });
   return dialog;
 }
 
@@ -49,6 +53,7 @@ QLabel* iconLabel(const QString& name, const QColor& colour, int size, QWidget* 
 
 void DeviceManagerScreenV2::_showAlert(const QString& message) {
   QDialog* dialog = dialogFrame(this, "alertDialog");
+  dialog->setProperty("roundDialog", true);
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 12);
   auto* text = new QLabel(message, dialog);
@@ -67,6 +72,7 @@ void DeviceManagerScreenV2::_showAlert(const QString& message) {
 void DeviceManagerScreenV2::_showYesNoAlert(const QString& title, const QString& message, const QString& yes,
                                             const QString& no, const QString& iconName, Continue then) {
   QDialog* dialog = dialogFrame(this, "yesNoDialog");
+  dialog->setProperty("roundDialog", true);
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 12);
   auto* heading = new QLabel(title, dialog);
@@ -96,6 +102,7 @@ void DeviceManagerScreenV2::_showYesNoAlert(const QString& title, const QString&
 void DeviceManagerScreenV2::askChoice(const QString& message, const std::vector<QString>& choices,
                                       std::function<void(std::optional<std::size_t>)> then) {
   QDialog* dialog = dialogFrame(this, "choiceDialog");
+  dialog->setProperty("roundDialog", true);
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 12);
   auto* text = new QLabel(message, dialog);
@@ -124,6 +131,7 @@ void DeviceManagerScreenV2::askChoice(const QString& message, const std::vector<
 void DeviceManagerScreenV2::_showAlert_withOptions(const std::string& requiredName, const std::string& foundName,
                                                    Continue then) {
   QDialog* dialog = dialogFrame(this, "wrongDeviceDialog");
+  dialog->setProperty("roundDialog", true);
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 12);
   auto* text = new QLabel(q(t().device_requested + "\n" + requiredName + "\n\n" + t().device_read + "\n" + foundName),
@@ -146,9 +154,7 @@ void DeviceManagerScreenV2::_showAlert_withOptions(const std::string& requiredNa
 }
 
 void DeviceManagerScreenV2::askPassword(const QString& message, std::function<void(std::optional<int>)> then) {
-  auto* dialog = new PasswordReqWidget(message, 3, this);
-  dialog->setObjectName("passwordDialog");
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* dialog = dialogFrame<PasswordReqWidget>(this, "passwordDialog", message, 3);
   connect(dialog, &QDialog::finished, this,
           [dialog, then = std::move(then)](int) { then(dialog->passcode()); });
   dialog->open();

@@ -431,7 +431,7 @@ void DeviceManagerScreenV2::load() {
 void DeviceManagerScreenV2::pdf() {
   std::optional<std::string> folder;
   try {
-    folder = fileDialogs().chooseDirectory("Please select a folder:");
+    folder = fileDialogs().chooseDirectory(t().file_title_folder);
   } catch (const std::exception& error) {
     logError(std::string("_selectFolderForPdf -> Unsupported operation: ") + error.what(), kTag);
     return;
@@ -463,6 +463,7 @@ void DeviceManagerScreenV2::makeReport() {
   if (!model_ || !channelPlans_) return;
   auto* dialog = new ReportDetailsDialog(reportDetails_, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::finished, this, [this] { Navigator::takeKeys(this); });
   connect(dialog, &QDialog::accepted, this, [this, dialog] {
     reportDetails_ = dialog->details();
     ReportDetailsDialog::rememberInstaller(reportDetails_.installer);

@@ -1,6 +1,7 @@
 #include "widgets/dsp_widgets/dsp_ui.h"
 
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -583,6 +584,22 @@ void DspEditorPage::nameControlsByTheirTitles() {
 void DspEditorPage::confirm() { Navigator::popFrom(this, result()); }
 
 void DspEditorPage::cancel() { Navigator::popFrom(this, std::any{}); }
+
+QString DspEditorPage::discardQuestion() const { return qs(t().discard_changes); }
+
+void DspEditorPage::confirmLeave(std::function<void()> leave) {
+  auto* ask = new QMessageBox(QMessageBox::Question, appBar()->title(), discardQuestion(), QMessageBox::NoButton, this);
+  ask->setObjectName("discardQuestion");
+  ask->setAttribute(Qt::WA_DeleteOnClose);
+  QPushButton* discard = ask->addButton(qs(t().yes), QMessageBox::AcceptRole);
+  discard->setObjectName("discardYes");
+  ask->addButton(qs(t().no), QMessageBox::RejectRole)->setObjectName("discardNo");
+  ask->setDefaultButton(qobject_cast<QPushButton*>(ask->buttons().last()));
+  connect(ask, &QMessageBox::buttonClicked, this, [discard, leave = std::move(leave)](QAbstractButton* chosen) {
+    if (chosen == discard) leave();
+  });
+  ask->open();
+}
 
 void openPage(QWidget* from, const std::function<QWidget*(QWidget* parent)>& build,
               std::function<void(const std::any&)> onResult) {

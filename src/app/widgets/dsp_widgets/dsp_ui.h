@@ -19,6 +19,7 @@
 
 #include "app_theme.h"
 #include "global_var.h"
+#include "navigator.h"
 #include "widgets/page_scaffold.h"
 
 class QHBoxLayout;
@@ -183,10 +184,11 @@ std::optional<std::int64_t> stepDivisions(std::int64_t min, std::int64_t max, st
 
 // A full-screen editor page: title bar with a back arrow and a scrolling
 // column of cards ending in the CONFIRM / CANCEL row. The back arrow and
-// CANCEL close it with no result, CONFIRM with result(). Controls are built
+// CANCEL close it with no result (the back arrow asks first when it was
+// edited), CONFIRM with result(). Controls are built
 // once; every change of the editor's state runs refresh(), which brings texts,
 // values and visibility up to date.
-class DspEditorPage : public PageScaffold {
+class DspEditorPage : public PageScaffold, public LeaveGuard {
   Q_OBJECT
  public:
   explicit DspEditorPage(const QString& title, QWidget* parent = nullptr);
@@ -194,8 +196,16 @@ class DspEditorPage : public PageScaffold {
   void confirm();
   void cancel();
 
+  // The back arrow asks before edits are dropped; CANCEL and Escape do not.
+  bool holdsUnsavedWork() const override { return edited(); }
+  void confirmLeave(std::function<void()> leave) override;
+
  protected:
   virtual std::any result() const = 0;
+  // The editor's state differs from what it was opened with.
+  virtual bool edited() const { return false; }
+  // The question asked before edits are dropped.
+  virtual QString discardQuestion() const;
   QVBoxLayout* column() const { return column_; }
   // A card in the column; `layoutOut` receives its inner layout.
   QFrame* addCard(const QString& objectName, QVBoxLayout** layoutOut);

@@ -296,6 +296,11 @@ SlotDetailScreen::SlotDetailScreen(const Slot& slot, std::shared_ptr<OrvDeviceDs
   column()->insertWidget(0, strip_);
   addButtons();
   refresh();
+  opened_ = _slot;
+}
+
+QString SlotDetailScreen::discardQuestion() const {
+  return qs(fill(t().discard_filter_changes, {std::to_string(_slot.id + 1)}));
 }
 
 void SlotDetailScreen::addEnableCard() {

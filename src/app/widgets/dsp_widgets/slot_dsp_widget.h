@@ -77,6 +77,8 @@ class SlotDetailScreen : public DspUi::DspEditorPage {
 
  protected:
   std::any result() const override { return _slot; }
+  bool edited() const override { return !(_slot == opened_); }
+  QString discardQuestion() const override;
 
  private:
   // The editor's cards, top to bottom.
@@ -99,6 +101,7 @@ class SlotDetailScreen : public DspUi::DspEditorPage {
   QString channelText(const std::string& label, std::int64_t index) const;
 
   Slot _slot;
+  Slot opened_;  // as the editor showed it first
   std::shared_ptr<OrvDeviceDsp> device_;
   Plan plan_;
   std::vector<LookUpTableElement> table_;

@@ -237,7 +237,7 @@ void DeviceManagerBloc::onMakeDeviceFileConfig(const MakeDeviceFileConfig& event
 
   std::optional<std::string> path;
   try {
-    path = fileDialogs_.saveFile("Please select an output file:", fileName);
+    path = fileDialogs_.saveFile(t().file_title_save, fileName);
   } catch (const std::exception& error) {
     logError(std::string("DeviceManagerBloc: save dialog failed: ") + error.what(), kTag);
     return;
@@ -277,7 +277,7 @@ void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event
   if (!event.device) return;
   std::optional<std::string> path;
   try {
-    path = fileDialogs_.openFile("Please select a configuration file:");
+    path = fileDialogs_.openFile(t().file_title_open);
   } catch (const std::exception& error) {
     logError(std::string("DeviceManagerBloc: open dialog failed: ") + error.what(), kTag);
     return;
