@@ -163,6 +163,8 @@ void takeOption(const std::vector<std::string>& args, std::size_t& i, ScannedArg
     scanned.versionAsked = true;
   } else if (arg == "-q" || arg == "--quiet") {
     options.quiet = true;
+  } else if (arg == "-v" || arg == "--verbose") {
+    options.verbose = true;
   } else if (arg == "--password-stdin") {
     options.passwordFromStdin = true;
   } else if (isOption(arg, "--password") || isOption(arg, "-p")) {
@@ -235,7 +237,7 @@ CliOptions parseCliArgs(const std::vector<std::string>& args) {
 }
 
 std::string cliShortHelp() {
-  std::string text = "usage: orvusb-cli [--quiet] COMMAND [OPTIONS]\n";
+  std::string text = "usage: orvusb-cli [--quiet | --verbose] COMMAND [OPTIONS]\n";
   for (const auto& [name, info] : commands()) {
     // The options in brackets are for the longer helps.
     std::string synopsis = info.synopsis;
@@ -250,7 +252,7 @@ std::string cliShortHelp() {
 std::string cliCommandHelp(std::string_view command) {
   const CommandInfo* info = findCommand(command);
   if (info == nullptr) return cliShortHelp();
-  return "usage: orvusb-cli [--quiet] " + std::string(command) + info->synopsis + "\n\n" + indented(info->help, "  ") +
+  return "usage: orvusb-cli [--quiet | --verbose] " + std::string(command) + info->synopsis + "\n\n" + indented(info->help, "  ") +
          "\n'orvusb-cli --help' tells about options, passwords, output and exit status.\n";
 }
 
@@ -259,7 +261,7 @@ std::string cliFullHelp() {
 Reads, writes and converts the configuration of the DSP amplifiers attached
 by USB or reached by NFC, for scripts, service benches and production lines.
 
-usage: orvusb-cli [--quiet] COMMAND [OPTIONS]
+usage: orvusb-cli [--quiet | --verbose] COMMAND [OPTIONS]
 
 Commands:
 )";
@@ -273,6 +275,8 @@ Options:
                     nfc: the NFC models, through a PC/SC reader
   --reader NAME     with --link nfc, the reader to use (any reader otherwise)
   -q, --quiet       no log on standard error (errors are still reported)
+  -v, --verbose     the whole log on standard error (by default only its
+                    warnings and errors)
   -h                short help;  --help  this help;  COMMAND --help  that command
   --version         the version
 
@@ -291,7 +295,8 @@ Files:
 
 Output:
   Standard output carries only the command's result (list, plans, decode), so
-  it can be piped. The coloured log goes to standard error.
+  it can be piped. The coloured log goes to standard error: its warnings and
+  errors by default, all of it with --verbose, nothing with --quiet.
 
 Exit status:
   0  success

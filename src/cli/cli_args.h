@@ -18,6 +18,7 @@ struct CliOptions {
   bool fullHelp = false;        // --help (the short one is -h)
   std::string helpFor;          // COMMAND --help: that command's help only
   bool quiet = false;           // no log on standard error
+  bool verbose = false;         // the whole log, not only its warnings and errors
   bool passwordFromStdin = false;
   std::optional<std::int64_t> model;  // --model ID
   std::optional<std::string> out;     // --out FILE

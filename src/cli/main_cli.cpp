@@ -1,6 +1,6 @@
 // orvusb-cli: the command-line companion of ORV USB. Standard output carries
-// only a command's result; the log goes to standard error (or nowhere with
-// --quiet), errors always do. Exit status: 0 done, 1 device or data error,
+// only a command's result; the log's warnings and errors go to standard error
+// (the whole log with --verbose, nothing with --quiet), errors always do. Exit status: 0 done, 1 device or data error,
 // 2 usage error.
 
 #include <exception>
@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.quiet) setLogSink([](const std::string&) {});
+  logOnlyProblems(!options.verbose);
 
   FlavorDefaults = OrvUsbDefaults();
   std::ostringstream discarded;

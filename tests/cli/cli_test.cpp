@@ -159,7 +159,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
   const std::vector<Case> cases = {
       {{}, "no command"},
       {{"flash"}, "unknown command 'flash'"},
-      {{"list", "--verbose"}, "unknown option '--verbose'"},
+      {{"list", "--loud"}, "unknown option '--loud'"},
       {{"read", "--model", "210"}, "needs --out"},
       {{"decode", config.string()}, "needs --model"},
       {{"decode", "--model", "DSP5"}, "whole number"},
@@ -346,17 +346,30 @@ TEST_F(CliTest, PlansListEveryPlanWithItsChannelTable) {
 
 // ---- USB ----------------------------------------------------------------------
 
+// The log stays on standard error: by default only its warnings and errors,
+// all of it with --verbose, nothing with --quiet.
 TEST_F(CliTest, ListMarksTheAttachedModelAndKeepsTheLogOnStandardError) {
   const CliRun run = runWithDevice({"list"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("DSP 5E USB\t210\t04d8:00d2\tattached\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("DSP 3E USB\t211\t04d8:00d3\tdetached\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "log lines on standard output";
-  EXPECT_NE(run.err.find("OrvUsbInitialize"), std::string::npos);
+  EXPECT_EQ(run.err.find("OrvUsbInitialize"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("\x1b[30m"), std::string::npos) << "an information line by default: " << run.err;
+
+  const CliRun verbose = runWithDevice({"--verbose", "list"});
+  EXPECT_EQ(verbose.out, run.out);
+  EXPECT_NE(verbose.err.find("OrvUsbInitialize"), std::string::npos);
+  EXPECT_EQ(runWithDevice({"-v", "list"}).err.empty(), false);
 
   const CliRun quiet = runWithDevice({"--quiet", "list"});
   EXPECT_EQ(quiet.out, run.out);
   EXPECT_TRUE(quiet.err.empty()) << quiet.err;
+
+  // A failure is said whatever the log shows, its warnings and errors too.
+  const CliRun failing = runCli({"decode", "--model", "210", file("missing.txt").string()});
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_NE(failing.err.find("orvusb-cli: "), std::string::npos) << failing.err;
 }
 
 TEST_F(CliTest, ReadSavesTheDeviceMemoryAsTheApplicationsSaveWould) {
