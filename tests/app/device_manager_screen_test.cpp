@@ -12,6 +12,8 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -615,6 +617,13 @@ class DeviceManagerScreenTest : public QObject {
     QTest::mouseClick(screen->manualButton(), Qt::LeftButton);
     QCOMPARE(launcher_->uris, std::vector<std::string>{description().link2manual});
     QVERIFY(logged("link2manual is null"));
+    // No browser: the address is shown, to be copied.
+    auto* shown = shownChild<QDialog>(screen, "addressDialog");
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->findChild<QLineEdit*>("addressField")->text(), QString::fromStdString(description().link2manual));
+    QTest::mouseClick(shown->findChild<QAbstractButton*>("addressCopy"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(description().link2manual));
+    QTest::mouseClick(shown->findChild<QAbstractButton*>("addressClose"), Qt::LeftButton);
 
     nlohmann::ordered_json withoutManual = description().toJson();
     withoutManual["link2manual"] = "";

@@ -17,7 +17,9 @@
 #include "platform/asset_images.h"
 #include "platform/qt_url_launcher.h"
 #include "utils/debug_console.h"
+#include "qt_text.h"
 #include "widgets/material_icons.h"
+#include "widgets/utils_widgets/address_dialog.h"
 
 namespace {
 
@@ -193,6 +195,7 @@ void DrawerMenu::mailSupport() {
   uri.setPath(QString::fromStdString(address));
   if (!urlLauncher().launch(uri.toString().toStdString())) {
     logError("Could not mail to " + address, kTag);
+    showAddress(context_, q(t().no_mail_program), q(address));
   }
 }
 

@@ -30,6 +30,7 @@
 #include "widgets/link_progress_bar.h"
 #include "widgets/material_icons.h"
 #include "widgets/toast.h"
+#include "widgets/utils_widgets/address_dialog.h"
 #include "widgets/utils_widgets/report_details_dialog.h"
 
 namespace {
@@ -497,5 +498,8 @@ void DeviceManagerScreenV2::manual() {
   } catch (const std::exception&) {
     opened = false;
   }
-  if (!opened) logError("link2manual is null", kTag);
+  if (!opened) {
+    logError("link2manual is null", kTag);
+    showAddress(this, q(t().no_browser_manual), q(manualLink_));
+  }
 }
