@@ -135,6 +135,11 @@ TEST_F(InstallationReportTest, FollowsTheLocale) {
       InstallationReport::build(shippedModelWithoutFilters(210), plans.getPlan(0), {}, {}, day(2026, 12, 16), "1.0.0");
   EXPECT_EQ(report.title, "Rapport d'installation - DSP 5E USB");
   EXPECT_EQ(report.noFilters, "Aucun filtre n'est activé.");
+  // Switches and labels in French too (the LTE choices are the description's own).
+  EXPECT_EQ(field(report, "MONITEUR"), "ARRÊT");
+  EXPECT_EQ(field(report, t().fastagc), "ARRÊT");
+  EXPECT_NE(field(report, "UHF").find("DC: ARRÊT"), std::string::npos) << field(report, "UHF");
+  EXPECT_EQ(allText(report).find("MONITOR"), std::string::npos);
 }
 
 TEST(ReportOriginText, SaysWhetherTheSettingsAreTheUnits) {

@@ -54,3 +54,6 @@ AppLocale currentLocale();
 
 // A catalogue text with its {0}, {1} … replaced by `values`, in order.
 std::string fill(std::string_view text, std::initializer_list<std::string> values);
+
+// A switch's state in the current language.
+inline const std::string& onOffText(bool on) { return on ? t().on : t().off; }

@@ -23,7 +23,7 @@ std::string entry(const List& list, std::int64_t index) {
   return list[static_cast<std::size_t>(index)];
 }
 
-std::string onOff(bool on) { return on ? "ON" : "OFF"; }
+std::string onOff(bool on) { return onOffText(on); }
 
 // A value text that may refuse a value outside its description; "?" then, as on screen.
 template <class Setting>
@@ -135,7 +135,7 @@ ReportSection extrasSection(const OrvDeviceDsp& configuration) {
     section.fields.push_back({t().thres, join({std::to_string(ex.threshold.value), "dBuV"})});
   }
   if (ex.fastagc.support && ex.fastagc.userChange) section.fields.push_back({t().fastagc, onOff(ex.fastagc.value)});
-  if (ex.monitor.support && ex.monitor.userChange) section.fields.push_back({"MONITOR", onOff(ex.monitor.value)});
+  if (ex.monitor.support && ex.monitor.userChange) section.fields.push_back({t().monitor, onOff(ex.monitor.value)});
   if (ex.fir.support && ex.fir.userChange) section.fields.push_back({t().filtershape, entry(ex.fir.availables, ex.fir.value)});
   return section;
 }

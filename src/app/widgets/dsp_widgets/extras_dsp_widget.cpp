@@ -46,7 +46,7 @@ QString remoteText(const Extras::RemoteDC& remote) {
   }
 }
 
-QString onOff(bool on) { return on ? "ON" : "OFF"; }
+QString onOff(bool on) { return qs(onOffText(on)); }
 
 std::optional<std::int64_t> firstDabIndex(const OrvDeviceDsp& device) {
   if (!device.plans || device.plans->plans.empty()) return std::nullopt;
@@ -166,11 +166,11 @@ void ExtrasDspWidget::build() {
   if (ex.fastagc.support && ex.fastagc.userChange)
     rows.push_back(PanelRow::toggleRow("fastagc", qs(t().fastagc) + ":", ex.fastagc.value, primary));
   if (ex.monitor.support && ex.monitor.userChange)
-    rows.push_back(PanelRow::toggleRow("monitor", "MONITOR:", ex.monitor.value, primary));
+    rows.push_back(PanelRow::toggleRow("monitor", qs(t().monitor) + ":", ex.monitor.value, primary));
   if (ex.fir.support && ex.fir.userChange)
     rows.push_back(PanelRow::textRow("fir", qs(t().filtershape) + ":", qs(entry(ex.fir.availables, ex.fir.value))));
   if (dabVisible) rows.push_back(PanelRow::toggleRow("dab", "DAB:", extrasDabState(*device_), primary));
-  showPanel(qs(ex.name), rows);
+  showPanel(qs(t().extras), rows);
 }
 
 void ExtrasDspWidget::_showSetupDialog() {
@@ -366,7 +366,7 @@ void ExtrasDetailScreen::refresh() {
     agcSwitch_->setOn(ex.fastagc.value);
   }
   if (monitorSwitch_) {
-    monitorText_->setText("MONITOR: " + onOff(ex.monitor.value));
+    monitorText_->setText(qs(t().monitor) + ": " + onOff(ex.monitor.value));
     monitorSwitch_->setOn(ex.monitor.value);
   }
   if (firChoice_) {

@@ -46,7 +46,7 @@ std::string lteText(const OrvDeviceDsp& device, std::int64_t index) {
   return availables[static_cast<std::size_t>(index)];
 }
 
-QString onOff(bool on) { return on ? "ON" : "OFF"; }
+QString onOff(bool on) { return qs(onOffText(on)); }
 }  // namespace
 
 // ---------------------------------------------------------------- panel

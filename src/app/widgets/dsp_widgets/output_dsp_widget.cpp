@@ -66,7 +66,7 @@ void OutputDspWidget::build() {
   if (out.attvhf.support && out.attvhf.userChange)
     rows.push_back(PanelRow::barRow("vhfatt", qs(t().vhfatt) + ":", ratio(out.attvhf.value, out.attvhf.max),
                                     slopeText(out.attvhf.value), "bar_chart", primary));
-  showPanel(qs(out.name), rows, planLine);
+  showPanel(qs(t().out_panel), rows, planLine);
 }
 
 void OutputDspWidget::_showSetupDialog() {

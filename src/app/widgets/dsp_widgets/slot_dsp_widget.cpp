@@ -201,13 +201,13 @@ void SlotDspWidget::showChannels(const Slot& slot) {
       title2_->setText(formatMHz(inFreq) + "MHz -> " + formatMHz(outFreq) + "MHz");
   }
   if (layoutCapabilities(device_->cfgversion).slotShiftFlags() && slot.flags) {
-    subtitle_->setText("BW: " + shiftString(slot.flags->bwshift));
+    subtitle_->setText(qs(t().bw) + ": " + shiftString(slot.flags->bwshift));
   } else if (nameIn == "DAB") {
-    subtitle_->setText("BW: " + formatMHz(bandwidth) + "MHz");
+    subtitle_->setText(qs(t().bw) + ": " + formatMHz(bandwidth) + "MHz");
   } else {
     const bool known = b >= 0 && b < static_cast<std::int64_t>(device_->slotAvailableBands.size());
     const QString mux = known ? QString::number(device_->slotAvailableBands[static_cast<std::size_t>(b)]) : "?";
-    subtitle_->setText("BW: " + formatMHz(bandwidth) + "MHz (" + mux + " " + qs(t().mux) + ")");
+    subtitle_->setText(qs(t().bw) + ": " + formatMHz(bandwidth) + "MHz (" + mux + " " + qs(t().mux) + ")");
   }
 }
 
