@@ -1,6 +1,7 @@
 // The slot panel and the slot editor: working on a copy, the channel rules
 // of the sliders, copying back on CONFIRM.
 #include "dsp_editor_fixture.h"
+#include "i18n/strings.h"
 #include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/slot_dsp_widget.h"
 
@@ -246,15 +247,25 @@ class SlotEditorTest : public QObject {
     c.open();
     auto* out = c.slider("outSlider");
     QVERIFY(!out->isEnabled());
-    QCOMPARE(out->position(), double(c.slot(3).inIndex));
+    // Held shifted by the description: shown where it goes out, and said why it stays.
+    QCOMPARE(out->position(), double(c.slot(3).outIndex));
     QCOMPARE(c.host.text("inChannelText"), QString("Input channel: E40-E42 (622-646 MHz)"));
     QCOMPARE(c.host.text("outChannelText"), QString("Output channel: E42-E44 (638-662 MHz)"));
+    QVERIFY(c.host.onTop<QLabel>("outChannelNote")->isVisible());
+    QCOMPARE(c.host.text("outChannelNote"), QString::fromStdString(t().out_fixed_shifted));
     c.host.drag("inSlider", 40);
     const auto* editor = qobject_cast<SlotDetailScreen*>(c.host.top());
     QCOMPARE(editor->workingCopy().inIndex, 40);
     QCOMPARE(editor->workingCopy().outIndex, 40);
     QVERIFY(!c.slider("outSlider")->isEnabled());
     QCOMPARE(c.slider("outSlider")->position(), 40.0);
+    QCOMPARE(c.host.text("outChannelNote"), QString::fromStdString(t().out_fixed_band));
+
+    // One mux wide: the output moves, and nothing is said.
+    SlotCase single("210", 0);
+    single.open();
+    QVERIFY(single.slider("outSlider")->isEnabled());
+    QVERIFY(!single.host.onTop<QLabel>("outChannelNote")->isVisible());
   }
 
   // Assistive tools name the panel and each editor control by what the eye

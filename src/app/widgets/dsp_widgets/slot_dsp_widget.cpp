@@ -355,6 +355,10 @@ void SlotDetailScreen::addChannelCard() {
   outSlider_ = new DspUi::ValueSlider(channelCard_);
   outSlider_->setObjectName("outSlider");
   card->addWidget(outSlider_);
+  outNote_ = new QLabel(channelCard_);
+  outNote_->setObjectName("outChannelNote");
+  outNote_->setWordWrap(true);
+  card->addWidget(outNote_);
   connect(inSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onInputChannelMoved);
   connect(outSlider_, &DspUi::ValueSlider::moved, this, &SlotDetailScreen::onOutputChannelMoved);
 }
@@ -528,16 +532,21 @@ void SlotDetailScreen::refreshChannels(bool isDab) {
   const double outHigh = static_cast<double>(plan_.uhf.upper - band);
   const std::int64_t outSteps = plan_.uhf.upper - plan_.vhf.lower;
   const auto shownSteps = static_cast<std::int64_t>(outHigh - outLow);  // the inactive slider sits on a channel
+  // The slider greys out only with the reason next to it.
+  QString why;
   if (isDab) {
     outSlider_->configure(outLow, outHigh, shownSteps, static_cast<double>(plan_.dab.index));
-    outSlider_->setEnabled(false);
+    why = qs(t().out_fixed_dab);
   } else if (band == 0) {
     outSlider_->configure(outLow, outHigh, outSteps, static_cast<double>(_slot.outIndex));
-    outSlider_->setEnabled(true);
   } else {
-    outSlider_->configure(outLow, outHigh, shownSteps, static_cast<double>(_slot.inIndex));
-    outSlider_->setEnabled(false);
+    // A band held shifted (by the unit or the description) is shown and kept where it is.
+    outSlider_->configure(outLow, outHigh, shownSteps, static_cast<double>(_slot.outIndex));
+    why = _slot.outIndex == _slot.inIndex ? qs(t().out_fixed_band) : qs(t().out_fixed_shifted);
   }
+  outSlider_->setEnabled(why.isEmpty());
+  outNote_->setText(why);
+  outNote_->setVisible(!why.isEmpty());
 }
 
 void SlotDetailScreen::refreshShifts() {

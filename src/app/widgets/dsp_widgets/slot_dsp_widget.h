@@ -121,6 +121,7 @@ class SlotDetailScreen : public DspUi::DspEditorPage {
   DspUi::ValueSlider* inSlider_;
   QLabel* outChannelText_;
   DspUi::ValueSlider* outSlider_;
+  QLabel* outNote_;  // why the output slider cannot move
   QFrame* adjustCard_ = nullptr;
   BandMapWidget* strip_ = nullptr;  // the band map with this filter highlighted
   QLabel* bwAdjText_ = nullptr;
