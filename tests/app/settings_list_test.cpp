@@ -9,6 +9,7 @@
 #include "dsp_editor_fixture.h"
 #include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "utils/cfg_versions.h"
+#include "widgets/dsp_widgets/band_map_painter.h"
 #include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/info_dsp_widget.h"
 #include "widgets/dsp_widgets/input_dsp_widget.h"
@@ -84,6 +85,12 @@ class SettingsListTest : public QObject {
     for (const Slot& slot : slotList(*c.device)) enabled += slot.enable ? 1 : 0;
     QCOMPARE(map->map().filters.size(), enabled);
     QCOMPARE(map->map().overlapGroups, (std::vector<std::vector<std::int64_t>>{{1, 3}}));
+    // Both are seen: on the output they lie on two sub-lanes, and the map grew for it.
+    const QRect one = map->barRect(1, BandMapWidget::Lane::output);
+    const QRect three = map->barRect(3, BandMapWidget::Lane::output);
+    QVERIFY(!one.isEmpty() && !three.isEmpty());
+    QVERIFY(!one.intersects(three));
+    QVERIFY(map->height() >= int(BandMapPainter::heightOf(map->map())));
     const QRect bar = map->barRect(3, BandMapWidget::Lane::input);
     QVERIFY(!bar.isEmpty());
     QTest::mouseClick(map, Qt::LeftButton, {}, bar.center());

@@ -18,7 +18,8 @@ using namespace codec_fixtures;
 void PrintTo(const BandMapFilter& f, std::ostream* out) {
   *out << "{" << f.number << ", input " << f.input << ", " << f.inChannels << " -> " << f.outChannels << ", ["
        << f.in.low << ", " << f.in.high << "] -> [" << f.out.low << ", " << f.out.high << "]"
-       << (f.converts ? ", converts" : "") << ", " << f.broken.size() << " rules}";
+       << (f.converts ? ", converts" : "") << ", " << f.broken.size() << " rules, rows " << f.inRow << "/" << f.outRow
+       << "}";
 }
 
 namespace {
@@ -63,10 +64,11 @@ TEST(BandMap, FiltersSpansOverlapsAndRules) {
          filter(d, 4, 8, 8);
          filter(d, 6, 30, 30);
        },
-       {{1, 1, "E08", "E08", {195, 202}, {195, 202}, false, {}},
-        {2, 1, "E32", "E08", {558, 566}, {195, 202}, true, {}},
-        {5, 1, "DAB", "DAB", {174, 240}, {174, 240}, false, {}},
-        {7, 1, "E42", "E42", {638, 646}, {638, 646}, false, {}}},
+       // Bars that overlap take sub-lanes: E08 under DAB on the input, E08 twice under DAB on the output.
+       {{1, 1, "E08", "E08", {195, 202}, {195, 202}, false, {}, 1, 1},
+        {2, 1, "E32", "E08", {558, 566}, {195, 202}, true, {}, 0, 2},
+        {5, 1, "DAB", "DAB", {174, 240}, {174, 240}, false, {}, 0, 0},
+        {7, 1, "E42", "E42", {638, 646}, {638, 646}, false, {}, 0, 0}},
        {{1, 2, 5}}},
       {"4G: a band past E60 is flagged and above E60 is forbidden", 210, 0,
        [](OrvDeviceDsp& d) {
@@ -96,6 +98,22 @@ TEST(BandMap, FiltersSpansOverlapsAndRules) {
     EXPECT_EQ(map.overlapGroups, c.groups);
     EXPECT_EQ(map.lteForbidden, c.lte);
   }
+}
+
+TEST(BandMap, OverlappingFiltersTakeAsManySubLanesAsTheyNeed) {
+  NullLog quiet;
+  const Channel_Plans plans = shippedPlans();
+  OrvDeviceDsp device = model(210);
+  filter(device, 0, 20, 20);     // E32
+  filter(device, 5, 21, 21);     // E33: touches E32, shares its sub-lane
+  filter(device, 1, 3, 20);      // E08 -> E32
+  filter(device, 3, 28, 20, 2);  // E40-E42 -> E32-E34
+  const BandMap map = BandMap::build(device, plans.plans.at(0));
+  EXPECT_EQ(map.inRows, 1);
+  EXPECT_EQ(map.outRows, 3);
+  std::vector<std::int64_t> outRows;
+  for (const BandMapFilter& f : map.filters) outRows.push_back(f.outRow);
+  EXPECT_EQ(outRows, (std::vector<std::int64_t>{0, 1, 2, 0}));  // filters 1, 2, 4, 6
 }
 
 TEST(BandMap, SegmentsOfThePlan) {

@@ -202,9 +202,10 @@ class ReportLayout {
   // Drawn larger than on screen, so its labels read on paper.
   void bandMap() {
     constexpr double kScale = 1.3;
-    room(BandMapPainter::kHeight * kScale);
+    const double height = BandMapPainter::heightOf(report_.map);
+    room(height * kScale);
     const QPointF at(page_.left(), y_);
-    const QRectF area(0, 0, page_.width() / kScale, BandMapPainter::kHeight);
+    const QRectF area(0, 0, page_.width() / kScale, height);
     add([map = report_.map, at, area](QPainter& painter) {
       painter.save();
       painter.translate(at);
@@ -212,7 +213,7 @@ class ReportLayout {
       BandMapPainter(map, area).paint(painter, BandMapColours::from(AppTheme::palette(FlavorDefaults)), fontOf(10));
       painter.restore();
     });
-    y_ += BandMapPainter::kHeight * kScale;
+    y_ += height * kScale;
   }
 
   const InstallationReport& report_;

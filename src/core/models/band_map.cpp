@@ -78,6 +78,30 @@ std::string spanText(const MhzSpan& span) {
   return text;
 }
 
+namespace {
+
+// Puts each filter on the first sub-lane where its span meets no other (bars
+// that only touch share one), lowest frequency first; the sub-lanes used.
+std::int64_t assignRows(std::vector<BandMapFilter>& filters, MhzSpan BandMapFilter::*span,
+                        std::int64_t BandMapFilter::*row) {
+  std::vector<BandMapFilter*> order;
+  for (BandMapFilter& filter : filters) order.push_back(&filter);
+  std::stable_sort(order.begin(), order.end(),
+                   [span](const BandMapFilter* a, const BandMapFilter* b) { return (a->*span).low < (b->*span).low; });
+  std::vector<double> rowEnds;  // the highest frequency taken on each sub-lane
+  for (BandMapFilter* filter : order) {
+    const MhzSpan& taken = filter->*span;
+    std::size_t free = 0;
+    while (free < rowEnds.size() && rowEnds[free] > taken.low) ++free;
+    if (free == rowEnds.size()) rowEnds.push_back(taken.high);
+    rowEnds[free] = taken.high;
+    filter->*row = static_cast<std::int64_t>(free);
+  }
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(rowEnds.size()));
+}
+
+}  // namespace
+
 BandMap BandMap::build(const OrvDeviceDsp& configuration, const Plan& plan) {
   BandMap map;
   map.planName = plan.name;
@@ -123,6 +147,8 @@ BandMap BandMap::build(const OrvDeviceDsp& configuration, const Plan& plan) {
     map.filters.push_back(std::move(filter));
   }
   map.overlapGroups = groupsOf(configuration.slotOverlaps(plan));
+  map.inRows = assignRows(map.filters, &BandMapFilter::in, &BandMapFilter::inRow);
+  map.outRows = assignRows(map.filters, &BandMapFilter::out, &BandMapFilter::outRow);
   return map;
 }
 

@@ -51,6 +51,10 @@ struct BandMapFilter {
   MhzSpan out;
   bool converts = false;    // input channels differ from output channels
   std::vector<BandRule> broken;
+  // The sub-lane of its bar on each lane: filters whose spans overlap there
+  // never share one, so every filter stays visible.
+  std::int64_t inRow = 0;
+  std::int64_t outRow = 0;
   bool operator==(const BandMapFilter&) const = default;
 };
 
@@ -60,6 +64,9 @@ struct BandMap {
   std::vector<BandMapFilter> filters;  // the enabled slots, in slot order
   // Filters that meet on the output (the overlap mark's rule), each group by number, ascending.
   std::vector<std::vector<std::int64_t>> overlapGroups;
+  // How many sub-lanes each lane needs (at least one).
+  std::int64_t inRows = 1;
+  std::int64_t outRows = 1;
   // Above the strictest LTE limit set on the inputs; none when no LTE filter is on.
   std::optional<MhzSpan> lteForbidden;
 

@@ -11,13 +11,16 @@
 namespace {
 
 constexpr double kAxisHeight = 18;
-constexpr double kLaneHeight = 26;
+constexpr double kRowHeight = 22;  // one bar's sub-lane
+constexpr double kLanePadding = 4;
 constexpr double kGap = 14;
 constexpr double kMargin = 6;
 constexpr double kGutter = 56;  // the lane names
 // VHF and DAB take this share of the width, UHF the rest after a small break.
 constexpr double kLowShare = 0.26;
 constexpr double kBreak = 0.02;
+
+double laneHeight(std::int64_t rows) { return static_cast<double>(std::max<std::int64_t>(rows, 1)) * kRowHeight + kLanePadding; }
 
 QString mhz(double value) { return QString::number(value, 'f', value == static_cast<int>(value) ? 0 : 2); }
 
@@ -52,9 +55,15 @@ double BandMapPainter::xOf(double mhz) const {
   return area_.left() + kMargin + kGutter + std::clamp(share, 0.0, 1.0) * width;
 }
 
+double BandMapPainter::heightOf(const BandMap& map) {
+  return 2 * kMargin + kAxisHeight + laneHeight(map.inRows) + kGap + laneHeight(map.outRows);
+}
+
 QRectF BandMapPainter::laneRect(Lane lane) const {
-  const double top = area_.top() + kMargin + kAxisHeight + (lane == Lane::input ? 0 : kLaneHeight + kGap);
-  return {area_.left() + kMargin + kGutter, top, area_.width() - 2 * kMargin - kGutter, kLaneHeight};
+  const double inHeight = laneHeight(map_.inRows);
+  const double top = area_.top() + kMargin + kAxisHeight + (lane == Lane::input ? 0 : inHeight + kGap);
+  return {area_.left() + kMargin + kGutter, top, area_.width() - 2 * kMargin - kGutter,
+          lane == Lane::input ? inHeight : laneHeight(map_.outRows)};
 }
 
 QRectF BandMapPainter::barRect(std::int64_t number, Lane lane) const {
@@ -64,7 +73,8 @@ QRectF BandMapPainter::barRect(std::int64_t number, Lane lane) const {
     const QRectF row = laneRect(lane);
     const double left = xOf(span.low);
     const double right = std::max(left + 3, xOf(span.high));
-    return {left, row.top() + 2, right - left, row.height() - 4};
+    const auto sub = static_cast<double>(lane == Lane::input ? filter.inRow : filter.outRow);
+    return {left, row.top() + kLanePadding / 2 + sub * kRowHeight, right - left, kRowHeight - 2};
   }
   return {};
 }

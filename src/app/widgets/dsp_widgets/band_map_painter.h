@@ -1,7 +1,8 @@
 #pragma once
 // The band map drawn on any paint device: a frequency axis with the plan's
 // segments (VHF and UHF on two stretches of their own, DAB marked), a lane for
-// the filters' inputs and one for their outputs, a bar per filter labelled
+// the filters' inputs and one for their outputs (each as many bars high as
+// its filters overlap, so none hides another), a bar per filter labelled
 // with its number and channels, a line from input to output where it
 // converts, overlapping or rule-breaking filters in the warning colour and
 // hatched and outlined (so the map reads in grayscale too), the range the LTE
@@ -33,8 +34,9 @@ class BandMapPainter {
  public:
   enum class Lane { input, output };
 
-  // Height the map needs, whatever its width.
-  static constexpr double kHeight = 2 * 6 + 18 + 2 * 26 + 14;
+  // Height `map` needs, whatever its width: overlapping filters take
+  // sub-lanes of their own.
+  static double heightOf(const BandMap& map);
 
   BandMapPainter(const BandMap& map, QRectF area);
 

@@ -16,7 +16,9 @@ BandMapWidget::BandMapWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void BandMapWidget::setMap(BandMap map) {
+  const bool taller = map.inRows != map_.inRows || map.outRows != map_.outRows;
   map_ = std::move(map);
+  if (taller) updateGeometry();
   setAccessibleDescription(QString::number(map_.filters.size()) + " x " + q(t().slot) + ", " + q(map_.planName));
   update();
 }
@@ -28,7 +30,7 @@ void BandMapWidget::setHighlighted(std::optional<std::int64_t> number) {
 
 QSize BandMapWidget::sizeHint() const { return {640, minimumSizeHint().height()}; }
 
-QSize BandMapWidget::minimumSizeHint() const { return {320, static_cast<int>(BandMapPainter::kHeight)}; }
+QSize BandMapWidget::minimumSizeHint() const { return {320, static_cast<int>(BandMapPainter::heightOf(map_))}; }
 
 BandMapPainter BandMapWidget::painter() const { return BandMapPainter(map_, QRectF(rect())); }
 
