@@ -94,6 +94,8 @@ class ReportLayout {
     }
     heading(q(report_.filtersTitle));
     filterTable();
+    // The map's heading goes with the map onto the next page when both do not fit.
+    room(60 + mapHeight());
     heading(q(report_.mapTitle));
     bandMap();
     return std::move(pages_);
@@ -200,8 +202,9 @@ class ReportLayout {
   }
 
   // Drawn larger than on screen, so its labels read on paper.
+  static constexpr double kScale = 1.3;
+  double mapHeight() const { return BandMapPainter::heightOf(report_.map) * kScale; }
   void bandMap() {
-    constexpr double kScale = 1.3;
     const double height = BandMapPainter::heightOf(report_.map);
     room(height * kScale);
     const QPointF at(page_.left(), y_);

@@ -36,8 +36,10 @@ void DeviceManagerScreenV2::showProgress(const QString& title, const QString& me
 }
 
 void DeviceManagerScreenV2::closeProgress() {
-  if (progress_) progress_->close();
+  if (!progress_) return;
+  progress_->close();
   progress_ = nullptr;
+  Navigator::takeKeys(this);
 }
 
 void DeviceManagerScreenV2::goToIdle() { nfcBloc_.add(NfcEvent_GoToIdle{}); }
