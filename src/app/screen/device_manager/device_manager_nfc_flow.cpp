@@ -39,7 +39,6 @@ void DeviceManagerScreenV2::closeProgress() {
   if (!progress_) return;
   progress_->close();
   progress_ = nullptr;
-  Navigator::takeKeys(this);
 }
 
 void DeviceManagerScreenV2::goToIdle() { nfcBloc_.add(NfcEvent_GoToIdle{}); }
