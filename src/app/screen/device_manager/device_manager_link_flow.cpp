@@ -208,8 +208,8 @@ void DeviceManagerScreenV2::linkRead() {
     if (!opened.ok()) return failOperation(opened);
     closeProgress();
     deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->unitImage()});
-    if (model_) onUnit_ = OnUnit{*model_, ReportOrigin::readFromUnit(localNow())};
     if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) {
+      if (model_) onUnit_ = OnUnit{*model_, ReportOrigin::readFromUnit(localNow())};
       if (operation->unknownBytes().empty()) {
         toast(q(t().opresult), true);
       } else {
@@ -238,7 +238,8 @@ void DeviceManagerScreenV2::linkWrite() {
       if (!written.ok()) return failOperation(written);
       closeProgress();
       deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->written()});
-      if (model_) onUnit_ = OnUnit{*model_, ReportOrigin::writtenAndVerified(localNow())};
+      const bool shown = std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state());
+      if (shown && model_) onUnit_ = OnUnit{*model_, ReportOrigin::writtenAndVerified(localNow())};
       toast(q(t().written_verified), true);
       endLinkOperation();
       if (next) next();
