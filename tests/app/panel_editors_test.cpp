@@ -4,6 +4,9 @@
 #include <QTimer>
 
 #include "dsp_editor_fixture.h"
+
+#include <QMessageBox>
+#include <functional>
 #include "widgets/dsp_widgets/extras_dsp_widget.h"
 #include "widgets/dsp_widgets/input_dsp_widget.h"
 #include "widgets/dsp_widgets/output_dsp_widget.h"
@@ -307,6 +310,39 @@ class PanelEditorsTest : public QObject {
     QCOMPARE(device->extras.plans.value, 2);
     QCOMPARE(device->extras.monitor.value, true);
     QTRY_COMPARE(panel->findChild<QLabel*>("planValue")->text(), QString("OIRT"));
+  }
+
+  // The back arrow asks before the output's or the extras' edits are dropped; unchanged, it just goes.
+  void backWithChangesAsks() {
+    struct Case {
+      const char* what;
+      std::function<QWidget*(Host&, std::shared_ptr<OrvDeviceDsp>)> panel;
+      std::function<void(Host&)> edit;
+    };
+    const Case cases[] = {
+        {"output",
+         [](Host& host, auto device) { return host.add(new OutputDspWidget(&device->outputs[0], device, OrvUsbDefaults())); },
+         [](Host& host) { host.drag("slopeSlider", 6); }},
+        {"extras",
+         [](Host& host, auto device) { return host.add(new ExtrasDspWidget(&device->extras, device, OrvUsbDefaults())); },
+         [](Host& host) { host.drag("thresSlider", 70); }},
+    };
+    for (const Case& c : cases) {
+      Host host;
+      auto device = fixture::device("212");
+      QWidget* panel = c.panel(host, device);
+      fixture::tap(panel);
+      host.press("appBarBackButton");
+      QVERIFY2(host.navigator->depth() == 1, c.what);
+      fixture::tap(panel);
+      c.edit(host);
+      host.press("appBarBackButton");
+      auto* question = host.top()->findChild<QMessageBox*>("discardQuestion");
+      QVERIFY2(question != nullptr && question->isVisible(), c.what);
+      QCOMPARE(question->text(), QString("Discard the changes?"));
+      QTest::mouseClick(question->findChild<QAbstractButton*>("discardYes"), Qt::LeftButton);
+      QTRY_VERIFY2(host.navigator->depth() == 1, c.what);
+    }
   }
 
   void thresholdOutOfRangeOpensAt55() {

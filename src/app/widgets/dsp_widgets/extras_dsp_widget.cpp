@@ -249,6 +249,7 @@ ExtrasDetailScreen::ExtrasDetailScreen(const Extras& extras, std::shared_ptr<Orv
           kTag);
   initDropBox();
   refresh();
+  opened_ = currentResult();
 }
 
 void ExtrasDetailScreen::initDropBox() {

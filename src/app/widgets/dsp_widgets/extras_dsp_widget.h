@@ -20,6 +20,7 @@ struct ExtraDialogResult {
   std::int64_t lteValue = 0;
   std::int64_t thresValue = 0;
   bool dab = false;
+  bool operator==(const ExtraDialogResult&) const = default;
 };
 
 // Whether a new-library device has its DAB slots on: every slot listed in
@@ -62,6 +63,7 @@ class ExtrasDetailScreen : public DspUi::DspEditorPage {
 
  protected:
   std::any result() const override { return currentResult(); }
+  bool edited() const override { return !(currentResult() == opened_); }
 
  private:
   void initDropBox();
@@ -74,6 +76,7 @@ class ExtrasDetailScreen : public DspUi::DspEditorPage {
   std::int64_t _lteValue = 0;
   std::int64_t _thresValue = 0;
   bool dab_ = false;
+  ExtraDialogResult opened_;  // as the editor showed it first
 
   QLabel* remoteText_ = nullptr;
   QComboBox* remoteChoice_ = nullptr;

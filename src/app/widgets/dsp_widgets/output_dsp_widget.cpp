@@ -127,6 +127,7 @@ OutputDetailScreen::OutputDetailScreen(const Output& output, QWidget* parent)
   }
   addButtons();
   refresh();
+  opened_ = _output;
 }
 
 void OutputDetailScreen::refresh() {

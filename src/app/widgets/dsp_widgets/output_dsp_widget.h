@@ -36,11 +36,13 @@ class OutputDetailScreen : public DspUi::DspEditorPage {
 
  protected:
   std::any result() const override { return _output; }
+  bool edited() const override { return !(_output == opened_); }
 
  private:
   void refresh();
 
   Output _output;
+  Output opened_;  // as the editor showed it first
   QLabel* attText_ = nullptr;
   DspUi::ToggleSwitch* attSwitch_ = nullptr;
   DspUi::ValueSlider* attSlider_ = nullptr;
