@@ -3,6 +3,7 @@
 #include "widgets/nfc_widgets/wait_alert.h"
 
 #include <QBuffer>
+#include <QPixmapCache>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,6 +67,22 @@ void ProgressRing::paintEvent(QPaintEvent*) {
   painter.drawArc(ring, start, 270 * 16);
 }
 
+namespace {
+
+// The picture as the dialog shows it, decoded and scaled once: the dialog
+// opens at every press of an NFC operation.
+QPixmap waitPicture(const std::string& path) {
+  const QString key = "waitAlert:" + QString::fromStdString(path);
+  QPixmap picture;
+  if (QPixmapCache::find(key, &picture)) return picture;
+  picture = assetPixmap(path);
+  if (!picture.isNull()) picture = picture.scaledToHeight(std::min(picture.height(), 220), Qt::SmoothTransformation);
+  QPixmapCache::insert(key, picture);
+  return picture;
+}
+
+}  // namespace
+
 WaitAlert::WaitAlert(const QString& title, const QString& message, bool showProgress, const QColor& background,
                      const QColor& textColour, const QString& image, QWidget* context)
     : QDialog(context), context_(context) {
@@ -99,9 +116,8 @@ WaitAlert::WaitAlert(const QString& title, const QString& message, bool showProg
         movie->start();
       }
     } else {
-      const QPixmap pixmap = assetPixmap(path);
-      if (!pixmap.isNull()) picture->setPixmap(pixmap.scaledToHeight(std::min(pixmap.height(), 220),
-                                                                      Qt::SmoothTransformation));
+      const QPixmap pixmap = waitPicture(path);
+      if (!pixmap.isNull()) picture->setPixmap(pixmap);
     }
     layout->addWidget(picture);
     cancel_ = new QPushButton(MaterialIcons::icon("arrow_back", textColour, 36), QString(), this);
