@@ -60,6 +60,22 @@ in the channel plan the file names. The models of both links are known.)"}},
 that model (the form decode prints, or a device description) and saves
 it, encoded in the configuration's own channel plan; values outside the
 model's ranges and filters outside the plan are refused.)"}},
+      {"fill",
+       {CliCommand::fill, true, true, false, false,
+        " --model ID --out FILE [--from FILE] [--plan NAME] [--allow-gaps] INPUT=CHANNELS ...",
+        "fill the filters from a list of wanted channels",
+        R"(Plans the filters for the wanted channels of each input and saves the
+configuration with them. INPUT is an input's name (case ignored: UHF, VHF,
+AUX, VHF/UHF); CHANNELS a comma-separated list of channels (E21 or 21) and
+ranges (24-26), e.g. UHF=21,24-26 VHF=E5,E8. Adjacent channels share a
+filter up to the model's widest band; a channel the input's band, the LTE
+setting or the model does not allow, or an output no channel is free for,
+is not placed. Starts from --from (a configuration file, checked as LOAD
+checks it) or the model's defaults, in --plan (a plan's name) or the
+configuration's plan. --allow-gaps lets two runs one unwanted channel apart
+share a filter when the unit has too few. Prints the filters on standard
+output, one a line ("2 UHF E24-E26 -> E24-E26"); saves only when every
+channel was placed, otherwise says what was not and why, and saves nothing.)"}},
       {"plans",
        {CliCommand::plans, false, false, false, false, "", "channel plans and their channel tables",
         "The channel plans, each with its channel table (index, channel, MHz)."}},
@@ -104,6 +120,7 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
   const std::string usage = " (usage: " + commandName +
                             (info.needsModel ? " --model ID" : "") +
                             (info.command == CliCommand::encode ? " JSON" : info.needsInput ? " FILE" : "") +
+                            (info.command == CliCommand::fill ? " INPUT=CHANNELS ..." : "") +
                             (info.needsOut ? " --out FILE" : "") + ")";
   if (info.needsModel && !options.model) throw UsageError(commandName + " needs --model ID" + usage);
   if (!info.needsModel && options.model) throw UsageError(commandName + " takes no --model");
@@ -117,7 +134,14 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
     throw UsageError(commandName + " takes no --link (only list, read and write talk to a device)");
   }
   if (options.reader && options.link != CliLink::nfc) throw UsageError("--reader goes with --link nfc");
-  if (info.needsInput) {
+  const bool fills = info.command == CliCommand::fill;
+  if (!fills && (options.from || options.plan || options.allowGaps)) {
+    throw UsageError(commandName + " takes no --from, --plan or --allow-gaps (only fill does)");
+  }
+  if (fills) {
+    if (operands.empty()) throw UsageError("fill needs at least one INPUT=CHANNELS" + usage);
+    options.wishes = operands;
+  } else if (info.needsInput) {
     if (operands.empty()) throw UsageError(commandName + " needs a file" + usage);
     if (operands.size() > 1) {
       throw UsageError(commandName + " takes one file, got " + std::to_string(operands.size()) + usage);
@@ -182,6 +206,15 @@ void takeOption(const std::vector<std::string>& args, std::size_t& i, ScannedArg
     if (options.reader) throw UsageError("--reader given twice");
     options.reader = valueOf(args, i, "--reader");
     if (options.reader->empty()) throw UsageError("--reader needs a reader's name ('orvusb-cli list --link nfc' shows them)");
+  } else if (isOption(arg, "--from")) {
+    if (options.from) throw UsageError("--from given twice");
+    options.from = valueOf(args, i, "--from");
+    if (options.from->empty()) throw UsageError("--from needs a file name");
+  } else if (isOption(arg, "--plan")) {
+    if (options.plan) throw UsageError("--plan given twice");
+    options.plan = valueOf(args, i, "--plan");
+  } else if (arg == "--allow-gaps") {
+    options.allowGaps = true;
   } else if (isOption(arg, "--out")) {
     if (options.out) throw UsageError("--out given twice");
     options.out = valueOf(args, i, "--out");
@@ -204,7 +237,7 @@ ScannedArgs scanArgs(const std::vector<std::string>& args) {
       scanned.info = findCommand(arg);
       if (scanned.info == nullptr) {
         throw UsageError("unknown command '" + std::string(arg) +
-                         "'; the commands are list, read, write, decode, encode and plans");
+                         "'; the commands are list, read, write, decode, encode, fill and plans");
       }
       scanned.commandName = std::string(arg);
     } else if (arg == "--") {
@@ -274,9 +307,11 @@ Options:
   --link usb|nfc    how list, read and write reach the device (usb by default);
                     nfc: the NFC models, through a PC/SC reader
   --reader NAME     with --link nfc, the reader to use (any reader otherwise)
-  -q, --quiet       no log on standard error (errors are still reported)
-  -v, --verbose     the whole log on standard error (by default only its
-                    warnings and errors)
+  --from FILE       fill: the configuration to start from (the model's defaults otherwise)
+  --plan NAME       fill: the channel plan, by its name ('plans' lists them)
+  --allow-gaps      fill: two runs one unwanted channel apart may share a filter
+  -q, --quiet       nothing on standard error but a failure
+  -v, --verbose     the tool's whole log on standard error too
   -h                short help;  --help  this help;  COMMAND --help  that command
   --version         the version
 
@@ -295,8 +330,9 @@ Files:
 
 Output:
   Standard output carries only the command's result (list, plans, decode), so
-  it can be piped. The coloured log goes to standard error: its warnings and
-  errors by default, all of it with --verbose, nothing with --quiet.
+  it can be piped. Standard error says what was done, the command's warnings
+  and why it failed; --verbose adds the tool's coloured log, --quiet leaves
+  only a failure.
 
 Exit status:
   0  success
@@ -321,6 +357,7 @@ Examples:
   orvusb-cli read --model 210 --out site12.txt
   orvusb-cli decode --model 210 site12.txt > site12.json
   orvusb-cli encode --model 210 site12.json --out site12.txt
+  orvusb-cli fill --model 210 --out roof.txt UHF=21,24-26,33 VHF=E5,E8
   orvusb-cli write --model 210 --password-stdin site12.txt < password-file
   orvusb-cli list --link nfc
   orvusb-cli read --link nfc --model 101 --out roof3.txt

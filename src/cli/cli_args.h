@@ -10,21 +10,26 @@
 #include <string_view>
 #include <vector>
 
-enum class CliCommand { help, version, list, read, write, decode, encode, plans };
+enum class CliCommand { help, version, list, read, write, decode, encode, fill, plans };
 enum class CliLink { usb, nfc };
 
 struct CliOptions {
   CliCommand command = CliCommand::help;
   bool fullHelp = false;        // --help (the short one is -h)
   std::string helpFor;          // COMMAND --help: that command's help only
-  bool quiet = false;           // no log on standard error
-  bool verbose = false;         // the whole log, not only its warnings and errors
+  bool quiet = false;           // nothing on standard error but a failure
+  bool verbose = false;         // the tool's whole log on standard error too
   bool passwordFromStdin = false;
   std::optional<std::int64_t> model;  // --model ID
   std::optional<std::string> out;     // --out FILE
   std::optional<std::string> input;   // FILE or JSON operand
   CliLink link = CliLink::usb;        // --link usb|nfc
   std::optional<std::string> reader;  // --reader NAME (NFC)
+  // fill
+  std::optional<std::string> from;    // --from FILE: the configuration to start from
+  std::optional<std::string> plan;    // --plan NAME
+  bool allowGaps = false;             // --allow-gaps
+  std::vector<std::string> wishes;    // INPUT=CHANNELS operands
 };
 
 class UsageError : public std::runtime_error {

@@ -1,5 +1,8 @@
 #include "cli_commands.h"
 
+#include "channel_wishes.h"
+#include "models/filter_planner.h"
+
 #include <nlohmann/json.hpp>
 #include <termios.h>
 #include <unistd.h>
@@ -389,6 +392,59 @@ void runEncode(const CliOptions& options, std::ostream& note) {
   note << "orvusb-cli: configuration of " << model.entry->name << " saved to " << *options.out << '\n';
 }
 
+// The filters planned for the wanted channels, printed; saved only when
+// every channel was placed.
+void runFill(const CliOptions& options, std::ostream& out, std::ostream& note) {
+  const Model model = findFileModel(*options.model);
+  DeviceManagerSession session;
+  std::shared_ptr<OrvDeviceDsp> device =
+      options.from ? loadConfigurationFile(session, model, *options.from).device
+                   : std::make_shared<OrvDeviceDsp>(*model.description);
+  if (options.plan) {
+    const auto& names = device->extras.plans.availables;
+    const auto found = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+      return std::equal(name.begin(), name.end(), options.plan->begin(), options.plan->end(),
+                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                    std::tolower(static_cast<unsigned char>(b)); });
+    });
+    if (found == names.end()) {
+      std::string known;
+      for (const std::string& name : names) known += (known.empty() ? "" : ", ") + name;
+      throw UsageError("--plan " + *options.plan + " is no plan of " + model.entry->name + "; its plans: " + known);
+    }
+    device->extras.plans.value = found - names.begin();
+  }
+  const Plan plan = model.plans->getPlan(device->extras.plans.value);
+  const std::vector<WantedChannels> wishes = parseChannelWishes(options.wishes, *device, plan);
+  const FilterPlan planned = planFilters(*device, plan, wishes, options.allowGaps);
+  const std::vector<LookUpTableElement> table = plan.buildLookUpTable();
+  const auto channels = [&table](std::int64_t first, std::int64_t band) {
+    const auto name = [&table](std::int64_t index) {
+      return index >= 0 && index < static_cast<std::int64_t>(table.size()) ? table[static_cast<std::size_t>(index)].name
+                                                                          : std::string("?");
+    };
+    return band == 0 ? name(first) : name(first) + "-" + name(first + band);
+  };
+  for (std::size_t i = 0; i < planned.filters.size(); ++i) {
+    const PlannedFilter& filter = planned.filters[i];
+    std::string input = "?";
+    for (const Input& candidate : device->inputs) {
+      if (candidate.id == filter.input) input = candidate.name;
+    }
+    out << i + 1 << ' ' << input << ' ' << channels(filter.inIndex, filter.band) << " -> "
+        << channels(filter.outIndex, filter.band) << '\n';
+  }
+  if (!planned.complete()) {
+    std::string reasons;
+    for (const std::string& line : planned.unplaced) reasons += line + "\norvusb-cli: ";
+    throw CliError(reasons + "nothing was saved");
+  }
+  applyFilterPlan(*device, planned);
+  saveConfigurationFile(session, model, device, *options.out);
+  note << "orvusb-cli: " << planned.filters.size() << " filters of " << model.entry->name << " saved to "
+       << *options.out << '\n';
+}
+
 }  // namespace
 
 void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& note) {
@@ -408,5 +464,7 @@ void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& n
       return runDecode(options, out);
     case CliCommand::encode:
       return runEncode(options, note);
+    case CliCommand::fill:
+      return runFill(options, out, note);
   }
 }

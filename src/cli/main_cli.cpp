@@ -1,6 +1,7 @@
 // orvusb-cli: the command-line companion of ORV USB. Standard output carries
-// only a command's result; the log's warnings and errors go to standard error
-// (the whole log with --verbose, nothing with --quiet), errors always do. Exit status: 0 done, 1 device or data error,
+// only a command's result; standard error what was done, its warnings and
+// why it failed (the failure alone with --quiet), and the tool's whole log
+// with --verbose. Exit status: 0 done, 1 device or data error,
 // 2 usage error.
 
 #include <exception>
@@ -36,13 +37,17 @@ int main(int argc, char** argv) {
     std::cout << "orvusb-cli " << ORV_VERSION << '\n';
     return 0;
   }
-  if (options.quiet) setLogSink([](const std::string&) {});
-  logOnlyProblems(!options.verbose);
+  // The log is the tool's diagnostics, not the command's words: it shows only when asked for.
+  if (!options.verbose) setLogSink([](const std::string&) {});
 
   FlavorDefaults = OrvUsbDefaults();
   std::ostringstream discarded;
   try {
     runCliCommand(options, std::cout, options.quiet ? static_cast<std::ostream&>(discarded) : std::cerr);
+  } catch (const UsageError& error) {
+    std::cout.flush();
+    std::cerr << "orvusb-cli: " << error.what() << '\n';
+    return 2;
   } catch (const CliError& error) {
     std::cout.flush();
     std::cerr << "orvusb-cli: " << error.what() << '\n';

@@ -149,6 +149,39 @@ class CliTest : public ::testing::Test {
 
 // ---- command line -----------------------------------------------------------
 
+// fill: the planned filters printed and saved; a channel that cannot be
+// placed is said, exit 1 and nothing saved; a wish that is not one, exit 2.
+TEST_F(CliTest, FillPlansTheFiltersAndSavesOnlyAWholePlan) {
+  const fs::path out = file("filled.txt");
+  const CliRun run = runCli({"fill", "--model", "210", "--out", out.string(), "uhf=21,24-26", "VHF=e5", "AUX=E21"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "1 VHF E05 -> E05\n2 UHF E21 -> E21\n3 AUX E21 -> E11\n4 UHF E24-E26 -> E24-E26\n");
+  const CliRun decoded = runCli({"--quiet", "decode", "--model", "210", out.string()});
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  const json slots = json::parse(decoded.out).at("slots");
+  EXPECT_EQ(slots[3].at("inIndex"), 12);
+  EXPECT_EQ(slots[3].at("bandIndex"), 2);
+  EXPECT_EQ(slots[4].at("enable"), false);
+
+  const fs::path refused = file("refused.txt");
+  const CliRun lte = runCli({"fill", "--model", "210", "--out", refused.string(), "--from", out.string(), "--plan",
+                             "ccir", "UHF=21,52"});
+  EXPECT_EQ(lte.status, 0) << "no LTE filter set: E52 is fine";
+  const CliRun wrong = runCli({"fill", "--model", "210", "--out", file("wrong.txt").string(), "UHF=E5,21"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("E05 on UHF: UHF takes E21 to E69"), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("nothing was saved"), std::string::npos) << wrong.err;
+  EXPECT_FALSE(fs::exists(file("wrong.txt")));
+  for (const std::vector<std::string>& usage :
+       {std::vector<std::string>{"fill", "--model", "210", "--out", file("u.txt").string(), "UHF"},
+        {"fill", "--model", "210", "--out", file("u.txt").string(), "SAT=21"},
+        {"fill", "--model", "210", "--out", file("u.txt").string(), "UHF=21", "--plan", "Mars"},
+        {"fill", "--model", "210", "--out", file("u.txt").string()}}) {
+    EXPECT_EQ(runCli(usage).status, 2) << usage.back();
+  }
+  EXPECT_FALSE(fs::exists(file("u.txt")));
+}
+
 TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
   const fs::path config = file("config.txt");
   writeBytes(config, Bytes(kImageSize, 0));
@@ -346,16 +379,14 @@ TEST_F(CliTest, PlansListEveryPlanWithItsChannelTable) {
 
 // ---- USB ----------------------------------------------------------------------
 
-// The log stays on standard error: by default only its warnings and errors,
-// all of it with --verbose, nothing with --quiet.
+// The tool's log only with --verbose, on standard error; nothing with --quiet.
 TEST_F(CliTest, ListMarksTheAttachedModelAndKeepsTheLogOnStandardError) {
   const CliRun run = runWithDevice({"list"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("DSP 5E USB\t210\t04d8:00d2\tattached\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("DSP 3E USB\t211\t04d8:00d3\tdetached\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "log lines on standard output";
-  EXPECT_EQ(run.err.find("OrvUsbInitialize"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("\x1b[30m"), std::string::npos) << "an information line by default: " << run.err;
+  EXPECT_TRUE(run.err.empty()) << "nothing went wrong, nothing is said: " << run.err;
 
   const CliRun verbose = runWithDevice({"--verbose", "list"});
   EXPECT_EQ(verbose.out, run.out);

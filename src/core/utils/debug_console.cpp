@@ -1,6 +1,5 @@
 #include "utils/debug_console.h"
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -16,13 +15,7 @@ LogSink& currentSink() {
   return sink;
 }
 
-std::atomic<bool>& onlyProblems() {
-  static std::atomic<bool> only{false};
-  return only;
-}
-
 void emitLine(LogLevel level, std::string_view message, std::string_view tag) {
-  if (onlyProblems() && level != LogLevel::warning && level != LogLevel::error) return;
   const std::string line = formatLogLine(level, message, tag);
   // One lock around one write keeps a line whole when a worker thread logs.
   std::lock_guard<std::mutex> lock(sinkMutex());
@@ -53,8 +46,6 @@ void setLogSink(LogSink sink) {
   std::lock_guard<std::mutex> lock(sinkMutex());
   currentSink() = std::move(sink);
 }
-
-void logOnlyProblems(bool only) { onlyProblems() = only; }
 
 void logSuccess(std::string_view message, std::string_view tag) { emitLine(LogLevel::success, message, tag); }
 void logInfo(std::string_view message, std::string_view tag) { emitLine(LogLevel::info, message, tag); }

@@ -1,8 +1,7 @@
 #pragma once
 // The five log functions of the tool. Each call prints exactly one coloured
-// line: ESC[32m[tag]ESC[0m ESC[<level>m message ESC[0m. No time stamp; every
-// line is kept unless logOnlyProblems asks otherwise (the command line's
-// default). Never pass a password in a message.
+// line: ESC[32m[tag]ESC[0m ESC[<level>m message ESC[0m. No time stamp, no
+// filter; logging is never switched off. Never pass a password in a message.
 
 #include <functional>
 #include <string>
@@ -28,9 +27,6 @@ std::string formatLogLine(LogLevel level, std::string_view message, std::string_
 // companion redirect it. Passing an empty function restores standard output.
 using LogSink = std::function<void(const std::string& line)>;
 void setLogSink(LogSink sink);
-
-// Only warnings and errors are logged while `only` holds.
-void logOnlyProblems(bool only);
 
 // Byte lists print as their elements in square brackets: [1, 2, 3].
 std::string bytesToText(const unsigned char* data, std::size_t size);
