@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "codec_fixtures.h"
 #include "i18n/strings.h"
@@ -122,9 +123,21 @@ void checkPlan(const OrvDeviceDsp& description, const Plan& plan, const std::vec
   OrvDeviceDsp filled = description;
   applyFilterPlan(filled, result);
   EXPECT_TRUE(filled.slotOverlaps(plan).empty());
-  const std::vector<ConfigProblem> problems =
-      checkValues(filled, description, layouts.getVersionFromName(description.cfgversion), plans);
+  const cfg_version layout = layouts.getVersionFromName(description.cfgversion);
+  const std::vector<ConfigProblem> problems = checkValues(filled, description, layout, plans);
   EXPECT_TRUE(problems.empty()) << problems.front().setting;
+  // The unit gets the filters as planned: encoded and decoded again, they are the same.
+  OrvDeviceDsp encoder = filled;
+  OrvDeviceDsp decoded = description;
+  decoded.fromBufferToDevice(encoder.fromDeviceToBuffer(layout, plan), layout, plan);
+  for (std::size_t i = 0; i < filled.slots.size(); ++i) {
+    const Slot& a = filled.slots[i];
+    const Slot& b = decoded.slots[i];
+    EXPECT_EQ(a.enable, b.enable) << "slot " << i;
+    if (!a.enable) continue;
+    EXPECT_EQ(std::tie(a.inNum, a.inIndex, a.outIndex, a.bandIndex), std::tie(b.inNum, b.inIndex, b.outIndex, b.bandIndex))
+        << "slot " << i;
+  }
 }
 
 TEST(FilterPlanner, RandomWishesKeepEveryRule) {
