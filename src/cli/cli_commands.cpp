@@ -1,6 +1,7 @@
 #include "cli_commands.h"
 
 #include "channel_wishes.h"
+#include "models/band_map.h"
 #include "models/filter_planner.h"
 
 #include <nlohmann/json.hpp>
@@ -418,21 +419,14 @@ void runFill(const CliOptions& options, std::ostream& out, std::ostream& note) {
   const std::vector<WantedChannels> wishes = parseChannelWishes(options.wishes, *device, plan);
   const FilterPlan planned = planFilters(*device, plan, wishes, options.allowGaps);
   const std::vector<LookUpTableElement> table = plan.buildLookUpTable();
-  const auto channels = [&table](std::int64_t first, std::int64_t band) {
-    const auto name = [&table](std::int64_t index) {
-      return index >= 0 && index < static_cast<std::int64_t>(table.size()) ? table[static_cast<std::size_t>(index)].name
-                                                                          : std::string("?");
-    };
-    return band == 0 ? name(first) : name(first) + "-" + name(first + band);
-  };
   for (std::size_t i = 0; i < planned.filters.size(); ++i) {
     const PlannedFilter& filter = planned.filters[i];
     std::string input = "?";
     for (const Input& candidate : device->inputs) {
       if (candidate.id == filter.input) input = candidate.name;
     }
-    out << i + 1 << ' ' << input << ' ' << channels(filter.inIndex, filter.band) << " -> "
-        << channels(filter.outIndex, filter.band) << '\n';
+    out << i + 1 << ' ' << input << ' ' << channelsText(table, filter.inIndex, filter.band) << " -> "
+        << channelsText(table, filter.outIndex, filter.band) << '\n';
   }
   if (!planned.complete()) {
     std::string reasons;

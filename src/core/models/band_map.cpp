@@ -24,18 +24,6 @@ MhzSpan channelSpan(const Plan& plan, std::int64_t index) {
   return {centre - step / 2, centre + step / 2};
 }
 
-std::string channelsText(const std::vector<LookUpTableElement>& table, std::int64_t first, std::int64_t width) {
-  const auto name = [&](std::int64_t index) -> std::string {
-    if (index >= 0 && index < static_cast<std::int64_t>(table.size())) return table[static_cast<std::size_t>(index)].name;
-    return "?";
-  };
-  if (width <= 0) return name(first);
-  std::string text = name(first);
-  text += '-';
-  text += name(first + width);
-  return text;
-}
-
 // Groups of filters joined by any overlapping pair.
 std::vector<std::vector<std::int64_t>> groupsOf(const std::vector<OrvDeviceDsp::SlotOverlap>& pairs) {
   std::map<std::int64_t, std::int64_t> parent;
@@ -64,6 +52,18 @@ std::string mhzText(double value) {
 }
 
 }  // namespace
+
+std::string channelsText(const std::vector<LookUpTableElement>& table, std::int64_t first, std::int64_t width) {
+  const auto name = [&](std::int64_t index) -> std::string {
+    if (index >= 0 && index < static_cast<std::int64_t>(table.size())) return table[static_cast<std::size_t>(index)].name;
+    return "?";
+  };
+  if (width <= 0) return name(first);
+  std::string text = name(first);
+  text += '-';
+  text += name(first + width);
+  return text;
+}
 
 // A channel past the plan's ends lies where the band's spacing puts it.
 MhzSpan channelsSpan(const Plan& plan, std::int64_t first, std::int64_t width, double shift) {

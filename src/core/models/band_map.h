@@ -12,6 +12,7 @@
 
 class OrvDeviceDsp;
 class Plan;
+struct LookUpTableElement;
 struct Slot;
 
 struct MhzSpan {
@@ -22,6 +23,10 @@ struct MhzSpan {
 
 // "622-646 MHz"; fractions of a MHz to two places ("174.5-181.75 MHz").
 std::string spanText(const MhzSpan& span);
+
+// "E40" or "E40-E42": channels first … first + width by their names in the
+// plan's lookup table ("?" outside it).
+std::string channelsText(const std::vector<LookUpTableElement>& table, std::int64_t first, std::int64_t width);
 
 // The edges of channels first … first + width of a plan in MHz (the DAB
 // entry is the DAB band), moved by `shift` MHz.

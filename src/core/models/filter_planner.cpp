@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "i18n/strings.h"
+#include "models/band_map.h"
 #include "models/orv_device_dsp.h"
 #include "utils/channel_plans.h"
 
@@ -56,9 +57,7 @@ class Planner {
     if (index < 0 || index >= static_cast<std::int64_t>(table_.size())) return "#" + std::to_string(index);
     return table_[static_cast<std::size_t>(index)].name;
   }
-  std::string spanName(const Piece& piece) const {
-    return piece.band == 0 ? name(piece.first) : name(piece.first) + "-" + name(piece.last());
-  }
+  std::string spanName(const Piece& piece) const { return channelsText(table_, piece.first, piece.band); }
   void refuse(const std::string& text) { unplaced_.push_back(text); }
 
   // The wanted channels the input's band holds, in runs no wider than the widest band.

@@ -76,7 +76,7 @@ void showToggleSymbol(QLabel* symbol, bool on, const QColor& colour) {
   symbol->setProperty("colour", colour);
   MaterialIcons::setLabelIcon(symbol, on ? "toggle_on" : "toggle_off", on ? colour : Colours::grey500, 36);
   symbol->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  symbol->setAccessibleDescription(QString::fromStdString(onOffText(on)));
+  symbol->setAccessibleDescription(DspUi::onOff(on));
 }
 
 // Rows of the same kinds and names show in the same widgets.

@@ -19,6 +19,7 @@
 
 #include "app_theme.h"
 #include "global_var.h"
+#include "i18n/strings.h"
 #include "navigator.h"
 #include "widgets/page_scaffold.h"
 
@@ -30,6 +31,8 @@ class QPushButton;
 namespace DspUi {
 
 QString qs(const std::string& text);
+// A switch's state in the current language (ON/OFF).
+inline QString onOff(bool on) { return qs(onOffText(on)); }
 // Shortest decimal form that reads back to the same value, with at least one
 // digit after the point: 474 -> "474.0", 177.5 -> "177.5".
 QString formatMHz(double value);

@@ -18,6 +18,7 @@
 #undef slots
 
 using DspUi::qs;
+using DspUi::onOff;
 
 namespace {
 constexpr char kTag[] = "ExtrasDspWidget";
@@ -46,7 +47,6 @@ QString remoteText(const Extras::RemoteDC& remote) {
   }
 }
 
-QString onOff(bool on) { return qs(onOffText(on)); }
 
 std::optional<std::int64_t> firstDabIndex(const OrvDeviceDsp& device) {
   if (!device.plans || device.plans->plans.empty()) return std::nullopt;

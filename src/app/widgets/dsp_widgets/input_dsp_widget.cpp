@@ -17,6 +17,7 @@
 #include "widgets/material_icons.h"
 
 using DspUi::qs;
+using DspUi::onOff;
 
 namespace {
 constexpr char kTag[] = "InputDspWidget";
@@ -46,7 +47,6 @@ std::string lteText(const OrvDeviceDsp& device, std::int64_t index) {
   return availables[static_cast<std::size_t>(index)];
 }
 
-QString onOff(bool on) { return qs(onOffText(on)); }
 }  // namespace
 
 // ---------------------------------------------------------------- panel
