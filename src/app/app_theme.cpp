@@ -129,6 +129,8 @@ QPushButton[dialogButton="true"] { color: %BLUE%; border: none; padding: 8px; }
 QLabel#snackBar { background: %GREY850%; color: white; padding: 14px 16px; font-size: 14px; }
 QLabel#yesNoTitle { font-size: 20px; font-weight: bold; }
 QLabel#wrongDeviceText { font-size: 22px; }
+QLineEdit[invalid="true"] { border: 2px solid %RED%; }
+QLabel#fillStatus[problem="true"] { color: %RED%; }
 
 /* Service and factory screens. */
 QLabel[valueHeader="true"] { background: %SKYBLUE%; color: white; }

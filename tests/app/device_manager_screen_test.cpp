@@ -16,6 +16,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QLabel>
 #include <QToolButton>
@@ -45,7 +46,10 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
 #include "utils/route_generator.h"
+#include "models/band_map.h"
+#include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/dsp_ui.h"
+#include "widgets/dsp_widgets/fill_filters_dialog.h"
 #include "widgets/expandable_fab.h"
 #include "password_entry.h"
 #include "process_output.h"
@@ -331,6 +335,67 @@ class DeviceManagerScreenTest : public QObject {
     QTRY_COMPARE(filterTitle(), readTitle);
     QCOMPARE(list->elementWidgets(), panels);
     QCOMPARE(screen->settingsList(), list);
+  }
+
+  // FILL: the proposal follows the typing; APPLY is offered only when every
+  // channel is placed, asks before replacing filters that are on, and shows
+  // the proposal as an edit of the shown configuration.
+  void fillProposesFiltersAndApplyReplacesTheShownOnes() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    QTRY_VERIFY(screen->settingsList() != nullptr);
+    OrvDeviceDsp& model = *screen->model();
+    const OrvDeviceDsp shown = model;
+    const auto on = std::count_if(model.slots.begin(), model.slots.end(), [](const Slot& slot) { return slot.enable; });
+    QVERIFY(on > 0);  // the defaults have filters on: APPLY asks first
+    const Plan plan = plans_.getPlan(model.extras.plans.value);
+    const auto table = plan.buildLookUpTable();
+
+    QCOMPARE(screen->bottomButton("FILL")->toolTip(), "FILL (" + QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText) + ")");
+    QApplication::setActiveWindow(navigator_.get());
+    QVERIFY(QTest::qWaitForWindowActive(navigator_.get()));
+    QTest::keyClick(screen, Qt::Key_F, Qt::ControlModifier);
+    FillFiltersDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = shownChild<FillFiltersDialog>(screen, "fillDialog")) != nullptr);
+    QVERIFY(dialog->findChildren<QLabel*>().size() > 0);
+    bool saysRange = false;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) saysRange |= label->text().startsWith("UHF: E21–");
+    QVERIFY(saysRange);
+    QVERIFY(!dialog->applyButton()->isEnabled());
+
+    QLineEdit* uhf = dialog->channelsField("uhf");
+    QVERIFY(uhf != nullptr);
+    QTest::keyClicks(uhf, "21, 24 - 26, 99");
+    QVERIFY(dialog->status()->text().contains("'99' on UHF is no channel or range of the plan"));
+    QVERIFY(!dialog->applyButton()->isEnabled());
+    QCOMPARE(uhf->property("invalid").toBool(), true);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(uhf, Qt::Key_Backspace);
+    QVERIFY(dialog->applyButton()->isEnabled());
+    QCOMPARE(dialog->status()->text(), QString("2 filters of %1: every channel placed").arg(model.slots.size()));
+    QCOMPARE(dialog->preview()->map().filters.size(), 2u);
+    QCOMPARE(QString::fromStdString(dialog->preview()->map().filters[1].outChannels), "E24-E26");
+
+    // NO keeps both the dialog and the shown filters.
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    QTRY_VERIFY(shownChild<QDialog>(screen, "yesNoDialog") != nullptr);
+    QCOMPARE(labelText(shownChild<QDialog>(screen, "yesNoDialog"), "yesNoText"), QString("This replaces the %1 filters switched on. Go on?").arg(on));
+    QTest::mouseClick(shownChild<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoNo"), Qt::LeftButton);
+    QTRY_VERIFY(shownChild<QDialog>(screen, "yesNoDialog") == nullptr);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(model.sameSettings(shown));
+    QVERIFY(!screen->holdsUnsavedWork());
+
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    QTRY_VERIFY(shownChild<QDialog>(screen, "yesNoDialog") != nullptr);
+    QTest::mouseClick(shownChild<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"), Qt::LeftButton);
+    QTRY_VERIFY(shownChild<FillFiltersDialog>(screen, "fillDialog") == nullptr);
+    QTRY_COMPARE(toastText(), "2 filters filled: check them, then WRITE.");
+    std::vector<std::string> filled;
+    for (const Slot& slot : model.slots) {
+      if (slot.enable) filled.push_back(channelsText(table, slot.inIndex, slot.bandIndex) + ">" + channelsText(table, slot.outIndex, slot.bandIndex));
+    }
+    QCOMPARE(filled, (std::vector<std::string>{"E21>E21", "E24-E26>E24-E26"}));
+    QVERIFY(screen->holdsUnsavedWork());
+    QCOMPARE(screen->settingsList()->bandMap()->map().filters.size(), 2u);
   }
 
   void lockedNfcDeviceAcceptsTheGlobalPasswordOnly() {

@@ -172,7 +172,7 @@ TEST(Rules, InputLookups) {
   OrvDeviceDsp model = device("versione5");
   model.inputs[1].support = false;
   std::vector<std::string> names;
-  for (Input* input : model.getAvailableInputs()) names.push_back(input->name);
+  for (const Input* input : model.getAvailableInputs()) names.push_back(input->name);
   EXPECT_EQ(names, (std::vector<std::string>{"VHF/UHF", "AUX"}));  // FM and DAB are BAND inputs
 
   LogCapture log;

@@ -16,6 +16,7 @@
 
 #include "codec_fixtures.h"
 #include "i18n/strings.h"
+#include "models/channel_list.h"
 #include "models/configuration_check.h"
 #include "utils/channel_plans.h"
 
@@ -83,6 +84,43 @@ TEST(FilterPlanner, WishesGiveTheFewestFiltersByTheEditorsRules) {
     EXPECT_EQ(plan.filters, c.filters);
     EXPECT_EQ(plan.unplaced, c.unplaced);
   }
+}
+
+// Channels as typed in FILL and on the command line.
+TEST(FilterPlanner, TypedChannelListsAreReadAsThePlanNamesThem) {
+  const std::vector<LookUpTableElement> table = shippedPlans().plans.at(0).buildLookUpTable();
+  const struct {
+    const char* typed;
+    std::vector<std::int64_t> channels;
+    const char* wrong;
+  } cases[] = {
+      {"21, 24-26", {E(21), E(24), E(25), E(26)}, ""},
+      {"e5 E08;DAB  21", {E(5), E(8), kDab, E(21)}, ""},
+      {"44 - 46, 33", {E(44), E(45), E(46), E(33)}, ""},
+      {"44\xE2\x80\x93" "46", {E(44), E(45), E(46)}, ""},  // an en dash, as pasted from a list
+      {" 21,, ", {E(21)}, ""},
+      {"", {}, ""},
+      {"21, 99", {E(21)}, "99"},
+      {"26-24", {}, "26-24"},
+      {"24-", {}, "24-"},
+      {"X21", {}, "X21"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const ChannelList list = parseChannelList(c.typed, table);
+    EXPECT_EQ(list.wrong, c.wrong);
+    if (list.ok()) EXPECT_EQ(list.channels, c.channels);
+  }
+}
+
+TEST(FilterPlanner, EachInputSaysWhatItAccepts) {
+  LocaleSettings::setLocale(AppLocale::en);
+  const Plan plan = shippedPlans().plans.at(0);
+  OrvDeviceDsp device = shippedModelWithoutFilters(210);
+  EXPECT_EQ(acceptedChannelsText(device, plan, device.inputs[kUhf]), "UHF: E21–E69");
+  device.inputs[kUhf].lte.value = 1;
+  EXPECT_EQ(acceptedChannelsText(device, plan, device.inputs[kUhf]), "UHF: E21–E48 with LTE 5G");
+  EXPECT_EQ(acceptedChannelsText(device, plan, device.inputs[kVhf]), "VHF: E05–DAB");
 }
 
 // What must hold of any plan, complete or not.

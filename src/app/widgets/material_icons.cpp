@@ -53,6 +53,7 @@ constexpr IconCodepoint kCodepoints[] = {
     {"menu", 0xe5d2},
     {"nfc", 0xe1bb},
     {"picture_as_pdf", 0xe415},
+    {"playlist_add", 0xe03b},
     {"settings_input_antenna", 0xe8bf},
     {"straighten", 0xe41c},
     {"tap_and_play", 0xe62b},

@@ -63,26 +63,25 @@ class Planner {
   // The wanted channels the input's band holds, in runs no wider than the widest band.
   std::vector<Piece> piecesOf(const WantedChannels& wish) {
     const Input* input = nullptr;
-    for (const Input& candidate : configuration_.inputs) {
-      if (candidate.id == wish.input && candidate.support && candidate.type != InputType::BAND) input = &candidate;
+    for (const Input* candidate : configuration_.getAvailableInputs()) {
+      if (candidate->id == wish.input) input = candidate;
     }
     if (input == nullptr) {
       refuse(fill(t().fill_no_input, {std::to_string(wish.input)}));
       return {};
     }
-    const auto low = static_cast<std::int64_t>(Slot::getMinChannels(plan_, input->type));
-    const auto high = static_cast<std::int64_t>(Slot::getMaxChannels(plan_, input->type));
+    const AcceptedChannels range = acceptedChannels(configuration_, plan_, *input);
+    const std::int64_t high = static_cast<std::int64_t>(Slot::getMaxChannels(plan_, input->type));
     const std::int64_t limit = configuration_.lteLimitFor(input->id, plan_);
     const std::int64_t dab = plan_.dab.index;
     std::vector<std::int64_t> accepted;
     for (const std::int64_t channel : std::set<std::int64_t>(wish.channels.begin(), wish.channels.end())) {
-      if (channel < low || channel > high || channel >= static_cast<std::int64_t>(table_.size())) {
-        refuse(fill(t().fill_out_of_range, {name(channel), input->name, name(low), name(std::min(high, limit))}));
+      if (channel < range.first || channel > high || channel >= static_cast<std::int64_t>(table_.size())) {
+        refuse(fill(t().fill_out_of_range, {name(channel), input->name, name(range.first), name(range.last)}));
       } else if (channel == dab && !configuration_.supportDAB) {
         refuse(fill(t().fill_no_dab, {name(channel), input->name}));
-      } else if (channel > limit) {
-        const std::string setting = limit == plan_.lte.index5G ? "5G" : "4G";
-        refuse(fill(t().fill_above_lte, {name(channel), input->name, setting, name(limit)}));
+      } else if (channel > range.last) {
+        refuse(fill(t().fill_above_lte, {name(channel), input->name, range.lte, name(range.last)}));
       } else {
         accepted.push_back(channel);
       }
@@ -250,6 +249,27 @@ class Planner {
 };
 
 }  // namespace
+
+AcceptedChannels acceptedChannels(const OrvDeviceDsp& configuration, const Plan& plan, const Input& input) {
+  AcceptedChannels range;
+  range.first = static_cast<std::int64_t>(Slot::getMinChannels(plan, input.type));
+  range.last = static_cast<std::int64_t>(Slot::getMaxChannels(plan, input.type));
+  const std::int64_t limit = configuration.lteLimitFor(input.id, plan);
+  if (limit < range.last) {
+    range.last = limit;
+    range.lte = limit == plan.lte.index5G ? "5G" : "4G";
+  }
+  return range;
+}
+
+std::string acceptedChannelsText(const OrvDeviceDsp& configuration, const Plan& plan, const Input& input) {
+  const AcceptedChannels range = acceptedChannels(configuration, plan, input);
+  const std::vector<LookUpTableElement> table = plan.buildLookUpTable();
+  const std::string first = channelsText(table, range.first, 0);
+  const std::string last = channelsText(table, range.last, 0);
+  if (range.lte.empty()) return fill(t().fill_accepts, {input.name, first, last});
+  return fill(t().fill_accepts_lte, {input.name, first, last, range.lte});
+}
 
 FilterPlan planFilters(const OrvDeviceDsp& configuration, const Plan& plan, const std::vector<WantedChannels>& wanted,
                        bool allowGaps) {

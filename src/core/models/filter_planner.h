@@ -19,6 +19,7 @@
 
 class OrvDeviceDsp;
 class Plan;
+struct Input;
 
 // The channels wanted from one input (by its id), as lookup indexes of the plan.
 struct WantedChannels {
@@ -39,6 +40,17 @@ struct FilterPlan {
   std::vector<std::string> unplaced;   // what could not be placed, and why, in the current language
   bool complete() const { return unplaced.empty(); }
 };
+
+// The channels an input takes: its band in the plan, up to its LTE limit.
+struct AcceptedChannels {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::string lte;  // "4G" or "5G" when the LTE filter lowers the top; empty otherwise
+};
+AcceptedChannels acceptedChannels(const OrvDeviceDsp& configuration, const Plan& plan, const Input& input);
+
+// "UHF: E21–E48 with LTE 5G", in the current language.
+std::string acceptedChannelsText(const OrvDeviceDsp& configuration, const Plan& plan, const Input& input);
 
 FilterPlan planFilters(const OrvDeviceDsp& configuration, const Plan& plan, const std::vector<WantedChannels>& wanted,
                        bool allowGaps = false);

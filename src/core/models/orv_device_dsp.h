@@ -122,7 +122,7 @@ class OrvDeviceDsp : public OrvDevice {
   void assignFreeSlot(const Input& input, OrvDeviceType deviceType);
   std::int64_t getNextCH(const Input& input, OrvDeviceType deviceType) const;
   // Supported inputs that are not BAND inputs (pointers into `inputs`).
-  std::vector<Input*> getAvailableInputs();
+  std::vector<const Input*> getAvailableInputs() const;
   std::int64_t getInputIdFromName(std::string_view name) const;
   std::int64_t getBwManIndex() const;
 

@@ -214,9 +214,9 @@ std::int64_t OrvDeviceDsp::getNextCH(const Input& input, OrvDeviceType deviceTyp
   return std::min(next, limit);
 }
 
-std::vector<Input*> OrvDeviceDsp::getAvailableInputs() {
-  std::vector<Input*> available;
-  for (Input& input : inputs) {
+std::vector<const Input*> OrvDeviceDsp::getAvailableInputs() const {
+  std::vector<const Input*> available;
+  for (const Input& input : inputs) {
     if (input.support && input.type != InputType::BAND) available.push_back(&input);
   }
   return available;

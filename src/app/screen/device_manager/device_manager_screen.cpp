@@ -26,6 +26,7 @@
 #include "utils/masked_bytes.h"
 #include "utils/overloaded.h"
 #include "utils/usb_utils.h"
+#include "widgets/dsp_widgets/fill_filters_dialog.h"
 #include "widgets/expandable_fab.h"
 #include "widgets/link_progress_bar.h"
 #include "widgets/material_icons.h"
@@ -174,6 +175,7 @@ void DeviceManagerScreenV2::buildBottomBar() {
   if (values.showPdfButton) add("PDF", "picture_as_pdf", "bottomPdf", [this] { pdf(); });
   add(q(t().report), "assignment", "bottomReport", [this] { report(); }, QKeySequence::Print);
   if (entry_.type != OrvDeviceType::DSPBRDG) add(q(t().passcode), "lock", "bottomPsw", [this] { lock(); });
+  add(q(t().fill_button), "playlist_add", "bottomFill", [this] { fillFilters(); }, QKeySequence(Qt::CTRL | Qt::Key_F));
   add("RESET", "cancel_presentation", "bottomReset", [this] { reset(); });
   if (!values.useNfcActionButton) {
     add(q(t().read), usb ? "book" : "tap_and_play", "bottomRead", [this] { read(); }, QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -413,6 +415,29 @@ void DeviceManagerScreenV2::reset() {
     if (!yes || !model_) return;
     deviceManagerBloc_.add(LoadDevice{model_->deviceId, {}, blocArgs()});
   });
+}
+
+void DeviceManagerScreenV2::fillFilters() {
+  if (!model_ || !channelPlans_ || channelPlans_->plans.empty()) return;
+  auto* dialog = new FillFiltersDialog(*model_, channelPlans_->getPlan(model_->extras.plans.value), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::finished, this, [this] { Navigator::takeKeys(this); });
+  connect(dialog, &FillFiltersDialog::applyRequested, this, [this, dialog] {
+    const auto apply = [this, dialog = QPointer<FillFiltersDialog>(dialog)] {
+      if (!dialog || !model_) return;
+      *model_ = dialog->proposal();
+      if (settings_ != nullptr) settings_->build();
+      toast(q(fill(t().fill_applied, {std::to_string(dialog->filters().filters.size())})), true);
+      dialog->accept();
+    };
+    const auto enabled = std::count_if(model_->slots.begin(), model_->slots.end(), [](const Slot& slot) { return slot.enable; });
+    if (enabled == 0) return apply();
+    _showYesNoAlert(q(t().fill_title), q(fill(t().fill_replace, {std::to_string(enabled)})), q(t().yes), q(t().no),
+                    "playlist_add", [apply](bool yes) {
+                      if (yes) apply();
+                    });
+  });
+  dialog->open();
 }
 
 void DeviceManagerScreenV2::save() {

@@ -92,6 +92,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void write();
   void lock();
   void reset();
+  // The filters from a list of wanted channels (FillFiltersDialog).
+  void fillFilters();
   void save();
   void load();
   void pdf();

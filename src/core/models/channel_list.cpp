@@ -1,0 +1,86 @@
+#include "models/channel_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <utility>
+
+#include "utils/channel_plans.h"
+
+namespace {
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+// A channel's name split into its letters and its number ("E05" → "E", 5).
+std::pair<std::string, long> lettersAndNumber(const std::string& name) {
+  const auto digits = name.find_first_of("0123456789");
+  if (digits == std::string::npos) return {name, -1};
+  const std::string number = name.substr(digits);
+  const bool whole = std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); });
+  return {name.substr(0, digits), whole && number.size() < 6 ? std::stol(number) : -1};
+}
+
+// The lookup index of a channel by its name (case and leading zeros
+// ignored) or its number.
+std::optional<std::int64_t> channelIndex(const std::string& text, const std::vector<LookUpTableElement>& table) {
+  const std::string wanted = upper(text);
+  if (wanted.empty()) return std::nullopt;
+  const auto [letters, number] = lettersAndNumber(wanted);
+  for (const LookUpTableElement& element : table) {
+    const std::string name = upper(element.name);
+    if (name == wanted) return element.index;
+    const auto [nameLetters, nameNumber] = lettersAndNumber(name);
+    if (number >= 0 && number == nameNumber && (letters.empty() || letters == nameLetters)) return element.index;
+  }
+  return std::nullopt;
+}
+
+// The items of the list: a dash (an en dash too) binds its neighbours, so
+// "24 - 26" stays one range.
+std::vector<std::string> itemsOf(std::string text) {
+  for (std::size_t at = text.find("\xE2\x80\x93"); at != std::string::npos; at = text.find("\xE2\x80\x93", at)) {
+    text.replace(at, 3, "-");
+  }
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  std::string bound;
+  for (const char c : text) {
+    if (c == '-') {
+      while (!bound.empty() && blank(bound.back())) bound.pop_back();
+    } else if (blank(c) && !bound.empty() && bound.back() == '-') {
+      continue;
+    }
+    bound += c;
+  }
+  std::vector<std::string> items;
+  std::string item;
+  for (const char c : bound + ' ') {
+    if (c == ',' || c == ';' || blank(c)) {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+    } else {
+      item += c;
+    }
+  }
+  return items;
+}
+
+}  // namespace
+
+ChannelList parseChannelList(const std::string& text, const std::vector<LookUpTableElement>& table) {
+  ChannelList list;
+  for (const std::string& item : itemsOf(text)) {
+    // A range a-b; a lone channel otherwise.
+    const auto dash = item.find('-', 1);
+    const std::optional<std::int64_t> first = channelIndex(item.substr(0, dash), table);
+    const std::optional<std::int64_t> last = dash == std::string::npos ? first : channelIndex(item.substr(dash + 1), table);
+    if (!first || !last || *last < *first) {
+      list.wrong = item;
+      return list;
+    }
+    for (std::int64_t channel = *first; channel <= *last; ++channel) list.channels.push_back(channel);
+  }
+  return list;
+}
