@@ -5,7 +5,8 @@
 // answering (READ at transfer K of its 22, WRITE at its final acknowledgement);
 // then the screen of the NFC model 101 with its tag on the reader (a scripted
 // tag that answers a write only after being read four more times): READ,
-// WRITE, and a READ whose tag stalls and is CANCELed after 2 s.
+// WRITE, and a READ whose tag stalls and is CANCELed after 2 s; and a site's
+// channel list typed into FILL.
 // Prints, per operation, the median and worst longest gap (aim: 17 ms, one
 // frame at 60 Hz, at the median; 33 ms at worst) and how long it took, and
 // how long opening the screen held the window.
@@ -49,6 +50,7 @@ std::vector<std::uint8_t> unitImage() {
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +71,7 @@ std::vector<std::uint8_t> unitImage() {
 #include "global_var.h"
 #include "navigator.h"
 #include "platform/qt_file_dialogs.h"
+#include "widgets/dsp_widgets/fill_filters_dialog.h"
 #include "widgets/nfc_widgets/wait_alert.h"
 #include "screen/device_manager/device_manager_screen.h"
 #include "scripted_nfc_peer.h"
@@ -284,7 +287,18 @@ int main(int argc, char** argv) {
   const auto click = [screen](const char* label) { return [screen, label] { screen->bottomButton(label)->click(); }; };
   const auto noFault = [&amplifier] { amplifier.clearFaults(); };
   const QString stopped("DSP 5E USB stopped answering.");
-  enum { read, write, reset, load, readStalled, writeStalled };
+  // FILL: a site's list typed a key every 30 ms, the proposal following each key.
+  const auto typeInFill = [&] {
+    auto* dialog = screen->findChild<FillFiltersDialog*>("fillDialog");
+    QLineEdit* uhf = dialog != nullptr ? dialog->channelsField("UHF") : nullptr;
+    if (uhf == nullptr) return;
+    for (const QChar key : QString("21, 24-26, 33, 41, 44-46, 52, 60-63")) {
+      QTest::keyClick(uhf, key.toLatin1());
+      spin(30);
+    }
+    dialog->reject();
+  };
+  enum { read, write, reset, load, readStalled, writeStalled, fillTyping };
   std::vector<Operation> operations{
       {"READ", noFault, click("READ"), true, "OP FINISHED", {}},
       {"WRITE (and verify)", noFault, click("WRITE"), true, "Written and verified", {}},
@@ -302,9 +316,10 @@ int main(int argc, char** argv) {
          amplifier.failAt(kWriteFinalAck, EmulatedAmplifier::Fault::noAnswer);
        },
        click("WRITE"), true, "DSP 5E USB did not confirm the write:", {}},
+      {"FILL, typing 35 keys", [&] { click("FILL")(); }, typeInFill, false, {}, {}},
   };
   // Each step changes what the list shows: defaults, the unit's, the file's, the unit's again.
-  const int cycle[] = {reset, read, write, readStalled, writeStalled, reset, load};
+  const int cycle[] = {reset, read, write, readStalled, writeStalled, reset, load, fillTyping};
   for (int i = 0; i < runs; ++i) {
     for (int index : cycle) {
       Operation& operation = operations[static_cast<std::size_t>(index)];

@@ -1,11 +1,12 @@
 // Takes the screenshots the README shows and a reviewer looks at: the device
-// manager with its band map and a filter's editor with its strip, at a given
+// manager with its band map, its FILL dialog and a filter's editor with its strip, at a given
 // window size and language, from the model's default configuration.
 //
 //   orvusb-screenshots OUT_DIR WIDTHxHEIGHT LANGUAGE(en|fr|it) [MODEL_ID]
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 #include <cstdio>
 
@@ -20,6 +21,7 @@
 #include "utils/nfc_helper.h"
 #include "utils/route_generator.h"
 #include "widgets/dsp_widgets/band_map_widget.h"
+#include "widgets/dsp_widgets/fill_filters_dialog.h"
 
 namespace {
 
@@ -61,6 +63,17 @@ int main(int argc, char** argv) {
   auto* screen = qobject_cast<DeviceManagerScreen*>(app.navigator()->pushNamed(Routes::deviceManager, arguments));
   if (screen == nullptr || screen->screen()->settingsList() == nullptr) return 1;
   ok = save(&app, prefix + "device-manager.png") && ok;
+
+  // FILL with a site's channel list, one channel too high for the LTE setting.
+  screen->screen()->fillFilters();
+  if (auto* fill = screen->screen()->findChild<FillFiltersDialog*>("fillDialog")) {
+    if (QLineEdit* uhf = fill->channelsField("UHF")) uhf->setText("21, 24, 25, 26, 33, 41, 44-46");
+    if (QLineEdit* vhf = fill->channelsField("VHF")) vhf->setText("E5, E8");
+    if (QLineEdit* aux = fill->channelsField("AUX")) aux->setText("40, 70");
+    QTest::qWait(100);
+    ok = save(fill, prefix + "fill.png") && ok;
+    fill->reject();
+  }
 
   // The editor of the first filter on the map, with its strip.
   BandMapWidget* map = screen->screen()->settingsList()->bandMap();
