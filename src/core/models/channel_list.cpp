@@ -40,13 +40,16 @@ std::optional<std::int64_t> channelIndex(const std::string& text, const std::vec
 
 // The items of the list: a dash (an en dash too) binds its neighbours, so
 // "24 - 26" stays one range.
-std::vector<std::string> itemsOf(std::string text) {
-  for (std::size_t at = text.find("\xE2\x80\x93"); at != std::string::npos; at = text.find("\xE2\x80\x93", at)) {
-    text.replace(at, 3, "-");
-  }
+std::vector<std::string> itemsOf(const std::string& text) {
+  static const std::string enDash = "\xE2\x80\x93";
   const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   std::string bound;
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (text.compare(i, enDash.size(), enDash) == 0) {
+      c = '-';
+      i += enDash.size() - 1;
+    }
     if (c == '-') {
       while (!bound.empty() && blank(bound.back())) bound.pop_back();
     } else if (blank(c) && !bound.empty() && bound.back() == '-') {
