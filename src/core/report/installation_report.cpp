@@ -6,6 +6,7 @@
 
 #include "i18n/strings.h"
 #include "models/orv_device_dsp.h"
+#include "models/settings_text.h"
 #include "utils/channel_plans.h"
 
 namespace {
@@ -17,24 +18,6 @@ std::string join(std::initializer_list<std::string_view> parts) {
   return joined;
 }
 
-template <class List>
-std::string entry(const List& list, std::int64_t index) {
-  if (index < 0 || index >= static_cast<std::int64_t>(list.size())) return "?";
-  return list[static_cast<std::size_t>(index)];
-}
-
-std::string onOff(bool on) { return onOffText(on); }
-
-// A value text that may refuse a value outside its description; "?" then, as on screen.
-template <class Setting>
-std::string visual(const Setting& setting) {
-  try {
-    return setting.GetVisualValue();
-  } catch (const std::exception&) {
-    return "?";
-  }
-}
-
 std::string dateTimeText(const std::tm& when) {
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", when.tm_year + 1900, when.tm_mon + 1, when.tm_mday,
@@ -42,29 +25,19 @@ std::string dateTimeText(const std::tm& when) {
   return text;
 }
 
-std::string inputAttenuationLabel(InputAttenuationType type) {
-  if (type == InputAttenuationType::ATTEN) return "ATTEN";
-  if (type == InputAttenuationType::LEVEL) return "LEVEL";
-  return "AMPLI";
-}
-
 // One input on one line: "DC: ON, ATTEN: -10dB, DAB: OFF, THRES: 60dBuV, LTE: 5G".
 std::string inputLine(const OrvDeviceDsp& configuration, const Input& in) {
-  std::vector<std::string> parts;
-  if (in.dc.support && in.dc.userChange) parts.push_back(join({"DC: ", onOff(in.dc.value)}));
-  if (in.att.support && in.att.userChange) {
-    parts.push_back(in.att.type == InputAttenuationType::ONOFF
-                        ? join({inputAttenuationLabel(in.att.type), ": ", onOff(in.att.value != in.att.max)})
-                        : join({inputAttenuationLabel(in.att.type), ": ", visual(in.att)}));
-  }
-  if (in.switchdab) parts.push_back(join({"DAB: ", onOff(in.switchdab->value)}));
-  if (in.thres.support && in.thres.userChange) parts.push_back(join({t().thres, ": ", in.thres.GetVisualValue()}));
-  if (in.lte.support && in.lte.userChange) {
-    parts.push_back(join({"LTE: ", entry(configuration.extras.lte.availables, in.lte.value)}));
-  }
   std::string line;
-  for (const std::string& part : parts) line += (line.empty() ? "" : ", ") + part;
+  for (const SettingText& setting : inputSettingsText(configuration, in)) {
+    line += join({line.empty() ? "" : ", ", setting.label, ": ", setting.value});
+  }
   return line.empty() ? "-" : line;
+}
+
+std::vector<ReportField> fieldsOf(const std::vector<SettingText>& settings) {
+  std::vector<ReportField> fields;
+  for (const SettingText& setting : settings) fields.push_back({setting.label, setting.value});
+  return fields;
 }
 
 ReportSection unitSection(const OrvDeviceDsp& configuration, const std::tm& when) {
@@ -101,43 +74,11 @@ ReportSection inputsSection(const OrvDeviceDsp& configuration) {
 }
 
 ReportSection outputSection(const OrvDeviceDsp& configuration) {
-  ReportSection section{t().output, {}};
-  for (const Output& out : configuration.outputs) {
-    if (out.att.support && out.att.userChange) {
-      // The list's heading, "ATTEN: ", without its colon.
-      std::string header = out.att.GetHeader();
-      while (!header.empty() && (header.back() == ' ' || header.back() == ':')) header.pop_back();
-      section.fields.push_back({header, out.att.type == OutputAttenuationType::ONOFF ? onOff(out.att.value != out.att.max)
-                                                                                      : visual(out.att)});
-    }
-    if (out.slope.support && out.slope.userChange) section.fields.push_back({t().slope, out.slope.GetVisualValue()});
-    if (out.attvhf.support && out.attvhf.userChange) {
-      section.fields.push_back({t().vhfatt, join({"-", std::to_string(out.attvhf.value), "dB"})});
-    }
-  }
-  return section;
+  return {t().output, fieldsOf(outputSettingsText(configuration))};
 }
 
 ReportSection extrasSection(const OrvDeviceDsp& configuration) {
-  const Extras& ex = configuration.extras;
-  ReportSection section{t().extras, {}};
-  if (ex.plans.support && ex.plans.userChange) section.fields.push_back({t().plan, entry(ex.plans.availables, ex.plans.value)});
-  if (ex.remoteDC.support && ex.remoteDC.userChange) section.fields.push_back({t().remotesupp, visual(ex.remoteDC)});
-  if (ex.lte.support && ex.lte.userChange) {
-    const std::int64_t from = ex.lte.takefrom;
-    const std::int64_t choice =
-        from >= 0 && from < static_cast<std::int64_t>(configuration.inputs.size())
-            ? configuration.inputs[static_cast<std::size_t>(from)].lte.value
-            : -1;
-    section.fields.push_back({"LTE", entry(ex.lte.availables, choice)});
-  }
-  if (ex.threshold.support && ex.threshold.userChange) {
-    section.fields.push_back({t().thres, join({std::to_string(ex.threshold.value), "dBuV"})});
-  }
-  if (ex.fastagc.support && ex.fastagc.userChange) section.fields.push_back({t().fastagc, onOff(ex.fastagc.value)});
-  if (ex.monitor.support && ex.monitor.userChange) section.fields.push_back({t().monitor, onOff(ex.monitor.value)});
-  if (ex.fir.support && ex.fir.userChange) section.fields.push_back({t().filtershape, entry(ex.fir.availables, ex.fir.value)});
-  return section;
+  return {t().extras, fieldsOf(extrasSettingsText(configuration))};
 }
 
 std::string channelsCell(const std::string& channels, const MhzSpan& span) {
