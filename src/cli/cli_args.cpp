@@ -40,7 +40,7 @@ configuration file, the same bytes the application's SAVE writes
 of the device that no setting of the model means are named in a warning
 and saved as the model's own values.)"}},
       {"write",
-       {CliCommand::write, true, false, true, true, " --model ID FILE [--password-stdin] [--link nfc [--reader NAME]]",
+       {CliCommand::write, true, false, true, true, " --model ID FILE [--password-stdin] [--no-history] [--link nfc [--reader NAME]]",
         "write the configuration FILE to the device",
         R"(Writes the configuration file FILE to the device. FILE is checked first
 (model, size, every value within the model's ranges, every filter inside
@@ -48,7 +48,8 @@ its channel plan). The device is read; when it is locked, its password
 is asked (see Passwords). The device keeps its identity (releases,
 serial number, bar code, passwords). The device is read back after the
 write: a write it does not confirm or does not hold is a failure.
-Overlapping filters are a warning on standard error.)"}},
+Overlapping filters are a warning on standard error. What the device held
+before and after is kept in its history (see history) unless --no-history.)"}},
       {"decode",
        {CliCommand::decode, true, false, true, false, " --model ID FILE", "print a configuration file as JSON",
         R"(Prints the configuration held in FILE as the model's JSON form, decoded
@@ -76,6 +77,21 @@ configuration's plan. --allow-gaps lets two runs one unwanted channel apart
 share a filter when the unit has too few. Prints the filters on standard
 output, one a line ("2 UHF E24-E26 -> E24-E26"); saves only when every
 channel was placed, otherwise says what was not and why, and saves nothing.)"}},
+      {"diff",
+       {CliCommand::diff, true, false, false, false, " --model ID A B", "the settings that differ between two files",
+        R"(Compares two configuration files of the model setting by setting and
+prints each setting that differs, one a line, in the application's words
+("Filter 4 input UHF E39 → UHF E40"). Exits 0 when they hold the same
+settings, 1 when they differ, 2 on a usage error.)"}},
+      {"history",
+       {CliCommand::history, true, false, false, false, " --model ID [--serial N]",
+        "the configurations kept of each unit",
+        R"(Lists the configurations kept of the model's units, newest first, one a
+line: the unit, the time, "as found" (what a write or a password change
+found on the unit) or "as left" (what it left there, verified), and the
+file, which write takes back to the unit. --serial N lists one unit's; 0
+is a unit whose serial was never set. Every write keeps them, in the
+application and here, unless --no-history is given to write.)"}},
       {"plans",
        {CliCommand::plans, false, false, false, false, "", "channel plans and their channel tables",
         "The channel plans, each with its channel table (index, channel, MHz)."}},
@@ -120,6 +136,7 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
   const std::string usage = " (usage: " + commandName +
                             (info.needsModel ? " --model ID" : "") +
                             (info.command == CliCommand::encode ? " JSON" : info.needsInput ? " FILE" : "") +
+                            (info.command == CliCommand::diff ? " A B" : "") +
                             (info.command == CliCommand::fill ? " INPUT=CHANNELS ..." : "") +
                             (info.needsOut ? " --out FILE" : "") + ")";
   if (info.needsModel && !options.model) throw UsageError(commandName + " needs --model ID" + usage);
@@ -134,6 +151,13 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
     throw UsageError(commandName + " takes no --link (only list, read and write talk to a device)");
   }
   if (options.reader && options.link != CliLink::nfc) throw UsageError("--reader goes with --link nfc");
+  if (options.serial && info.command != CliCommand::history) throw UsageError(commandName + " takes no --serial (only history does)");
+  if (options.noHistory && info.command != CliCommand::write) throw UsageError(commandName + " takes no --no-history (only write does)");
+  if (info.command == CliCommand::diff) {
+    if (operands.size() != 2) throw UsageError("diff compares two files, got " + std::to_string(operands.size()) + usage);
+    options.compared = operands;
+    return;
+  }
   const bool fills = info.command == CliCommand::fill;
   if (!fills && (options.from || options.plan || options.allowGaps)) {
     throw UsageError(commandName + " takes no --from, --plan or --allow-gaps (only fill does)");
@@ -213,6 +237,17 @@ void takeOption(const std::vector<std::string>& args, std::size_t& i, ScannedArg
   } else if (isOption(arg, "--plan")) {
     if (options.plan) throw UsageError("--plan given twice");
     options.plan = valueOf(args, i, "--plan");
+  } else if (isOption(arg, "--serial")) {
+    if (options.serial) throw UsageError("--serial given twice");
+    const std::string text = valueOf(args, i, "--serial");
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+      throw UsageError("--serial takes a unit's serial number, a whole number (not '" + text + "')");
+    }
+    options.serial = value;
+  } else if (arg == "--no-history") {
+    options.noHistory = true;
   } else if (arg == "--allow-gaps") {
     options.allowGaps = true;
   } else if (isOption(arg, "--out")) {
@@ -237,7 +272,7 @@ ScannedArgs scanArgs(const std::vector<std::string>& args) {
       scanned.info = findCommand(arg);
       if (scanned.info == nullptr) {
         throw UsageError("unknown command '" + std::string(arg) +
-                         "'; the commands are list, read, write, decode, encode, fill and plans");
+                         "'; the commands are list, read, write, decode, encode, fill, diff, history and plans");
       }
       scanned.commandName = std::string(arg);
     } else if (arg == "--") {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-enum class CliCommand { help, version, list, read, write, decode, encode, fill, plans };
+enum class CliCommand { help, version, list, read, write, decode, encode, fill, plans, diff, history };
 enum class CliLink { usb, nfc };
 
 struct CliOptions {
@@ -30,6 +30,11 @@ struct CliOptions {
   std::optional<std::string> plan;    // --plan NAME
   bool allowGaps = false;             // --allow-gaps
   std::vector<std::string> wishes;    // INPUT=CHANNELS operands
+  // diff
+  std::vector<std::string> compared;  // the two files A B
+  // history and write
+  std::optional<std::int64_t> serial;  // --serial N
+  bool noHistory = false;              // --no-history
 };
 
 class UsageError : public std::runtime_error {

@@ -2,7 +2,9 @@
 
 #include "channel_wishes.h"
 #include "models/band_map.h"
+#include "models/configuration_diff.h"
 #include "models/filter_planner.h"
+#include "history/unit_history.h"
 
 #include <nlohmann/json.hpp>
 #include <termios.h>
@@ -14,6 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -350,6 +354,7 @@ void runWriteCommand(const CliOptions& options, std::ostream& note) {
   }
 
   auto operation = std::make_shared<WriteOperation>(model.unit(), *loaded.device);
+  if (!options.noHistory) operation->keepHistoryIn(std::make_shared<UnitHistory>(UnitHistory::defaultRoot()));
   orFail(operation->prepare(), model, options.link);
   const std::unique_ptr<UnitLink> link = openLink(options, model);
   orFail(runHere(operation, *link, model, options, "nothing was written", runWrite), model, options.link);
@@ -439,6 +444,54 @@ void runFill(const CliOptions& options, std::ostream& out, std::ostream& note) {
        << *options.out << '\n';
 }
 
+void runDiff(const CliOptions& options, std::ostream& out) {
+  const Model model = findFileModel(*options.model);
+  DeviceManagerSession first;
+  DeviceManagerSession second;
+  const DeviceManagerStateLoaded a = loadConfigurationFile(first, model, options.compared[0]);
+  const DeviceManagerStateLoaded b = loadConfigurationFile(second, model, options.compared[1]);
+  const std::vector<SettingChange> changes = compareConfigurations(*a.device, *b.device, *model.plans);
+  for (const SettingChange& change : changes) out << changeText(change) << '\n';
+  if (!changes.empty()) throw CliError(std::to_string(changes.size()) + " settings differ");
+}
+
+void runHistory(const CliOptions& options, std::ostream& out) {
+  const Model model = findFileModel(*options.model);
+  const UnitHistory history(UnitHistory::defaultRoot());
+  const std::string prefix = std::to_string(*options.model);
+  std::vector<std::int64_t> serials;
+  if (options.serial) {
+    serials.push_back(*options.serial);
+  } else {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(history.root(), error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (name == prefix) serials.push_back(0);
+      if (name.rfind(prefix + "-", 0) == 0) {
+        const std::string serial = name.substr(prefix.size() + 1);
+        if (!serial.empty() && serial.find_first_not_of("0123456789") == std::string::npos && serial.size() < 12) {
+          serials.push_back(std::stoll(serial));
+        }
+      }
+    }
+    std::sort(serials.begin(), serials.end());
+  }
+  std::size_t listed = 0;
+  for (const std::int64_t serial : serials) {
+    for (const HistoryEntry& entry : history.entries(*options.model, serial)) {
+      char when[32];
+      std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &entry.when);
+      out << model.entry->name << " #" << serial << "  " << when << "  " << historyKindText(entry.kind) << "  "
+          << entry.path.string() << '\n';
+      ++listed;
+    }
+  }
+  if (listed == 0) {
+    throw CliError("nothing kept of " + model.entry->name + (options.serial ? " #" + std::to_string(*options.serial) : "") +
+                   " in " + history.root().string() + ": a write keeps what the unit held");
+  }
+}
+
 }  // namespace
 
 void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& note) {
@@ -460,5 +513,9 @@ void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& n
       return runEncode(options, note);
     case CliCommand::fill:
       return runFill(options, out, note);
+    case CliCommand::diff:
+      return runDiff(options, out);
+    case CliCommand::history:
+      return runHistory(options, out);
   }
 }

@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "amplifier_environment.h"
+#include "history/unit_history.h"
+#include "utils/masked_bytes.h"
 #include "models/orv_device_dsp.h"
 #include "operations/device_operations.h"
 #include "operations/unit_identity.h"
@@ -235,6 +242,54 @@ TEST_P(DeviceOperations, PasswordThenWriteKeepsTheLock) {
   ASSERT_TRUE(read.readUnit(link).ok());
   EXPECT_EQ(read.finish(7).result, OperationResult::wrongPassword);
   EXPECT_TRUE(read.finish(123).ok());
+}
+
+// A WRITE keeps what the unit held and, once verified, what it left; one
+// that fails keeps only what it found. A kept "as found" written back brings
+// the old configuration back on the unit.
+TEST_P(DeviceOperations, AWriteKeepsTheUnitsHistory) {
+  const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                     ("unit_history_" + std::to_string(::getpid()) + "_" + std::to_string(static_cast<int>(GetParam())));
+  std::filesystem::remove_all(root);
+  const auto history = std::make_shared<UnitHistory>(root);
+  const Memory before = amplifier().memory();
+
+  WriteOperation write(unit, configuration(unit));
+  write.keepHistoryIn(history);
+  ASSERT_TRUE(write.prepare().ok());
+  ASSERT_TRUE(write.readUnit(link).ok());
+  ASSERT_TRUE(write.finish(link, std::nullopt).ok());
+  std::vector<HistoryEntry> kept = history->entries(kAmplifierProductId, 1234);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].kind, HistoryKind::left);
+  EXPECT_EQ(kept[1].kind, HistoryKind::found);
+  EXPECT_EQ(kept[1].path.parent_path().filename(), std::to_string(kAmplifierProductId) + "-1234");
+
+  OrvDeviceDsp other = configuration(unit);
+  other.inputs[1].att.value = 3;
+  WriteOperation failing(unit, other);
+  failing.keepHistoryIn(history);
+  ASSERT_TRUE(failing.prepare().ok());
+  ASSERT_TRUE(failing.readUnit(link).ok());
+  amplifier().keepOldMemoryOnWrite();
+  EXPECT_EQ(failing.finish(link, std::nullopt).result, OperationResult::notVerified);
+  amplifier().clearFaults();
+  kept = history->entries(kAmplifierProductId, 1234);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].kind, HistoryKind::found);
+
+  // The first "as found", restored: the unit holds its old settings again.
+  std::ifstream file(kept[2].path, std::ios::binary);
+  const Bytes found((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const std::size_t offset : passwordOffsets(unit.layout)) EXPECT_EQ(found.at(offset), 0) << offset;
+  OrvDeviceDsp restored = *unit.description;
+  restored.fromBufferToDevice(found, unit.layout, unit.plans->getPlan(0));
+  WriteOperation restore(unit, restored);
+  ASSERT_TRUE(restore.prepare().ok());
+  ASSERT_TRUE(restore.readUnit(link).ok());
+  ASSERT_TRUE(restore.finish(link, std::nullopt).ok());
+  EXPECT_EQ(amplifier().memory(), before);
+  std::filesystem::remove_all(root);
 }
 
 // A configuration the model cannot take is refused before the link is touched.

@@ -2,12 +2,14 @@
 
 #include <exception>
 
+#include "history/unit_history.h"
 #include "i18n/strings.h"
 #include "models/orv_device_dsp.h"
 #include "operations/image_fields.h"
 #include "operations/unit_identity.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
+#include "utils/local_time.h"
 #include "utils/usb_utils.h"
 
 namespace {
@@ -139,9 +141,17 @@ OperationOutcome UnitOperation::readUnit(UnitLink& link) {
   return {};
 }
 
+void UnitOperation::keepInHistory(std::span<const std::uint8_t> image, HistoryKind kind) const {
+  if (!history_) return;
+  if (const auto failure = history_->keep(model_.layout, model_.productId, image, kind, localNow())) {
+    logWarning("unit history not kept in " + history_->root().string() + ": " + *failure, kTag);
+  }
+}
+
 OperationOutcome UnitOperation::writeVerified(UnitLink& link, std::vector<std::uint8_t> image,
                                              std::optional<int> newPassword) {
   written_.clear();
+  keepInHistory(unitImage_, HistoryKind::found);
   try {
     if (newPassword) {
       link.writeUserPassword(image, *newPassword);
@@ -166,6 +176,7 @@ OperationOutcome UnitOperation::writeVerified(UnitLink& link, std::vector<std::u
   }
   written_ = std::move(image);
   logSuccess("written and verified", kTag);
+  keepInHistory(written_, HistoryKind::left);
   return {};
 }
 

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "history/unit_history.h"
 #include "models/configuration_check.h"
 #include "operations/unit_link.h"
 #include "operations/device_passwords.h"
@@ -90,18 +92,24 @@ class UnitOperation {
   // An unlocked unit accepts anything; a locked one its user or global password.
   bool accepts(std::optional<std::int64_t> password) const { return passwords_.accepts(password); }
   const UnitModel& model() const { return model_; }
+  // Where a write keeps the unit's image before it ("as found") and after it
+  // is verified ("as left"); none keeps nothing. Keeping that fails is logged
+  // and never stops the write.
+  void keepHistoryIn(std::shared_ptr<const UnitHistory> history) { history_ = std::move(history); }
 
  protected:
   // Sends `image` (as a new user password when given) and reads the unit
   // back; `written_` holds what it now holds.
   OperationOutcome writeVerified(UnitLink& link, std::vector<std::uint8_t> image,
                                  std::optional<int> newPassword = std::nullopt);
+  void keepInHistory(std::span<const std::uint8_t> image, HistoryKind kind) const;
 
   UnitModel model_;
   std::vector<std::uint8_t> unitImage_;
   DevicePasswords passwords_;
   std::vector<ConfigProblem> unknownBytes_;
   std::vector<std::uint8_t> written_;
+  std::shared_ptr<const UnitHistory> history_;
 };
 
 class ReadOperation : public UnitOperation {

@@ -226,6 +226,7 @@ void DeviceManagerScreenV2::linkWrite() {
   const std::optional<UnitModel> unit = unitModel();
   if (!unit || linkBusy_) return;
   auto operation = std::make_shared<WriteOperation>(*unit, *model_);
+  operation->keepHistoryIn(std::make_shared<UnitHistory>(UnitHistory::defaultRoot()));
   const OperationOutcome prepared = operation->prepare();
   if (!prepared.ok()) {
     logError("[WRITE] " + prepared.detail, kTag);
@@ -260,6 +261,7 @@ void DeviceManagerScreenV2::linkLock() {
   const std::optional<UnitModel> unit = unitModel();
   if (!unit || !beginLinkOperation(*unit)) return;
   auto operation = std::make_shared<PasswordOperation>(*unit);
+  operation->keepHistoryIn(std::make_shared<UnitHistory>(UnitHistory::defaultRoot()));
   runPassword(operation, operationDriver(), [this, operation](OperationOutcome written) {
     if (!written.ok()) return failOperation(written);
     // The shown model holds the new password, so nothing undoes it.
