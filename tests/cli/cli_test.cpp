@@ -46,8 +46,11 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Amplifi
 EmulatedAmplifier& amplifier() { return *gAmplifier; }
 
 // Runs the CLI where it sees the amplifier.
-CliRun runWithDevice(const std::vector<std::string>& args, const std::string& input = {}) {
-  return runCli(args, input, amplifierEnvironment(amplifier().rootDir()));
+CliRun runWithDevice(const std::vector<std::string>& args, const std::string& input = {},
+                     const std::string& dataHome = {}) {
+  CliEnvironment environment = amplifierEnvironment(amplifier().rootDir());
+  if (!dataHome.empty()) environment.set["XDG_DATA_HOME"] = dataHome;
+  return runCli(args, input, environment);
 }
 
 json readJsonFile(const fs::path& path) {
@@ -462,6 +465,42 @@ TEST_F(CliTest, WriteMovesExactlyTheFileIntoTheDevice) {
   const CliRun back = runWithDevice({"--quiet", "read", "--model", "210", "--out", file("back.txt").string()});
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(readBytes(file("back.txt")), image);
+}
+
+// write keeps the unit's history (not with --no-history); history lists it,
+// diff names what the write changed.
+TEST_F(CliTest, WriteKeepsHistoryThatHistoryListsAndDiffCompares) {
+  const std::string data = file("data").string();
+  json configuration = description(kAttachedModel);
+  configuration["inputs"][0]["thres"]["value"] = 71;
+  writeBytes(file("config.txt"), stableImage(kAttachedModel, configuration));
+  amplifier().setMemory(toMemory(stableImage(kAttachedModel, description(kAttachedModel))));
+
+  ASSERT_EQ(runWithDevice({"--quiet", "write", "--model", "210", file("config.txt").string()}, {}, data).status, 0);
+  ASSERT_EQ(runWithDevice({"--quiet", "write", "--no-history", "--model", "210", file("config.txt").string()}, {}, data).status, 0);
+  const CliRun listed = runWithDevice({"history", "--model", "210"}, {}, data);
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const std::regex line(R"(DSP 5E USB #\d+  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  as (found|left)  (\S+)\n)");
+  std::vector<std::string> kinds;
+  std::vector<std::string> paths;
+  for (std::sregex_iterator it(listed.out.begin(), listed.out.end(), line), end; it != end; ++it) {
+    kinds.push_back((*it)[1]);
+    paths.push_back((*it)[2]);
+  }
+  ASSERT_EQ(kinds, (std::vector<std::string>{"left", "found"})) << listed.out;
+  EXPECT_EQ(paths[0].rfind(data + "/orvusb/units/210", 0), 0u) << paths[0];
+  EXPECT_EQ(readBytes(paths[0]), readBytes(file("config.txt")));
+
+  const CliRun differ = runCli({"diff", "--model", "210", paths[1], paths[0]});
+  EXPECT_EQ(differ.status, 1);
+  EXPECT_NE(differ.out.find("THRES"), std::string::npos) << differ.out;
+  EXPECT_NE(differ.out.find(" \u2192 71dBuV"), std::string::npos) << differ.out;
+  const CliRun same = runCli({"diff", "--model", "210", paths[0], file("config.txt").string()});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(runCli({"diff", "--model", "210", paths[0]}).status, 2);
+  EXPECT_EQ(runCli({"history", "--model", "210", "--serial", "x"}).status, 2);
+  EXPECT_EQ(runWithDevice({"history", "--model", "210", "--serial", "99"}, {}, data).status, 1);
 }
 
 // A site file saved from unit A, written to unit B: B keeps its releases,
