@@ -398,6 +398,60 @@ class DeviceManagerScreenTest : public QObject {
     QCOMPARE(screen->settingsList()->bandMap()->map().filters.size(), 2u);
   }
 
+  // Ctrl+Z and Ctrl+Shift+Z walk the edits, RESET, LOAD and FILL one step
+  // each; a new edit drops what was undone; a READ starts a new history.
+  void undoAndRedoWalkTheEdits() {
+    DeviceManagerScreenV2* screen = openNfcDevice();
+    QTRY_VERIFY(screen->settingsList() != nullptr);
+    QApplication::setActiveWindow(navigator_.get());
+    QVERIFY(QTest::qWaitForWindowActive(navigator_.get()));
+    const auto attenuation = [screen] { return screen->model()->inputs.at(1).att.value; };
+    const auto edit = [screen](std::int64_t value) {
+      screen->model()->inputs.at(1).att.value = value;  // as a panel's editor does, then refreshes the list
+      screen->settingsList()->refreshSlotsList();
+    };
+    const auto undo = [screen] { QTest::keyClick(screen, Qt::Key_Z, Qt::ControlModifier); };
+    const auto redo = [screen] { QTest::keyClick(screen, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
+    const std::int64_t first = attenuation();
+    const fs::path file = dir_ / "undo.txt";
+    edit(first + 2);
+    dialogs_->answerSave(file.string());
+    screen->save();
+    QTRY_VERIFY(fs::exists(file));
+    edit(first + 4);
+    QTest::mouseClick(screen->bottomButton("RESET"), Qt::LeftButton);
+    QTRY_VERIFY(shownChild<QDialog>(screen, "yesNoDialog") != nullptr);
+    QTest::mouseClick(shownChild<QDialog>(screen, "yesNoDialog")->findChild<QAbstractButton*>("yesNoYes"), Qt::LeftButton);
+    QTRY_COMPARE(attenuation(), first);
+    dialogs_->answerOpen(file.string());
+    screen->load();
+    QTRY_COMPARE(attenuation(), first + 2);
+
+    undo();  // LOAD
+    QCOMPARE(attenuation(), first);
+    QTRY_VERIFY(toastText().startsWith("Undone: 1 change: UHF ATTEN"));
+    undo();  // RESET
+    QCOMPARE(attenuation(), first + 4);
+    undo();
+    QCOMPARE(attenuation(), first + 2);
+    undo();
+    QCOMPARE(attenuation(), first);
+    undo();  // nothing before the screen opened
+    QCOMPARE(attenuation(), first);
+    redo();
+    QCOMPARE(attenuation(), first + 2);
+    QTRY_VERIFY(toastText().startsWith("Redone: 1 change: UHF ATTEN"));
+    edit(first + 6);
+    redo();  // the undone steps went with the new edit
+    QCOMPARE(attenuation(), first + 6);
+
+    screen->read();
+    QTRY_VERIFY(!screen->linkBusy());
+    const std::int64_t read = attenuation();
+    undo();
+    QCOMPARE(attenuation(), read);
+  }
+
   void lockedNfcDeviceAcceptsTheGlobalPasswordOnly() {
     peer_->setImage(deviceImage(321, 654));
     DeviceManagerScreenV2* screen = openNfcDevice();

@@ -207,7 +207,9 @@ void DeviceManagerScreenV2::linkRead() {
   runRead(operation, operationDriver(), [this, operation](OperationOutcome opened) {
     if (!opened.ok()) return failOperation(opened);
     closeProgress();
+    startEdits_ = true;
     deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->unitImage()});
+    startEdits_ = false;
     if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) {
       if (model_) onUnit_ = OnUnit{*model_, ReportOrigin::readFromUnit(localNow())};
       if (operation->unknownBytes().empty()) {
@@ -238,7 +240,9 @@ void DeviceManagerScreenV2::linkWrite() {
     runWrite(operation, operationDriver(), [this, operation, next](OperationOutcome written) {
       if (!written.ok()) return failOperation(written);
       closeProgress();
+      startEdits_ = true;
       deviceManagerBloc_.add(LoadDeviceUSB{operation->model().productId, operation->written()});
+      startEdits_ = false;
       const bool shown = std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state());
       if (shown && model_) onUnit_ = OnUnit{*model_, ReportOrigin::writtenAndVerified(localNow())};
       toast(q(t().written_verified), true);

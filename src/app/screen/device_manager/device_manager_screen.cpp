@@ -3,12 +3,14 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QShortcut>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app_theme.h"
 #include "i18n/strings.h"
@@ -26,6 +28,7 @@
 #include "utils/masked_bytes.h"
 #include "utils/overloaded.h"
 #include "utils/usb_utils.h"
+#include "models/configuration_diff.h"
 #include "widgets/dsp_widgets/fill_filters_dialog.h"
 #include "widgets/expandable_fab.h"
 #include "widgets/link_progress_bar.h"
@@ -104,6 +107,16 @@ DeviceManagerScreenV2::DeviceManagerScreenV2(const RouteArguments& arguments, De
   showBody(loading);
   buildBottomBar();
   buildFloatingButton();
+  auto* undoKey = new QShortcut(this);
+  undoKey->setKeys(QKeySequence::Undo);
+  connect(undoKey, &QShortcut::activated, this, &DeviceManagerScreenV2::undo);
+  auto* redoKey = new QShortcut(this);
+  QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+  for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+    if (!redoKeys.contains(key)) redoKeys << key;
+  }
+  redoKey->setKeys(redoKeys);
+  connect(redoKey, &QShortcut::activated, this, &DeviceManagerScreenV2::redo);
   updateLinkIndicator();
 
   deviceManagerBloc_.listen([this](const DeviceManagerState& state) { onDeviceManagerState(state); });
@@ -342,6 +355,11 @@ void DeviceManagerScreenV2::showLoaded(const DeviceManagerStateLoaded& loaded) {
   // Byte dumps of USB writes hide this layout's password bytes.
   if (const auto found = layout()) orvUsbSetSecretOffsets(passwordOffsets(*found));
   kept_ = *model_;
+  if (std::exchange(startEdits_, false)) {
+    edits_.start(*model_);
+  } else {
+    edits_.record(*model_);
+  }
   if (loadedFrom_) toast(q(fill(t().loaded_from, {*loadedFrom_})), true);
   loadedFrom_.reset();
   if (settings_ != nullptr) {
@@ -355,6 +373,9 @@ void DeviceManagerScreenV2::showLoaded(const DeviceManagerStateLoaded& loaded) {
   showBody(list);
   settings_ = list;
   connect(list, &DeviceDspManager::panelsBuilt, this, &DeviceManagerScreenV2::orderTabs);
+  connect(list, &DeviceDspManager::edited, this, [this] {
+    if (model_) edits_.record(*model_);
+  });
   orderTabs();
 }
 
@@ -426,6 +447,7 @@ void DeviceManagerScreenV2::fillFilters() {
     const auto apply = [this, dialog = QPointer<FillFiltersDialog>(dialog)] {
       if (!dialog || !model_) return;
       *model_ = dialog->proposal();
+      edits_.record(*model_);
       if (settings_ != nullptr) settings_->build();
       toast(q(fill(t().fill_applied, {std::to_string(dialog->filters().filters.size())})), true);
       dialog->accept();
@@ -438,6 +460,22 @@ void DeviceManagerScreenV2::fillFilters() {
                     });
   });
   dialog->open();
+}
+
+void DeviceManagerScreenV2::undo() {
+  if (const std::optional<OrvDeviceDsp> previous = edits_.undo()) showEdit(*previous, t().undone);
+}
+
+void DeviceManagerScreenV2::redo() {
+  if (const std::optional<OrvDeviceDsp> next = edits_.redo()) showEdit(*next, t().redone);
+}
+
+void DeviceManagerScreenV2::showEdit(const OrvDeviceDsp& configuration, const std::string& done) {
+  if (!model_ || !channelPlans_) return;
+  const std::vector<SettingChange> changes = compareConfigurations(*model_, configuration, *channelPlans_);
+  *model_ = configuration;
+  if (settings_ != nullptr) settings_->build();
+  toast(q(fill(done, {changesSummary(changes, 2)})), true);
 }
 
 void DeviceManagerScreenV2::save() {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "navigator.h"
+#include "models/edit_history.h"
 #include "report/installation_report.h"
 #include "route_arguments.h"
 #include "widgets/nfc_widgets/wait_alert.h"
@@ -94,6 +95,9 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void reset();
   // The filters from a list of wanted channels (FillFiltersDialog).
   void fillFilters();
+  // The shown configuration one edit back or forward (Ctrl+Z, Ctrl+Shift+Z).
+  void undo();
+  void redo();
   void save();
   void load();
   void pdf();
@@ -120,6 +124,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   // A model loaded (read, loaded from a file, reset): the settings list shows it.
   void showLoaded(const DeviceManagerStateLoaded& loaded);
   void showUnknownDevice();
+  // Shows a configuration of the history of edits, saying what changed.
+  void showEdit(const OrvDeviceDsp& configuration, const std::string& done);
   void onNfcState(const NfcState& state);
   void onHotplug(const HotplugNotification& notification);
 
@@ -196,7 +202,9 @@ class DeviceManagerScreenV2 : public PageScaffold {
     OrvDeviceDsp settings;
     ReportOrigin origin;
   };
-  std::optional<OnUnit> onUnit_;  // what the unit held when last read or written and verified
+  std::optional<OnUnit> onUnit_;
+  EditHistory edits_;
+  bool startEdits_ = true;  // the next configuration shown begins a new history of edits  // what the unit held when last read or written and verified
   ReportDetails reportDetails_;   // this device manager's, for its next report
   std::function<void()> afterVerifiedWrite_;  // the report waiting for a WRITE
   std::shared_ptr<const Channel_Plans> channelPlans_;

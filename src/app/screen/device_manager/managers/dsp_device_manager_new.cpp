@@ -111,6 +111,7 @@ void DeviceDspManager::setParameters(std::shared_ptr<OrvDeviceDsp> device, std::
 
 void DeviceDspManager::refreshSlotsList() {
   logInfo("REFRESH SLOTs", kTag);
+  Q_EMIT edited();
   if (rebuildPending_) return;
   rebuildPending_ = true;
   QTimer::singleShot(0, this, [this] {

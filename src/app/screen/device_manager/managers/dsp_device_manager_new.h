@@ -60,6 +60,8 @@ class DeviceDspManager : public QWidget {
  Q_SIGNALS:
   // New panel widgets were made (not sent when the panels were updated in place).
   void panelsBuilt();
+  // A panel or its editor changed the configuration.
+  void edited();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
