@@ -4,7 +4,7 @@
 #include "models/band_map.h"
 #include "models/configuration_diff.h"
 #include "models/filter_planner.h"
-#include "history/unit_history.h"
+#include "history/kept_configurations.h"
 
 #include <nlohmann/json.hpp>
 #include <termios.h>
@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <exception>
 #include <iostream>
@@ -479,9 +478,7 @@ void runHistory(const CliOptions& options, std::ostream& out) {
   std::size_t listed = 0;
   for (const std::int64_t serial : serials) {
     for (const HistoryEntry& entry : history.entries(*options.model, serial)) {
-      char when[32];
-      std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &entry.when);
-      out << model.entry->name << " #" << serial << "  " << when << "  " << historyKindText(entry.kind) << "  "
+      out << model.entry->name << " #" << serial << "  " << keptTimeText(entry) << "  " << historyKindText(entry.kind) << "  "
           << entry.path.string() << '\n';
       ++listed;
     }

@@ -19,6 +19,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QKeySequence>
@@ -53,6 +54,8 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "widgets/dsp_widgets/dsp_ui.h"
 #include "widgets/utils_widgets/password_req_widget.h"
+#include "widgets/dsp_widgets/band_map_widget.h"
+#include "widgets/dsp_widgets/unit_history_dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -190,6 +193,7 @@ class DeviceManagerUsbTest : public QObject {
     layout_ = layouts_.getVersionFromName(description().cfgversion);
     dir_ = fs::temp_directory_path() / ("dm_usb_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
+    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);  // the units' history stays in this test's folder
   }
   void cleanupTestCase() {
     setHotplugService(nullptr);
@@ -221,7 +225,7 @@ class DeviceManagerUsbTest : public QObject {
     QVERIFY(screen != nullptr);
     QStringList labels;
     for (QAbstractButton* button : v2(screen)->bottomButtons()) labels << button->text();
-    QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "REPORT", "PSW", "RESET", "READ", "WRITE"}));
+    QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "REPORT", "PSW", "FILL", "RESET", "READ", "WRITE"}));
     QCOMPARE(v2(screen)->bottomButton("READ")->toolTip(), QString("READ (Ctrl+R)"));
     QCOMPARE(v2(screen)->bottomButton("WRITE")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
     QVERIFY(v2(screen)->model() != nullptr);  // the description's defaults are loaded
@@ -310,6 +314,43 @@ class DeviceManagerUsbTest : public QObject {
     QCOMPARE(fromMemory(amplifier_->memory()), expected);
     // The screen shows what was written.
     QCOMPARE(filterSlot(*screen->model(), 9).inIndex, std::int64_t(40));
+  }
+
+  // Two WRITEs keep what they found and left; HISTORY lists them newest
+  // first with what each would change; RESTORE of the first "as found" then
+  // WRITE puts the unit back as it was.
+  void historyRestoresWhatAWriteReplaced() {
+    fs::remove_all(dir_ / "data");
+    DeviceManagerScreenV2* screen = v2(openManager());
+    screen->history();
+    QTRY_COMPARE(toastText(), QString("READ the unit first: its history is kept by its serial number."));
+    runOperation(screen, "READ");
+    const EmulatedAmplifier::Memory original = amplifier_->memory();
+    for (const std::int64_t channel : {42, 44}) {
+      Slot& edited = filterSlot(*screen->model(), 9);
+      edited.enable = true;
+      edited.inNum = 1;
+      edited.inIndex = edited.outIndex = channel;
+      runOperation(screen, "WRITE");
+      QCOMPARE(toastText(), QString("Written and verified"));
+    }
+    QTest::mouseClick(screen->historyButton(), Qt::LeftButton);
+    UnitHistoryDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = shownDialog<UnitHistoryDialog>(screen, "historyDialog")) != nullptr);
+    QCOMPARE(dialog->list()->count(), 4);
+    QVERIFY(dialog->list()->item(0)->text().contains("as left  the same as the unit now"));
+    QVERIFY2(dialog->list()->item(3)->text().contains("as found  2 changes: Filter 10 input UHF E"), qPrintable(dialog->list()->item(3)->text()));
+    dialog->list()->setCurrentRow(3);
+    QVERIFY(dialog->changes()->text().startsWith("Restoring it changes:\nFilter 10 input"));
+    QCOMPARE(dialog->preview()->map().filters.size() + 1, screen->settingsList()->bandMap()->map().filters.size());
+    QTest::mouseClick(dialog->restoreButton(), Qt::LeftButton);
+    QTRY_VERIFY(shownDialog<UnitHistoryDialog>(screen, "historyDialog") == nullptr);
+    QVERIFY(toastText().endsWith("(as found) is shown: WRITE puts it on the unit."));
+    QVERIFY(!filterSlot(*screen->model(), 9).enable);
+    QVERIFY(screen->holdsUnsavedWork());
+    runOperation(screen, "WRITE");
+    QCOMPARE(toastText(), QString("Written and verified"));
+    QCOMPARE(amplifier_->memory(), original);
   }
 
   void lockedDeviceAcceptsTheGlobalPasswordAndRefusesOthers() {

@@ -48,6 +48,7 @@ constexpr IconCodepoint kCodepoints[] = {
     {"gas_meter", 0xec19},
     {"help", 0xe887},
     {"highlight_off", 0xe888},
+    {"history", 0xe889},
     {"home", 0xe88a},
     {"lock", 0xe897},
     {"menu", 0xe5d2},

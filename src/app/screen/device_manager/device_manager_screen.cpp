@@ -28,7 +28,9 @@
 #include "utils/masked_bytes.h"
 #include "utils/overloaded.h"
 #include "utils/usb_utils.h"
+#include "history/kept_configurations.h"
 #include "models/configuration_diff.h"
+#include "widgets/dsp_widgets/unit_history_dialog.h"
 #include "widgets/dsp_widgets/fill_filters_dialog.h"
 #include "widgets/expandable_fab.h"
 #include "widgets/link_progress_bar.h"
@@ -95,6 +97,14 @@ DeviceManagerScreenV2::DeviceManagerScreenV2(const RouteArguments& arguments, De
   if (entry_.type == OrvDeviceType::DSPUSB) {
     linkIndicator_ = appBar()->addAction("cancel", "linkIndicator");
     linkIndicator_->setIconSize({28, 28});
+  }
+  if (entry_.type != OrvDeviceType::DSPBRDG) {
+    historyButton_ = appBar()->addAction("history", "historyButton");
+    historyButton_->setIconSize({28, 28});
+    historyButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    historyButton_->setToolTip(q(t().history) + " (" + historyButton_->shortcut().toString(QKeySequence::NativeText) + ")");
+    historyButton_->setAccessibleName(q(t().history));
+    connect(historyButton_, &QToolButton::clicked, this, [this] { history(); });
   }
   manualButton_ = appBar()->addAction("help", "manualButton");
   manualButton_->setIconSize({30, 30});
@@ -458,6 +468,31 @@ void DeviceManagerScreenV2::fillFilters() {
                     "playlist_add", [apply](bool yes) {
                       if (yes) apply();
                     });
+  });
+  dialog->open();
+}
+
+void DeviceManagerScreenV2::history() {
+  const std::optional<UnitModel> unit = unitModel();
+  if (!onUnit_ || !unit || !channelPlans_) {
+    toast(q(t().history_read_first), false);
+    return;
+  }
+  const UnitHistory kept(UnitHistory::defaultRoot());
+  auto* dialog = new UnitHistoryDialog(
+      readKeptConfigurations(kept, unit->productId, onUnit_->settings.info.serial, *unit->description, unit->layout,
+                             *channelPlans_),
+      onUnit_->settings, channelPlans_, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::finished, this, [this] { Navigator::takeKeys(this); });
+  connect(dialog, &UnitHistoryDialog::restoreRequested, this, [this, dialog] {
+    const KeptConfiguration* chosen = dialog->chosen();
+    if (chosen == nullptr || !model_) return;
+    *model_ = chosen->configuration;
+    edits_.record(*model_);
+    if (settings_ != nullptr) settings_->build();
+    toast(q(fill(t().history_restored, {keptTimeText(chosen->entry), historyKindText(chosen->entry.kind)})), true);
+    dialog->accept();
   });
   dialog->open();
 }

@@ -78,6 +78,7 @@ class DeviceManagerScreenV2 : public PageScaffold {
   QAbstractButton* bottomButton(const QString& label) const;
   QToolButton* linkIndicator() const { return linkIndicator_; }
   QToolButton* manualButton() const { return manualButton_; }
+  QToolButton* historyButton() const { return historyButton_; }
   DeviceDspManager* settingsList() const { return settings_; }
   // The shown configuration differs from the one last read, loaded, reset,
   // written or saved.
@@ -95,6 +96,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void reset();
   // The filters from a list of wanted channels (FillFiltersDialog).
   void fillFilters();
+  // The unit's kept configurations (UnitHistoryDialog), after a READ.
+  void history();
   // The shown configuration one edit back or forward (Ctrl+Z, Ctrl+Shift+Z).
   void undo();
   void redo();
@@ -221,6 +224,7 @@ class DeviceManagerScreenV2 : public PageScaffold {
   LinkProgressBar* busy_ = nullptr;
   QToolButton* linkIndicator_ = nullptr;
   QToolButton* manualButton_ = nullptr;
+  QToolButton* historyButton_ = nullptr;
   QPointer<QDialog> progress_;
   std::optional<int> hotplugSubscription_;
   std::optional<NfcTagService::AvailabilityWatch> readersWatch_;
