@@ -250,12 +250,14 @@ std::optional<std::int64_t> passwordFor(const Model& model, const UnitOperation&
 template <class Operation>
 OperationOutcome runHere(const std::shared_ptr<Operation>& operation, UnitLink& link, const Model& model,
                          const CliOptions& options, const std::string& consequence,
-                         void (*run)(std::shared_ptr<Operation>, const OperationDriver&, OutcomeHandler)) {
+                         void (*run)(std::shared_ptr<Operation>, const OperationDriver&, OutcomeHandler),
+                         decltype(OperationDriver::confirmWrite) confirmWrite = {}) {
   const OperationDriver driver{
       [&link](LinkStep step, OutcomeHandler then) { then(step(link)); },
       // A text that is no password is a wrong one: the unit refuses it.
       [&](PasswordHandler then) { then(passwordFor(model, *operation, options, consequence).value_or(-1)); },
-      {}};
+      {},
+      std::move(confirmWrite)};
   OperationOutcome outcome;
   run(operation, driver, [&outcome](OperationOutcome result) { outcome = std::move(result); });
   return outcome;
@@ -356,7 +358,15 @@ void runWriteCommand(const CliOptions& options, std::ostream& note) {
   if (!options.noHistory) operation->keepHistoryIn(std::make_shared<UnitHistory>(UnitHistory::defaultRoot()));
   orFail(operation->prepare(), model, options.link);
   const std::unique_ptr<UnitLink> link = openLink(options, model);
-  orFail(runHere(operation, *link, model, options, "nothing was written", runWrite), model, options.link);
+  // A script cannot answer: what the write changes is said, and it goes on.
+  const auto sayChanges = [&note, &model](const WriteOperation& write, std::function<void(bool)> then) {
+    if (const std::optional<OrvDeviceDsp> onUnit = decodeUnitImage(write.model(), write.unitImage())) {
+      note << "orvusb-cli: " << changesSummary(compareConfigurations(*onUnit, write.configuration(), *model.plans), 6)
+           << '\n';
+    }
+    then(true);
+  };
+  orFail(runHere(operation, *link, model, options, "nothing was written", runWrite, sayChanges), model, options.link);
   note << "orvusb-cli: " << path << " written to " << model.entry->name << " and verified\n";
 }
 
@@ -451,6 +461,7 @@ void runDiff(const CliOptions& options, std::ostream& out) {
   const DeviceManagerStateLoaded b = loadConfigurationFile(second, model, options.compared[1]);
   const std::vector<SettingChange> changes = compareConfigurations(*a.device, *b.device, *model.plans);
   for (const SettingChange& change : changes) out << changeText(change) << '\n';
+  if (changes.size() == 1) throw CliError("1 setting differs");
   if (!changes.empty()) throw CliError(std::to_string(changes.size()) + " settings differ");
 }
 

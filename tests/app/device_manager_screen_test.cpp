@@ -146,6 +146,13 @@ class DeviceManagerScreenTest : public QObject {
     auto* action = fab->findChild<QAbstractButton*>(name);
     QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
   }
+  // WRITE's question, once the unit is read: what will change; YES.
+  static void confirmWrite(DeviceManagerScreenV2* screen) {
+    QTRY_VERIFY_WITH_TIMEOUT(shownChild<QDialog>(screen, "yesNoDialog") != nullptr, 10000);
+    auto* question = shownChild<QDialog>(screen, "yesNoDialog");
+    QVERIFY(labelText(question, "yesNoText").startsWith("Write to "));
+    question->findChild<QAbstractButton*>("yesNoYes")->click();
+  }
   bool logged(const std::string& text) const { return log_.find(text) != std::string::npos; }
   // A number standing on its own in the log (a password), not part of another
   // number or a duration such as the "TIME: Request=321ms" lines.
@@ -204,7 +211,7 @@ class DeviceManagerScreenTest : public QObject {
     DeviceManagerScreenV2* screen = openNfcDevice();
     QStringList labels;
     for (QAbstractButton* button : screen->bottomButtons()) labels << button->text();
-    QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "PDF", "REPORT", "PSW", "RESET"}));
+    QCOMPARE(labels, (QStringList{"LOAD", "SAVE", "PDF", "REPORT", "PSW", "FILL", "RESET"}));
     // Shortcuts, said in the tooltips.
     QCOMPARE(screen->bottomButton("LOAD")->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(screen->bottomButton("REPORT")->shortcut(), QKeySequence(QKeySequence::Print));
@@ -500,6 +507,7 @@ class DeviceManagerScreenTest : public QObject {
     pressFloatingAction(screen, "fabWrite");
     QTRY_VERIFY(shownChild<PasswordReqWidget>(screen, "passwordDialog") != nullptr);
     QTest::keyClicks(shownChild<PasswordReqWidget>(screen, "passwordDialog")->field(), "321");
+    confirmWrite(screen);
     QTRY_VERIFY(shownChild<QDialog>(screen, "progressAlert") != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(toastText() == QString::fromStdString(t().written_verified), 10000);
     QCOMPARE(peer_->writes().size(), std::size_t(1));
@@ -571,6 +579,7 @@ class DeviceManagerScreenTest : public QObject {
     QTRY_VERIFY(!screen->linkBusy());
 
     pressFloatingAction(screen, "fabWrite");
+    confirmWrite(screen);
     QTRY_COMPARE(toastText(), QString::fromStdString(t().written_verified));
     QCOMPARE(peer_->writes().size(), std::size_t(1));
     const Bytes frame = peer_->writes().front();
@@ -610,6 +619,7 @@ class DeviceManagerScreenTest : public QObject {
     // Once the write went out, CANCEL cannot say the unit was not changed.
     peer_->answerAfterReads(-1);
     screen->write();
+    confirmWrite(screen);
     QTRY_COMPARE(peer_->writes().size(), std::size_t(1));
     QTRY_VERIFY(shownChild<WaitAlert>(screen, "progressAlert") != nullptr);
     QTest::mouseClick(shownChild<WaitAlert>(screen, "progressAlert")->cancelButton(), Qt::LeftButton);

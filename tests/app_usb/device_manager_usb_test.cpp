@@ -18,6 +18,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -136,13 +137,30 @@ class DeviceManagerUsbTest : public QObject {
   static DeviceManagerScreenV2* v2(DeviceManagerScreen* screen) { return screen->screen(); }
 
   // Presses a bottom-bar button and waits until its USB operation has ended.
+  // WRITE's question of what will change is answered YES.
   static void runOperation(DeviceManagerScreenV2* screen, const QString& label, const QString& digits = {}) {
     QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
     QAbstractButton* button = screen->bottomButton(label);
     QVERIFY2(button != nullptr, qPrintable(label));
     QTest::mouseClick(button, Qt::LeftButton);
     if (!digits.isEmpty()) enterPassword(screen, digits);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    waitUntilFinished(screen, finished);
+  }
+  static void waitUntilFinished(DeviceManagerScreenV2* screen, QSignalSpy& finished) {
+    QElapsedTimer waited;
+    waited.start();
+    while (finished.count() == 0 && waited.elapsed() < 10000) {
+      confirmedWrite(screen);
+      QTest::qWait(10);
+    }
+    QCOMPARE(finished.count(), 1);
+  }
+  // Answers YES when WRITE asks about its changes; false while it does not ask.
+  static bool confirmedWrite(DeviceManagerScreenV2* screen) {
+    auto* question = shownDialog<QDialog>(screen, "yesNoDialog");
+    if (question == nullptr || !question->findChild<QLabel*>("yesNoText")->text().startsWith("Write to ")) return false;
+    question->findChild<QAbstractButton*>("yesNoYes")->click();
+    return true;
   }
   // The dialog of that name now on screen (closed ones wait for deletion).
   template <class Dialog>
@@ -283,6 +301,7 @@ class DeviceManagerUsbTest : public QObject {
     QTest::mouseClick(screen->bottomButton("REPORT"), Qt::LeftButton);  // no question: it is the unit's
     reportTo(dir_ / "read");
     QVERIFY(reportIn(dir_ / "read").contains("Read from the unit on"));
+    QVERIFY(!reportIn(dir_ / "read").contains("Changed on this visit"));  // read, not yet written
 
     screen->model()->outputs.at(0).att.value += 1;
     QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
@@ -290,13 +309,16 @@ class DeviceManagerUsbTest : public QObject {
     QTRY_VERIFY(shownDialog<QDialog>(screen, "choiceDialog") != nullptr);
     QTest::mouseClick(shownDialog<QDialog>(screen, "choiceDialog")->findChild<QAbstractButton*>("choice0"),
                       Qt::LeftButton);  // WRITE
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    waitUntilFinished(screen, finished);
     QCOMPARE(toastText(), QString("Written and verified"));
     fs::create_directories(dir_ / "written");
     reportTo(dir_ / "written");
     const QString written = reportIn(dir_ / "written");
     QVERIFY2(written.contains("Written and verified on"), qPrintable(written));
     QVERIFY(!written.contains("Planned settings"));
+    // What this visit changed, as found → as left.
+    QVERIFY2(written.contains("Changed on this visit"), qPrintable(written));
+    QVERIFY2(written.contains("Output LEVEL"), qPrintable(written));
   }
 
   void writeStoresTheEncodedModel() {
@@ -309,6 +331,19 @@ class DeviceManagerUsbTest : public QObject {
     edited.outIndex = 42;
     Bytes expected = screen->model()->fromDeviceToBuffer(layout_, plans_.getPlan(screen->model()->extras.plans.value));
     keepUnitIdentity(layout_, fromMemory(amplifier_->memory()), expected);  // e.g. its unused bar code places
+    // WRITE reads the unit and says what will change; NO sends nothing.
+    const Bytes before = fromMemory(amplifier_->memory());
+    QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
+    QTest::mouseClick(screen->bottomButton("WRITE"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shownDialog<QDialog>(screen, "yesNoDialog") != nullptr, 10000);
+    const QString question = shownDialog<QDialog>(screen, "yesNoDialog")->findChild<QLabel*>("yesNoText")->text();
+    QVERIFY2(question.startsWith(QString::fromUtf8("Write to DSP 5E USB?\n2 changes: Filter 10 input OFF \u2192 UHF E52; "
+                                                   "Filter 10 output OFF \u2192 E54")),
+             qPrintable(question));
+    answer(screen, false);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(toastText(), QString("Nothing was written"));
+    QCOMPARE(fromMemory(amplifier_->memory()), before);
     runOperation(screen, "WRITE");
     QCOMPARE(toastText(), QString("Written and verified"));
     QCOMPARE(fromMemory(amplifier_->memory()), expected);
@@ -385,7 +420,7 @@ class DeviceManagerUsbTest : public QObject {
       } else {
         QTest::mouseClick(prompt->findChild<QAbstractButton*>("passwordCancel"), Qt::LeftButton);
       }
-      QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+      waitUntilFinished(screen, finished);
       QCOMPARE(toastText(), QString(closed.says));
       QCOMPARE(takeAlert(screen), QString());
       QCOMPARE(screen->model(), defaults);
@@ -413,14 +448,14 @@ class DeviceManagerUsbTest : public QObject {
     for (const auto& [second, says] : {std::pair<const char*, const char*>{"301", "The two entries differ: password unchanged"},
                                        {nullptr, "Password unchanged"}}) {
       changePassword("300", second);
-      QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+      waitUntilFinished(screen, finished);
       finished.clear();
       QCOMPARE(toastText(), QString(says));
       QCOMPARE(fromMemory(amplifier_->memory()), before);
     }
 
     changePassword("300", "300");
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    waitUntilFinished(screen, finished);
     QCOMPARE(toastText(), QString("Written and verified"));
     Bytes expected = before;
     expected.at(static_cast<std::size_t>(layout_.pswUser[0])) = 300 & 0xFF;
@@ -476,7 +511,7 @@ class DeviceManagerUsbTest : public QObject {
     QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
     QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
     answer(screen, true);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    waitUntilFinished(screen, finished);
     QCOMPARE(takeAlert(screen), stopped);
     QVERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") == nullptr);
     QCOMPARE(fromMemory(amplifier_->memory()), stored);
@@ -533,7 +568,7 @@ class DeviceManagerUsbTest : public QObject {
     QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
     QTest::mouseClick(screen->bottomButton("WRITE"), Qt::LeftButton);
     answer(screen, true);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    waitUntilFinished(screen, finished);
     QCOMPARE(toastText(), QString("Written and verified"));
   }
 
@@ -575,7 +610,7 @@ class DeviceManagerUsbTest : public QObject {
     QTRY_COMPARE(bar->text(), QString("Reading the unit: 3 of 22 transfers"));
     QCOMPARE(bar->value(), 3);
     QCOMPARE(bar->maximum(), 22);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    waitUntilFinished(screen, finished);
     QTest::qWait(100);
     QCOMPARE(finished.count(), 1);
     QVERIFY(amplifier_->waitUntilClosed());
@@ -611,7 +646,7 @@ class DeviceManagerUsbTest : public QObject {
       QTRY_VERIFY(QApplication::focusWidget() != nullptr && screen->isAncestorOf(QApplication::focusWidget()));
       QSignalSpy finished(screen, &DeviceManagerScreenV2::linkOperationFinished);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
-      QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+      waitUntilFinished(screen, finished);
     };
     QTest::mouseClick(screen->bottomButton("RESET"), Qt::LeftButton);
     answer(screen, false);

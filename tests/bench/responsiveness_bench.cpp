@@ -284,6 +284,15 @@ int main(int argc, char** argv) {
     spin(300);
   }
 
+  // WRITE asks what will change once the unit is read: answered YES at once, as an installer would.
+  QTimer confirmer;
+  QObject::connect(&confirmer, &QTimer::timeout, [&app] {
+    QDialog* question = shownDialog(&app, "yesNoDialog");
+    if (question != nullptr && question->findChild<QLabel*>("yesNoText")->text().startsWith("Write to ")) {
+      question->findChild<QAbstractButton*>("yesNoYes")->click();
+    }
+  });
+  confirmer.start(5);
   const auto click = [screen](const char* label) { return [screen, label] { screen->bottomButton(label)->click(); }; };
   const auto noFault = [&amplifier] { amplifier.clearFaults(); };
   const QString stopped("DSP 5E USB stopped answering.");

@@ -33,11 +33,12 @@ std::string freeReportPath(const std::string& folder, const std::string& name) {
 }  // namespace
 
 ReportWritten writeReportToFolder(const std::string& folder, const OrvDeviceDsp& configuration, const Plan& plan,
-                                  const ReportDetails& details, const ReportOrigin& origin) {
+                                  const ReportDetails& details, const ReportOrigin& origin,
+                                  const std::vector<SettingChange>& visit) {
   const std::tm now = localNow();
   const std::string path = freeReportPath(folder, reportFileName(configuration.name, configuration.info.serial, now));
   const InstallationReport report =
-      InstallationReport::build(configuration, plan, details, origin, now, applicationVersion().toStdString());
+      InstallationReport::build(configuration, plan, details, origin, now, applicationVersion().toStdString(), visit);
   if (const std::optional<std::string> failure = writeReportPdf(path, report)) {
     logError("report not written to " + path + ": " + *failure, kTag);
     return {false, path, fill(t().report_fail, {path, *failure})};

@@ -33,5 +33,6 @@ struct ReportWritten {
   std::string message;
 };
 ReportWritten writeReportToFolder(const std::string& folder, const OrvDeviceDsp& configuration, const Plan& plan,
-                                  const ReportDetails& details, const ReportOrigin& origin);
+                                  const ReportDetails& details, const ReportOrigin& origin,
+                                  const std::vector<SettingChange>& visit = {});
 

@@ -1,37 +1,28 @@
 #include "history/kept_configurations.h"
 
 #include <cstdio>
-#include <exception>
 
-#include "screen/device_manager/bloc_device_manager.h"
+#include "operations/device_operations.h"
 #include "utils/bounded_file.h"
-#include "utils/cfg_versions.h"
-#include "utils/channel_plans.h"
 #include "utils/debug_console.h"
 
 namespace {
 constexpr std::string_view kTag = "kept_configurations";
 }  // namespace
 
-std::vector<KeptConfiguration> readKeptConfigurations(const UnitHistory& history, std::int64_t productId,
-                                                      std::int64_t serial, const OrvDeviceDsp& description,
-                                                      const cfg_version& layout, const Channel_Plans& plans) {
+std::vector<KeptConfiguration> readKeptConfigurations(const UnitHistory& history, const UnitModel& model,
+                                                      std::int64_t serial) {
   std::vector<KeptConfiguration> kept;
-  const std::size_t size = layout.imageSize();
-  for (const HistoryEntry& entry : history.entries(productId, serial)) {
+  const std::size_t size = model.layout.imageSize();
+  for (const HistoryEntry& entry : history.entries(model.productId, serial)) {
     const BoundedFile file = readBoundedFile(entry.path.string(), size);
-    if (!file.ok() || file.tooLong || file.bytes.size() < size) {
+    std::optional<OrvDeviceDsp> configuration;
+    if (file.ok() && !file.tooLong) configuration = decodeUnitImage(model, file.bytes);
+    if (!configuration) {
       logWarning("kept configuration not readable: " + entry.path.string(), kTag);
       continue;
     }
-    try {
-      OrvDeviceDsp configuration = description;
-      configuration.fromBufferToDevice(file.bytes, layout,
-                                       DeviceManagerBloc::planForImage(configuration, layout, plans, file.bytes));
-      kept.push_back({entry, std::move(configuration)});
-    } catch (const std::exception& error) {
-      logWarning("kept configuration not decoded: " + entry.path.string() + ": " + error.what(), kTag);
-    }
+    kept.push_back({entry, std::move(*configuration)});
   }
   return kept;
 }

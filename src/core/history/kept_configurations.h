@@ -10,17 +10,15 @@
 #include "history/unit_history.h"
 #include "models/orv_device_dsp.h"
 
-class Channel_Plans;
-class cfg_version;
+struct UnitModel;
 
 struct KeptConfiguration {
   HistoryEntry entry;
   OrvDeviceDsp configuration;
 };
 
-std::vector<KeptConfiguration> readKeptConfigurations(const UnitHistory& history, std::int64_t productId,
-                                                      std::int64_t serial, const OrvDeviceDsp& description,
-                                                      const cfg_version& layout, const Channel_Plans& plans);
+std::vector<KeptConfiguration> readKeptConfigurations(const UnitHistory& history, const UnitModel& model,
+                                                      std::int64_t serial);
 
 // "2026-12-17 10:15:00".
 std::string keptTimeText(const HistoryEntry& entry);

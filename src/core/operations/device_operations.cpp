@@ -7,6 +7,7 @@
 #include "models/orv_device_dsp.h"
 #include "operations/image_fields.h"
 #include "operations/unit_identity.h"
+#include "screen/device_manager/bloc_device_manager.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
 #include "utils/local_time.h"
@@ -89,6 +90,8 @@ std::string outcomeText(const OperationOutcome& outcome, const std::string& unit
       return outcome.reading ? t().fail_wrong_password_read : t().fail_wrong_password;
     case OperationResult::passwordNotGiven:
       return outcome.reading ? t().nothing_read : t().nothing_written;
+    case OperationResult::declined:
+      return t().nothing_written;
     case OperationResult::refused:
       return fill(t().fail_config_refused, {problemsText(outcome.problems)});
     case OperationResult::notChanged:
@@ -110,6 +113,19 @@ std::string outcomeText(const OperationOutcome& outcome, const std::string& unit
       break;
   }
   return t().errorunknown;
+}
+
+std::optional<OrvDeviceDsp> decodeUnitImage(const UnitModel& model, std::span<const std::uint8_t> image) {
+  if (!model.description || !model.plans || image.size() < model.layout.imageSize()) return std::nullopt;
+  try {
+    OrvDeviceDsp configuration = *model.description;
+    configuration.fromBufferToDevice(image, model.layout,
+                                     DeviceManagerBloc::planForImage(configuration, model.layout, *model.plans, image));
+    return configuration;
+  } catch (const std::exception& error) {
+    logWarning(std::string("unit image not decoded: ") + error.what(), kTag);
+    return std::nullopt;
+  }
 }
 
 // ---- UnitOperation -----------------------------------------------------------

@@ -40,6 +40,7 @@ enum class OperationResult {
   notChanged,     // the user gave no new password: nothing was sent
   entriesDiffer,  // the new password's two entries differ: nothing was sent
   passwordNotGiven,  // the locked unit's password prompt was closed: nothing was sent
+  declined,       // the user did not confirm the changes: nothing was sent
   // NFC
   noTag,          // no tag on the reader in time: nothing was sent
   tagLost,        // the tag stopped answering before anything was sent
@@ -76,6 +77,10 @@ struct UnitModel {
   cfg_version layout;
   std::shared_ptr<const Channel_Plans> plans;
 };
+
+// A unit's image as the model's configuration, in the plan the image names;
+// nothing when it cannot be decoded.
+std::optional<OrvDeviceDsp> decodeUnitImage(const UnitModel& model, std::span<const std::uint8_t> image);
 
 // The step every operation starts with: the unit's image and its lock.
 class UnitOperation {
@@ -128,6 +133,8 @@ class WriteOperation : public UnitOperation {
   OperationOutcome finish(UnitLink& link, std::optional<std::int64_t> password);
   // The image the unit holds after a verified write.
   const std::vector<std::uint8_t>& written() const { return written_; }
+  // The configuration it writes.
+  const OrvDeviceDsp& configuration() const { return *configuration_; }
 
  private:
   std::shared_ptr<const OrvDeviceDsp> configuration_;

@@ -32,7 +32,18 @@ void runRead(std::shared_ptr<ReadOperation> operation, const OperationDriver& dr
 
 void runWrite(std::shared_ptr<WriteOperation> operation, const OperationDriver& driver, OutcomeHandler done) {
   readThenPassword(operation, driver, done, false, [operation, driver, done](std::optional<std::int64_t> password) {
-    driver.onLink([operation, password](UnitLink& link) { return operation->finish(link, password); }, done);
+    const auto write = [operation, driver, done, password] {
+      driver.onLink([operation, password](UnitLink& link) { return operation->finish(link, password); }, done);
+    };
+    // A wrong password is said by the write itself, before any question.
+    if (!driver.confirmWrite || !operation->accepts(password)) return write();
+    driver.confirmWrite(*operation, [done, write](bool confirmed) {
+      if (confirmed) return write();
+      OperationOutcome declined;
+      declined.result = OperationResult::declined;
+      declined.detail = "write: the changes were not confirmed";
+      done(std::move(declined));
+    });
   });
 }
 

@@ -32,6 +32,9 @@ struct OperationDriver {
   std::function<void(PasswordHandler then)> askPassword;
   // PSW's new password; none chosen leaves the unit as it is.
   std::function<void(NewPasswordHandler then)> askNewPassword;
+  // WRITE, once the unit is read and opened: shown what will change, the
+  // user goes on (true) or not. None set: the write goes on.
+  std::function<void(const WriteOperation& operation, std::function<void(bool)> then)> confirmWrite;
 };
 
 // `done` hears the outcome once, whatever happened.

@@ -137,13 +137,19 @@ ReportFilterRow filterRow(const OrvDeviceDsp& configuration, const BandMap& map,
 
 InstallationReport InstallationReport::build(const OrvDeviceDsp& configuration, const Plan& plan,
                                              const ReportDetails& details, const ReportOrigin& origin,
-                                             const std::tm& when, const std::string& toolVersion) {
+                                             const std::tm& when, const std::string& toolVersion,
+                                             const std::vector<SettingChange>& visit) {
   InstallationReport report;
   report.title = join({t().report_title, " - ", configuration.name});
   report.created = dateTimeText(when);
   report.origin = originText(origin);
   report.sections = {unitSection(configuration, when), installationSection(details), inputsSection(configuration),
                      outputSection(configuration), extrasSection(configuration)};
+  if (!visit.empty()) {
+    ReportSection changed{t().report_visit, {}};
+    for (const SettingChange& change : visit) changed.fields.push_back({change.setting, join({change.before, " \u2192 ", change.after})});
+    report.sections.push_back(std::move(changed));
+  }
   report.filtersTitle = t().slots;
   report.mapTitle = t().band_map;
   report.filterColumns = {t().slot,          t().input,           t().report_col_in,    t().report_col_out,

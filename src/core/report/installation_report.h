@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "models/band_map.h"
+#include "models/configuration_diff.h"
 
 class OrvDeviceDsp;
 class Plan;
@@ -70,8 +71,11 @@ struct InstallationReport {
   BandMap map;
   std::string footer;  // the tool and its version
 
+  // `visit`: what this visit changed on the unit (as found → as left), a
+  // section of its own when there is any.
   static InstallationReport build(const OrvDeviceDsp& configuration, const Plan& plan, const ReportDetails& details,
-                                  const ReportOrigin& origin, const std::tm& when, const std::string& toolVersion);
+                                  const ReportOrigin& origin, const std::tm& when, const std::string& toolVersion,
+                                  const std::vector<SettingChange>& visit = {});
 };
 
 // "<device name without '/'>_<serial>_<YYYYMMDD>-<HHMM>.pdf"; a unit never

@@ -82,6 +82,7 @@ void DeviceManagerScreenV2::_showYesNoAlert(const QString& title, const QString&
   auto* text = new QLabel(message, dialog);
   text->setObjectName("yesNoText");
   text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
   column->addWidget(text);
   column->addSpacing(10);
   column->addWidget(iconLabel(iconName, toQColor(arguments_.customValues.colorPrimary), 40, dialog));

@@ -10,6 +10,7 @@
 
 #include "global_var.h"
 #include "i18n/strings.h"
+#include "models/configuration_diff.h"
 #include "operations/device_operations.h"
 #include "operations/nfc_unit_link.h"
 #include "operations/operation_sequence.h"
@@ -180,13 +181,25 @@ OperationDriver DeviceManagerScreenV2::operationDriver() {
           [this](NewPasswordHandler then) {
             closeProgress();
             askNewPassword(std::move(then));
+          },
+          [this](const WriteOperation& operation, std::function<void(bool)> then) {
+            closeProgress();
+            _showYesNoAlert(q(t().write), q(fill(t().write_changes, {entry_.name, writeChangesText(operation)})),
+                            q(t().yes), q(t().no), "edit", std::move(then));
           }};
+}
+
+std::string DeviceManagerScreenV2::writeChangesText(const WriteOperation& operation) const {
+  const std::optional<OrvDeviceDsp> onUnit = decodeUnitImage(operation.model(), operation.unitImage());
+  if (!onUnit || !channelPlans_) return {};
+  return changesSummary(compareConfigurations(*onUnit, operation.configuration(), *channelPlans_), 6);
 }
 
 void DeviceManagerScreenV2::failOperation(const OperationOutcome& outcome) {
   logError(std::string(usbLink() ? "[USB] " : "[NFC] ") + outcome.detail, kTag);
   closeProgress();
   const bool usersChoice = outcome.result == OperationResult::passwordNotGiven ||
+                           outcome.result == OperationResult::declined ||
                            outcome.result == OperationResult::notChanged ||
                            outcome.result == OperationResult::entriesDiffer;
   if (usersChoice) {
@@ -212,6 +225,7 @@ void DeviceManagerScreenV2::linkRead() {
     startEdits_ = false;
     if (std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state())) {
       if (model_) onUnit_ = OnUnit{*model_, ReportOrigin::readFromUnit(localNow())};
+      if (model_ && !visitFound_) visitFound_ = *model_;
       if (operation->unknownBytes().empty()) {
         toast(q(t().opresult), true);
       } else {
@@ -245,6 +259,9 @@ void DeviceManagerScreenV2::linkWrite() {
       startEdits_ = false;
       const bool shown = std::holds_alternative<DeviceManagerStateLoaded>(deviceManagerBloc_.state());
       if (shown && model_) onUnit_ = OnUnit{*model_, ReportOrigin::writtenAndVerified(localNow())};
+      // A WRITE reads the unit first: with no READ before, that is what this visit found.
+      if (!visitFound_) visitFound_ = decodeUnitImage(operation->model(), operation->unitImage());
+      if (shown && model_ && visitFound_) visitLeft_ = *model_;
       toast(q(t().written_verified), true);
       endLinkOperation();
       if (next) next();

@@ -480,8 +480,7 @@ void DeviceManagerScreenV2::history() {
   }
   const UnitHistory kept(UnitHistory::defaultRoot());
   auto* dialog = new UnitHistoryDialog(
-      readKeptConfigurations(kept, unit->productId, onUnit_->settings.info.serial, *unit->description, unit->layout,
-                             *channelPlans_),
+      readKeptConfigurations(kept, *unit, onUnit_->settings.info.serial),
       onUnit_->settings, channelPlans_, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::finished, this, [this] { Navigator::takeKeys(this); });
@@ -576,8 +575,10 @@ void DeviceManagerScreenV2::makeReport() {
         return;
       }
       if (!folder || folder->empty() || !model_ || !channelPlans_) return;
+      std::vector<SettingChange> visit;
+      if (visitFound_ && visitLeft_) visit = compareConfigurations(*visitFound_, *visitLeft_, *channelPlans_);
       const ReportWritten written = writeReportToFolder(
-          *folder, *model_, channelPlans_->getPlan(model_->extras.plans.value), reportDetails_, shownOrigin());
+          *folder, *model_, channelPlans_->getPlan(model_->extras.plans.value), reportDetails_, shownOrigin(), visit);
       if (written.ok) toast(q(written.message), true);
       else _showAlert(q(written.message));
     });

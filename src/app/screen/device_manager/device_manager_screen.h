@@ -157,6 +157,9 @@ class DeviceManagerScreenV2 : public PageScaffold {
   // Ends the link operation and says what happened and what to do (another
   // device that answered is offered).
   void failOperation(const OperationOutcome& outcome);
+  // What the WRITE will change on the unit it read ("3 changes: …"); empty
+  // when what the unit holds cannot be decoded.
+  std::string writeChangesText(const WriteOperation& operation) const;
   // Runs the operation, unless a USB unit is not attached ("NOT CONNECTED").
   void onLink(void (DeviceManagerScreenV2::*operation)());
   void linkRead();
@@ -206,6 +209,9 @@ class DeviceManagerScreenV2 : public PageScaffold {
     ReportOrigin origin;
   };
   std::optional<OnUnit> onUnit_;
+  // This visit: what the unit held when first read here, and what the last verified WRITE left.
+  std::optional<OrvDeviceDsp> visitFound_;
+  std::optional<OrvDeviceDsp> visitLeft_;
   EditHistory edits_;
   bool startEdits_ = true;  // the next configuration shown begins a new history of edits  // what the unit held when last read or written and verified
   ReportDetails reportDetails_;   // this device manager's, for its next report
