@@ -59,6 +59,7 @@ std::vector<std::uint8_t> unitImage() {
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <functional>
 #include <map>
 #include <string>
@@ -232,6 +233,9 @@ int main(int argc, char** argv) {
   // The log goes on as in the application, but to stderr so stdout carries the figures.
   setLogSink([](const std::string& line) { std::fputs(line.c_str(), stderr); });
 
+  // The units' history of the writes measured here stays out of the user's data folder.
+  const std::filesystem::path data = std::filesystem::temp_directory_path() / ("responsiveness_bench_" + std::to_string(::getpid()));
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
   FlavorDefaults = OrvUsbDefaults();
   EmulatedAmplifier amplifier(kProductId);
   OrvUsbInitialize();
@@ -389,6 +393,7 @@ int main(int argc, char** argv) {
   setLogSink({});
   setFileDialogs(nullptr);
   std::filesystem::remove(file);
+  std::filesystem::remove_all(data);
 
   std::printf("Model %d, %d runs each (RESET twice per run), K = %d of %d; 10 ms ticker on the UI thread\n",
               kProductId, runs, faultAt, kReadTransfers);
