@@ -529,8 +529,8 @@ class DeviceManagerUsbTest : public QObject {
     };
     const Case cases[] = {
         {"acknowledged but not stored", [this] { amplifier_->keepOldMemoryOnWrite(); },
-         "The write to DSP 5E USB was not verified: it holds other values for Filter 10. Before going on, READ to "
-         "see what it holds."},
+         QString::fromUtf8("The write to DSP 5E USB was not verified: it holds other values for Filter 10 input VHF "
+                           "E05 \u2192 OFF, Filter 10 output E05 \u2192 OFF. Before going on, READ to see what it holds.")},
         // Transfers count afresh at each open: the write's final acknowledgement is its 23rd.
         {"final acknowledgement lost", [this] { amplifier_->failAt(23, Fault::noAnswer); },
          "DSP 5E USB did not confirm the write: it may hold the old or the new configuration. Before going on, READ "

@@ -175,8 +175,11 @@ TEST_P(DeviceOperations, AUnitThatDoesNotStoreTheWriteIsReportedAsNotVerified) {
     c.spoil();
     const OperationOutcome outcome = write.finish(link, std::nullopt);
     EXPECT_EQ(outcome.result, OperationResult::notVerified);
-    EXPECT_NE(std::find(outcome.differing.begin(), outcome.differing.end(), c.differing), outcome.differing.end())
-        << outcomeText(outcome, unit.name);
+    // Settings in words ("Filter 4 input UHF E42 → OFF"), identity bytes by name ("PSW").
+    const auto named = std::find_if(outcome.differing.begin(), outcome.differing.end(), [&](const std::string& line) {
+      return line == c.differing || line.rfind(c.differing + " ", 0) == 0;
+    });
+    EXPECT_NE(named, outcome.differing.end()) << outcomeText(outcome, unit.name);
     EXPECT_NE(outcomeText(outcome, unit.name).find("Before going on, READ to see what it holds."), std::string::npos)
         << outcomeText(outcome, unit.name);
   }

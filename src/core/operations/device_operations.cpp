@@ -4,6 +4,7 @@
 
 #include "history/unit_history.h"
 #include "i18n/strings.h"
+#include "models/configuration_diff.h"
 #include "models/orv_device_dsp.h"
 #include "operations/image_fields.h"
 #include "operations/unit_identity.h"
@@ -186,7 +187,19 @@ OperationOutcome UnitOperation::writeVerified(UnitLink& link, std::vector<std::u
   readBack.resize(image.size(), 0);
   if (readBack != image) {
     OperationOutcome outcome = failed(OperationResult::notVerified, "the unit holds other bytes than those written");
-    outcome.differing = differingSettings(model_.layout, *model_.description, image, readBack);
+    // The settings in words, sent → held; then what no setting holds (identity, unnamed bytes).
+    const std::optional<OrvDeviceDsp> sent = decodeUnitImage(model_, image);
+    const std::optional<OrvDeviceDsp> held = decodeUnitImage(model_, readBack);
+    if (sent && held) {
+      for (const SettingChange& change : compareConfigurations(*sent, *held, *model_.plans)) {
+        outcome.differing.push_back(changeText(change));
+      }
+    }
+    for (std::string& name : differingIdentity(model_.layout, *model_.description, image, readBack)) {
+      outcome.differing.push_back(std::move(name));
+    }
+    // Bytes that differ where the settings read the same: named by their setting.
+    if (outcome.differing.empty()) outcome.differing = differingSettings(model_.layout, *model_.description, image, readBack);
     logError("differing: " + joined(outcome.differing, outcome.differing.size()), kTag);
     return outcome;
   }

@@ -106,3 +106,16 @@ std::vector<std::string> differingSettings(const cfg_version& layout, const OrvD
   }
   return names;
 }
+
+std::vector<std::string> differingIdentity(const cfg_version& layout, const OrvDeviceDsp& model,
+                                           std::span<const std::uint8_t> expected,
+                                           std::span<const std::uint8_t> found) {
+  const std::vector<std::string> identity{"model", "HW", "FW", "layout", t().passcode, t().passcode + " (global)",
+                                          t().serial, t().barcode};
+  std::vector<std::string> names;
+  for (std::string& name : differingSettings(layout, model, expected, found)) {
+    const bool unnamed = name.rfind("byte ", 0) == 0;
+    if (unnamed || std::find(identity.begin(), identity.end(), name) != identity.end()) names.push_back(std::move(name));
+  }
+  return names;
+}

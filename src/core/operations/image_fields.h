@@ -15,3 +15,9 @@ class cfg_version;
 std::vector<std::string> differingSettings(const cfg_version& layout, const OrvDeviceDsp& model,
                                            std::span<const std::uint8_t> expected,
                                            std::span<const std::uint8_t> found);
+
+// Of those, the ones no setting holds: the unit's identity (releases, serial
+// number, bar code, passwords, model, layout) and bytes no field names.
+std::vector<std::string> differingIdentity(const cfg_version& layout, const OrvDeviceDsp& model,
+                                           std::span<const std::uint8_t> expected,
+                                           std::span<const std::uint8_t> found);
