@@ -22,16 +22,20 @@ struct CommandInfo {
 const std::vector<std::pair<std::string_view, CommandInfo>>& commands() {
   static const std::vector<std::pair<std::string_view, CommandInfo>> table = {
       {"list",
-       {CliCommand::list, false, false, false, false, " [--link nfc [--reader NAME]]",
+       {CliCommand::list, false, false, false, false, " [--units] [--link nfc [--reader NAME]]",
         "USB models and which are attached",
         R"(The catalogue's USB models, one a line: name, device ID (the USB
 product ID), USB ID (vendor:product in hex), "attached" or "detached".
+With --units: each unit attached, one a line: its port (bus and port
+path, e.g. 1-2.3, the same while it stays in that socket), name, device ID,
+"attached"; read and write take the port with --unit when several units
+of one model are attached.
 With --link nfc: the NFC readers, one a line, each with what lies on it:
 the device ID and name of the NFC model whose tag answers (directly or
 behind a BRDG-02), "no tag", or "a tag no device answers on".)"}},
       {"read",
        {CliCommand::read, true, true, false, true,
-        " --model ID --out FILE [--password-stdin] [--link nfc [--reader NAME]]",
+        " --model ID --out FILE [--password-stdin] [--unit PORT] [--link nfc [--reader NAME]]",
         "save the device's configuration to FILE",
         R"(Reads the device's configuration memory (over USB, or with --link nfc
 through the tag on an NFC reader) and saves it as a
@@ -40,7 +44,7 @@ configuration file, the same bytes the application's SAVE writes
 of the device that no setting of the model means are named in a warning
 and saved as the model's own values.)"}},
       {"write",
-       {CliCommand::write, true, false, true, true, " --model ID FILE [--password-stdin] [--no-history] [--link nfc [--reader NAME]]",
+       {CliCommand::write, true, false, true, true, " --model ID FILE [--password-stdin] [--no-history] [--unit PORT] [--link nfc [--reader NAME]]",
         "write the configuration FILE to the device",
         R"(Writes the configuration file FILE to the device. FILE is checked first
 (model, size, every value within the model's ranges, every filter inside
@@ -151,6 +155,12 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
     throw UsageError(commandName + " takes no --link (only list, read and write talk to a device)");
   }
   if (options.reader && options.link != CliLink::nfc) throw UsageError("--reader goes with --link nfc");
+  if (options.unit && (!info.takesPassword || options.link == CliLink::nfc)) {
+    throw UsageError(commandName + " takes no --unit (only read and write over USB choose a unit)");
+  }
+  if (options.units && (info.command != CliCommand::list || options.link == CliLink::nfc)) {
+    throw UsageError("--units goes with list (USB)");
+  }
   if (options.serial && info.command != CliCommand::history) throw UsageError(commandName + " takes no --serial (only history does)");
   if (options.noHistory && info.command != CliCommand::write) throw UsageError(commandName + " takes no --no-history (only write does)");
   if (info.command == CliCommand::diff) {
@@ -246,6 +256,12 @@ void takeOption(const std::vector<std::string>& args, std::size_t& i, ScannedArg
       throw UsageError("--serial takes a unit's serial number, a whole number (not '" + text + "')");
     }
     options.serial = value;
+  } else if (isOption(arg, "--unit")) {
+    if (options.unit) throw UsageError("--unit given twice");
+    options.unit = valueOf(args, i, "--unit");
+    if (options.unit->empty()) throw UsageError("--unit needs a port such as 1-2.3 ('orvusb-cli list --units' shows them)");
+  } else if (arg == "--units") {
+    options.units = true;
   } else if (arg == "--no-history") {
     options.noHistory = true;
   } else if (arg == "--allow-gaps") {

@@ -25,6 +25,8 @@ struct CliOptions {
   std::optional<std::string> input;   // FILE or JSON operand
   CliLink link = CliLink::usb;        // --link usb|nfc
   std::optional<std::string> reader;  // --reader NAME (NFC)
+  std::optional<std::string> unit;    // --unit PORT (USB): which of several attached units
+  bool units = false;                 // list --units
   // fill
   std::optional<std::string> from;    // --from FILE: the configuration to start from
   std::optional<std::string> plan;    // --plan NAME

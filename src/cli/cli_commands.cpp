@@ -60,6 +60,28 @@ constexpr std::size_t kMostJsonBytes = 4 * 1024 * 1024;
 // ---- USB ----------------------------------------------------------------------
 
 // Starts the link and registers the model's USB category as the browser does.
+// Which of the model's attached units the command talks to: the one at
+// --unit, or the only one; two or more without --unit is a usage error that
+// lists them, never a silent choice.
+void chooseUnit(const CliOptions& options, const Model& model) {
+  const std::vector<std::string> ports = orvUsbPortsOf(static_cast<int>(model.entry->deviceId));
+  std::string listed;
+  for (const std::string& port : ports) listed += (listed.empty() ? "" : ", ") + port;
+  if (options.unit) {
+    if (std::find(ports.begin(), ports.end(), *options.unit) == ports.end()) {
+      throw CliError("no " + model.entry->name + " at port " + *options.unit + "; attached at: " + listed +
+                     " ('orvusb-cli list --units' shows every unit)");
+    }
+    orvUsbChoosePort(*options.unit);
+    return;
+  }
+  if (ports.size() > 1) {
+    throw UsageError(std::to_string(ports.size()) + " units of " + model.entry->name + " are attached, at " + listed +
+                     ": say which with --unit PORT");
+  }
+  orvUsbChoosePort(std::nullopt);
+}
+
 void attachOrFail(const Model& model) {
   OrvUsbInitialize();
   const std::vector<bool> marks = DevicesBrowserBloc::registerUsbCategory(model.category);
@@ -185,6 +207,7 @@ Model findFileModel(std::int64_t id) {
 std::unique_ptr<UnitLink> openLink(const CliOptions& options, const Model& model) {
   if (options.link == CliLink::nfc) return std::make_unique<CliNfcLink>(model, options.reader);
   attachOrFail(model);
+  chooseUnit(options, model);
   return std::make_unique<UsbUnitLink>(static_cast<int>(model.entry->deviceId));
 }
 
@@ -273,6 +296,13 @@ void runList(const CliOptions& options, std::ostream& out) {
     const std::vector<bool> marks = DevicesBrowserBloc::registerUsbCategory(*category);
     for (std::size_t i = 0; i < category->devices.size(); ++i) {
       const OrvDevice& entry = *category->devices[i];
+      if (options.units) {
+        // One line per unit plugged in: where, which model.
+        for (const std::string& port : orvUsbPortsOf(static_cast<int>(entry.deviceId))) {
+          out << port << '\t' << entry.name << '\t' << entry.deviceId << '\t' << "attached" << '\n';
+        }
+        continue;
+      }
       out << entry.name << '\t' << entry.deviceId << '\t' << usbIdText(entry.deviceId) << '\t'
           << (marks[i] ? "attached" : "detached") << '\n';
     }

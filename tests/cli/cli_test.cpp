@@ -406,6 +406,26 @@ TEST_F(CliTest, ListMarksTheAttachedModelAndKeepsTheLogOnStandardError) {
   EXPECT_NE(failing.err.find("orvusb-cli: "), std::string::npos) << failing.err;
 }
 
+// list --units gives each attached unit's port; --unit talks to the unit at
+// that port only, and a port with no unit of the model is a failure that
+// lists where the model's units are.
+TEST_F(CliTest, UnitsAreListedByPortAndChosenWithUnit) {
+  const CliRun units = runWithDevice({"list", "--units"});
+  ASSERT_EQ(units.status, 0) << units.err;
+  EXPECT_EQ(units.out, "1-1\tDSP 5E USB\t210\tattached\n");
+
+  amplifier().setMemory(toMemory(stableImage(kAttachedModel, description(kAttachedModel))));
+  const CliRun chosen = runWithDevice({"--quiet", "read", "--model", "210", "--unit", "1-1", "--out", file("one.txt").string()});
+  EXPECT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_TRUE(fs::exists(file("one.txt")));
+  const CliRun elsewhere = runWithDevice({"read", "--model", "210", "--unit", "1-9", "--out", file("none.txt").string()});
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_NE(elsewhere.err.find("no DSP 5E USB at port 1-9; attached at: 1-1"), std::string::npos) << elsewhere.err;
+  EXPECT_FALSE(fs::exists(file("none.txt")));
+  EXPECT_EQ(runCli({"decode", "--model", "210", "--unit", "1-1", file("one.txt").string()}).status, 2);
+  EXPECT_EQ(runCli({"read", "--model", "210", "--units", "--out", file("u.txt").string()}).status, 2);
+}
+
 TEST_F(CliTest, ReadSavesTheDeviceMemoryAsTheApplicationsSaveWould) {
   // A device image on a non-default plan, with releases the file must not carry.
   json configuration = description(kAttachedModel);

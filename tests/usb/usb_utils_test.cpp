@@ -360,7 +360,7 @@ TEST_F(UsbLink, AttachChecksFollowTheLatestEnumeration) {
   const auto list = usbDeviceList();
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ(list->front(), (UsbDeviceInfo{"2", kOrvUsbVendorId, kProductId, 1}));
+  EXPECT_EQ(list->front(), (UsbDeviceInfo{"2", kOrvUsbVendorId, kProductId, 1, "1-1"}));
 }
 
 // Hot-plug.

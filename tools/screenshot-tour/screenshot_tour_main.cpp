@@ -1,5 +1,5 @@
 // Takes the screenshots the README shows and a reviewer looks at: the device
-// manager with its band map, its FILL dialog and a filter's editor with its strip, at a given
+// manager with its band map, its FILL and HISTORY dialogs and a filter's editor with its strip, at a given
 // window size and language, from the model's default configuration.
 //
 //   orvusb-screenshots OUT_DIR WIDTHxHEIGHT LANGUAGE(en|fr|it) [MODEL_ID]
@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <cstdio>
 
@@ -22,6 +23,8 @@
 #include "utils/route_generator.h"
 #include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/fill_filters_dialog.h"
+#include "widgets/dsp_widgets/unit_history_dialog.h"
+#include "utils/channel_plans.h"
 
 namespace {
 
@@ -73,6 +76,31 @@ int main(int argc, char** argv) {
     QTest::qWait(100);
     ok = save(fill, prefix + "fill.png") && ok;
     fill->reject();
+  }
+
+  // HISTORY of a unit written twice: what each write found and left.
+  if (const auto shown = screen->screen()->model()) {
+    const auto plans = std::make_shared<Channel_Plans>(Channel_Plans::getFromJsonAsset());
+    OrvDeviceDsp found = *shown;
+    found.inputs.at(1).att.value = 3;
+    found.slots.at(3).outIndex += 1;
+    OrvDeviceDsp left = *shown;
+    std::vector<KeptConfiguration> kept;
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 17;
+    when.tm_hour = 10;
+    when.tm_min = 15;
+    kept.push_back({{"b", when, HistoryKind::left}, left});
+    kept.push_back({{"a", when, HistoryKind::found}, found});
+    auto* history = new UnitHistoryDialog(kept, left, plans, screen);
+    history->setAttribute(Qt::WA_DeleteOnClose);
+    history->list()->setCurrentRow(1);
+    history->show();
+    QTest::qWait(100);
+    ok = save(history, prefix + "history.png") && ok;
+    history->close();
   }
 
   // The editor of the first filter on the map, with its strip.

@@ -30,6 +30,7 @@ struct LinkState {
   std::optional<std::vector<UsbDeviceInfo>> devices;
   std::vector<OrvDeviceUsb> registered;
   std::optional<std::set<std::size_t>> secretOffsets;  // none: all image bytes are secret
+  std::optional<std::string> chosenPort;               // none: the first device of the product ID
 
   std::mutex exchangeMutex;  // one exchange at a time
 };
@@ -48,6 +49,15 @@ bool ensureLibusbLocked(LinkState& state) {
     if (!state.libusbReady) logError(std::string("libusb_init: ") + libusb_error_name(result), kTag);
   }
   return state.libusbReady;
+}
+
+// "1-2.3": the bus, then each hub port down to the device.
+std::string portPathOf(libusb_device* device) {
+  std::uint8_t ports[8];
+  const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
+  std::string path = std::to_string(libusb_get_bus_number(device));
+  for (int i = 0; i < depth; ++i) path += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+  return path;
 }
 
 // Start-up step 3: the attached devices with their descriptor numbers.
@@ -69,6 +79,7 @@ std::vector<UsbDeviceInfo> enumerateLocked(LinkState& state) {
       info.productId = descriptor.idProduct;
       info.numConfigurations = descriptor.bNumConfigurations;
     }
+    info.port = portPathOf(list[i]);
     found.push_back(std::move(info));
   }
   libusb_free_device_list(list, 1);
@@ -160,7 +171,7 @@ struct Endpoints {
 
 // Finds the device of the family with that product ID and opens it; the
 // reason of a failure goes into the error (lack of permission says how to fix it).
-libusb_device_handle* openDevice(int productId) {
+libusb_device_handle* openDevice(int productId, const std::optional<std::string>& port) {
   libusb_device** list = nullptr;
   const ssize_t count = libusb_get_device_list(nullptr, &list);
   if (count < 0)
@@ -172,6 +183,7 @@ libusb_device_handle* openDevice(int productId) {
     libusb_device_descriptor descriptor{};
     if (libusb_get_device_descriptor(list[i], &descriptor) != LIBUSB_SUCCESS) continue;
     if (descriptor.idVendor != kOrvUsbVendorId || descriptor.idProduct != productId) continue;
+    if (port && portPathOf(list[i]) != *port) continue;
     result = libusb_open(list[i], &handle);
     break;
   }
@@ -182,8 +194,9 @@ libusb_device_handle* openDevice(int productId) {
                    "no permission to open USB device " + usbIdText(productId) + ": " + kRulesHint);
   }
   if (result == LIBUSB_ERROR_NOT_FOUND || result == LIBUSB_ERROR_NO_DEVICE) {
-    throw UsbError(UsbFailure::notAttached,
-                   "USB device " + usbIdText(productId) + " is not connected: plug it in and try again");
+    throw UsbError(UsbFailure::notAttached, "USB device " + usbIdText(productId) + " is not connected" +
+                                                (port ? " at port " + *port : std::string()) +
+                                                ": plug it in and try again");
   }
   throw UsbError(UsbFailure::other, "cannot open USB device " + usbIdText(productId) + ": " + libusb_error_name(result));
 }
@@ -420,6 +433,19 @@ void orvUsbEnumerate() {
   state.devices = enumerateLocked(state);
 }
 
+std::vector<std::string> orvUsbPortsOf(int productId) {
+  std::vector<std::string> ports;
+  for (const UsbDeviceInfo& device : usbDeviceList().value_or(std::vector<UsbDeviceInfo>{})) {
+    if (device.vendorId == kOrvUsbVendorId && device.productId == productId) ports.push_back(device.port);
+  }
+  return ports;
+}
+
+void orvUsbChoosePort(std::optional<std::string> port) {
+  std::lock_guard<std::mutex> lock(link().mutex);
+  link().chosenPort = std::move(port);
+}
+
 std::optional<std::vector<UsbDeviceInfo>> usbDeviceList() {
   LinkState& state = link();
   std::lock_guard<std::mutex> lock(state.mutex);
@@ -520,7 +546,12 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   std::unique_ptr<OpenDevice> device;
   Endpoints endpoints;
   try {
-    device = std::make_unique<OpenDevice>(openDevice(deviceId));
+    std::optional<std::string> port;
+    {
+      std::lock_guard<std::mutex> lock(link().mutex);
+      port = link().chosenPort;
+    }
+    device = std::make_unique<OpenDevice>(openDevice(deviceId, port));
     endpoints = findEndpoints(device->handle(), deviceId);
   } catch (const UsbError& error) {
     logError(error.what(), kTag);

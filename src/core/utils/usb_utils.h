@@ -76,6 +76,7 @@ struct UsbDeviceInfo {
   int vendorId = 0;
   int productId = 0;
   int numConfigurations = 0;
+  std::string port;  // where it is plugged: bus and port path, "1-2.3"
   bool operator==(const UsbDeviceInfo&) const = default;
 };
 
@@ -105,6 +106,14 @@ void orvDeviceUsbListClear();
 std::size_t orvDeviceUsbListAdd(const OrvDeviceUsb& entry);
 // Sets the flag of the entry at `index`; false when there is no such entry.
 bool orvDeviceUsbListSetAttached(std::size_t index, bool attached);
+
+// The ports of the latest enumeration's devices of the family with that
+// product ID, in the order libusb lists them.
+std::vector<std::string> orvUsbPortsOf(int productId);
+
+// With a port ("1-2.3"), exchanges open only the device plugged there; with
+// none, the first of its product ID. For a computer with several units.
+void orvUsbChoosePort(std::optional<std::string> port);
 
 // True when the latest enumeration holds a device of the family with that product ID.
 bool orvUsbCheckIfAttachedFromPidVid(int productId);

@@ -424,6 +424,11 @@ void DeviceManagerScreenV2::onLink(void (DeviceManagerScreenV2::*operation)()) {
     toast(q(t().errornotconnected), false);
     return;
   }
+  // The window talks to the first unit found; with several, it says so.
+  if (usbLink()) {
+    const std::size_t units = orvUsbPortsOf(static_cast<int>(entry_.deviceId)).size();
+    if (units > 1) showSnackBar(q(fill(t().several_units, {std::to_string(units), entry_.name})));
+  }
   (this->*operation)();
 }
 
