@@ -30,6 +30,8 @@ UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const 
   intro->setWordWrap(true);
   column->addWidget(intro);
   list_->setObjectName("historyList");
+  list_->setWordWrap(true);  // a long list of changes wraps instead of scrolling sideways
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (const KeptConfiguration& item : kept_) {
     const auto changes = compareConfigurations(onUnit_, item.configuration, *plans_);
     list_->addItem(q(keptTimeText(item.entry) + "  " + historyKindText(item.entry.kind) + "  " +
