@@ -48,6 +48,7 @@ std::vector<std::uint8_t> unitImage() {
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,20 @@ QString shownMessage(QWidget* window) {
   }
   return {};
 }
+
+// Presses YES on WRITE's question of its changes once it has shown.
+class WriteConfirmer : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->objectName() == "yesNoDialog") {
+      auto* question = static_cast<QWidget*>(watched);
+      if (question->findChild<QLabel*>("yesNoText")->text().startsWith("Write to ")) {
+        QTimer::singleShot(0, question, [question] { question->findChild<QAbstractButton*>("yesNoYes")->click(); });
+      }
+    }
+    return false;
+  }
+};
 
 struct Measure {
   bool finished = false;
@@ -288,15 +303,11 @@ int main(int argc, char** argv) {
     spin(300);
   }
 
-  // WRITE asks what will change once the unit is read: answered YES at once, as an installer would.
-  QTimer confirmer;
-  QObject::connect(&confirmer, &QTimer::timeout, [&app] {
-    QDialog* question = shownDialog(&app, "yesNoDialog");
-    if (question != nullptr && question->findChild<QLabel*>("yesNoText")->text().startsWith("Write to ")) {
-      question->findChild<QAbstractButton*>("yesNoYes")->click();
-    }
-  });
-  confirmer.start(5);
+  // WRITE asks what will change once the unit is read: answered YES as soon
+  // as it shows, as an installer would. Told by its Show event, not polled: a
+  // timer searching the window would itself hold the UI thread.
+  WriteConfirmer confirmer;
+  application.installEventFilter(&confirmer);
   const auto click = [screen](const char* label) { return [screen, label] { screen->bottomButton(label)->click(); }; };
   const auto noFault = [&amplifier] { amplifier.clearFaults(); };
   const QString stopped("DSP 5E USB stopped answering.");
