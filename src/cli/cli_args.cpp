@@ -124,14 +124,17 @@ std::string indented(std::string_view text, std::string_view indent) {
   return result;
 }
 
-std::int64_t parseModel(std::string_view text) {
+// A whole number from 0 up; otherwise a usage error saying `what`.
+std::int64_t parseWholeNumber(std::string_view text, const std::string& what) {
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
-    throw UsageError("--model takes a device ID, a whole number such as 210 (not '" + std::string(text) +
-                     "'); 'orvusb-cli list' shows the IDs");
-  }
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) throw UsageError(what);
   return value;
+}
+
+std::int64_t parseModel(std::string_view text) {
+  return parseWholeNumber(text, "--model takes a device ID, a whole number such as 210 (not '" + std::string(text) +
+                                    "'); 'orvusb-cli list' shows the IDs");
 }
 
 // The command's needs: its model, its file, its --out, and nothing it does not take.
@@ -250,12 +253,7 @@ void takeOption(const std::vector<std::string>& args, std::size_t& i, ScannedArg
   } else if (isOption(arg, "--serial")) {
     if (options.serial) throw UsageError("--serial given twice");
     const std::string text = valueOf(args, i, "--serial");
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
-      throw UsageError("--serial takes a unit's serial number, a whole number (not '" + text + "')");
-    }
-    options.serial = value;
+    options.serial = parseWholeNumber(text, "--serial takes a unit's serial number, a whole number (not '" + text + "')");
   } else if (isOption(arg, "--unit")) {
     if (options.unit) throw UsageError("--unit given twice");
     options.unit = valueOf(args, i, "--unit");

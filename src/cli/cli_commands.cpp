@@ -389,11 +389,8 @@ void runWriteCommand(const CliOptions& options, std::ostream& note) {
   orFail(operation->prepare(), model, options.link);
   const std::unique_ptr<UnitLink> link = openLink(options, model);
   // A script cannot answer: what the write changes is said, and it goes on.
-  const auto sayChanges = [&note, &model](const WriteOperation& write, std::function<void(bool)> then) {
-    if (const std::optional<OrvDeviceDsp> onUnit = decodeUnitImage(write.model(), write.unitImage())) {
-      note << "orvusb-cli: " << changesSummary(compareConfigurations(*onUnit, write.configuration(), *model.plans), 6)
-           << '\n';
-    }
+  const auto sayChanges = [&note](const WriteOperation& write, std::function<void(bool)> then) {
+    if (const std::string changes = write.changesText(); !changes.empty()) note << "orvusb-cli: " << changes << '\n';
     then(true);
   };
   orFail(runHere(operation, *link, model, options, "nothing was written", runWrite, sayChanges), model, options.link);

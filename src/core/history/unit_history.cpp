@@ -68,6 +68,18 @@ auto orderKey(const ParsedName& name) {
                          name.when.tm_sec, name.number, name.kind == HistoryKind::left);
 }
 
+// A folder's kept files with what their names say, newest first.
+std::vector<std::pair<ParsedName, fs::path>> listed(const fs::path& folder) {
+  std::vector<std::pair<ParsedName, fs::path>> found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    if (const auto parsed = parseName(it->path().filename().string())) found.emplace_back(*parsed, it->path());
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return orderKey(a.first) > orderKey(b.first); });
+  return found;
+}
+
 }  // namespace
 
 UnitHistory::UnitHistory(fs::path root, std::size_t bound) : root_(std::move(root)), bound_(std::max<std::size_t>(bound, 1)) {}
@@ -98,32 +110,25 @@ std::optional<std::string> UnitHistory::keep(const cfg_version& layout, std::int
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return error.message();
+  const std::vector<std::pair<ParsedName, fs::path>> earlier = listed(folder);
   // Within one second, a later write's files take the next number.
   int number = 1;
-  for (const HistoryEntry& entry : entries(productId, serial)) {
-    const auto parsed = parseName(entry.path.filename().string());
-    if (parsed && stampOf(parsed->when) == stampOf(when)) {
-      number = std::max(number, parsed->number + (parsed->kind == kind || parsed->kind == HistoryKind::left ? 1 : 0));
+  for (const auto& [parsed, path] : earlier) {
+    if (stampOf(parsed.when) == stampOf(when)) {
+      number = std::max(number, parsed.number + (parsed.kind == kind || parsed.kind == HistoryKind::left ? 1 : 0));
     }
   }
   std::string name = stampOf(when) + "-" + suffixOf(kind);
   if (number > 1) name += "-" + std::to_string(number);
   if (const auto failure = writeFileAtomically((folder / (name + ".txt")).string(), kept)) return failure;
-  const std::vector<HistoryEntry> all = entries(productId, serial);
-  for (std::size_t i = bound_; i < all.size(); ++i) fs::remove(all[i].path, error);
+  // The new file counts towards the bound; the oldest of the earlier ones go.
+  for (std::size_t i = bound_ - 1; i < earlier.size(); ++i) fs::remove(earlier[i].second, error);
   return std::nullopt;
 }
 
 std::vector<HistoryEntry> UnitHistory::entries(std::int64_t productId, std::int64_t serial) const {
-  std::vector<std::pair<ParsedName, fs::path>> found;
-  std::error_code error;
-  for (fs::directory_iterator it(folderOf(productId, serial), error), end; !error && it != end; it.increment(error)) {
-    if (!it->is_regular_file(error)) continue;
-    if (const auto parsed = parseName(it->path().filename().string())) found.emplace_back(*parsed, it->path());
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return orderKey(a.first) > orderKey(b.first); });
   std::vector<HistoryEntry> list;
-  for (const auto& [parsed, path] : found) list.push_back({path, parsed.when, parsed.kind});
+  for (const auto& [parsed, path] : listed(folderOf(productId, serial))) list.push_back({path, parsed.when, parsed.kind});
   return list;
 }
 

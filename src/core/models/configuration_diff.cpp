@@ -31,9 +31,10 @@ std::vector<SettingText> allSettings(const OrvDeviceDsp& configuration, const Ch
     if (setting.label == "LTE" && lteOnInput) continue;
     settings.push_back(std::move(setting));
   }
-  const Plan plan = plans.plans.empty() ? Plan() : plans.getPlan(configuration.extras.plans.value);
+  const std::vector<LookUpTableElement> table =
+      plans.plans.empty() ? std::vector<LookUpTableElement>() : plans.getPlan(configuration.extras.plans.value).buildLookUpTable();
   for (const Slot& slot : configuration.slots) {
-    for (SettingText& setting : filterSettingsText(configuration, plan, slot)) settings.push_back(std::move(setting));
+    for (SettingText& setting : filterSettingsText(configuration, table, slot)) settings.push_back(std::move(setting));
   }
   return settings;
 }

@@ -85,12 +85,12 @@ std::vector<SettingText> extrasSettingsText(const OrvDeviceDsp& configuration) {
   return settings;
 }
 
-std::vector<SettingText> filterSettingsText(const OrvDeviceDsp& configuration, const Plan& plan, const Slot& slot) {
+std::vector<SettingText> filterSettingsText(const OrvDeviceDsp& configuration,
+                                            const std::vector<LookUpTableElement>& table, const Slot& slot) {
   const std::string filter = t().slot + " " + std::to_string(slot.id + 1);
   const std::string input = fill(t().change_filter_input, {filter});
   const std::string output = fill(t().change_filter_output, {filter});
   if (!slot.enable) return {{input, t().off}, {output, t().off}};
-  const std::vector<LookUpTableElement> table = plan.buildLookUpTable();
   const std::string source = slot.inNum >= 0 && slot.inNum < static_cast<std::int64_t>(configuration.inputs.size())
                                  ? configuration.inputs[static_cast<std::size_t>(slot.inNum)].name
                                  : "?";

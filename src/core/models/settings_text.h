@@ -7,7 +7,7 @@
 #include <vector>
 
 class OrvDeviceDsp;
-class Plan;
+struct LookUpTableElement;
 struct Input;
 struct Slot;
 
@@ -20,5 +20,7 @@ struct SettingText {
 std::vector<SettingText> inputSettingsText(const OrvDeviceDsp& configuration, const Input& input);
 std::vector<SettingText> outputSettingsText(const OrvDeviceDsp& configuration);
 std::vector<SettingText> extrasSettingsText(const OrvDeviceDsp& configuration);
-// A filter: its input and channels, output channels and shifts, or "OFF".
-std::vector<SettingText> filterSettingsText(const OrvDeviceDsp& configuration, const Plan& plan, const Slot& slot);
+// A filter: its input and channels (named by the plan's lookup table),
+// output channels and shifts, or "OFF".
+std::vector<SettingText> filterSettingsText(const OrvDeviceDsp& configuration,
+                                            const std::vector<LookUpTableElement>& table, const Slot& slot);

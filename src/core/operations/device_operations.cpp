@@ -253,6 +253,12 @@ OperationOutcome WriteOperation::prepare() {
   return {};
 }
 
+std::string WriteOperation::changesText() const {
+  const std::optional<OrvDeviceDsp> onUnit = decodeUnitImage(model_, unitImage_);
+  if (!onUnit) return {};
+  return changesSummary(compareConfigurations(*onUnit, *configuration_, *model_.plans), 6);
+}
+
 OperationOutcome WriteOperation::finish(UnitLink& link, std::optional<std::int64_t> password) {
   if (encoded_.empty()) return failed(OperationResult::unknown, "write: nothing prepared");
   if (unitImage_.empty()) return failed(OperationResult::unknown, "write: the unit was not read first");

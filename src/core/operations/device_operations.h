@@ -133,8 +133,9 @@ class WriteOperation : public UnitOperation {
   OperationOutcome finish(UnitLink& link, std::optional<std::int64_t> password);
   // The image the unit holds after a verified write.
   const std::vector<std::uint8_t>& written() const { return written_; }
-  // The configuration it writes.
-  const OrvDeviceDsp& configuration() const { return *configuration_; }
+  // What it will change on the unit read, in the settings list's words
+  // ("2 changes: …"); empty when what the unit holds cannot be decoded.
+  std::string changesText() const;
 
  private:
   std::shared_ptr<const OrvDeviceDsp> configuration_;

@@ -10,7 +10,6 @@
 
 #include "global_var.h"
 #include "i18n/strings.h"
-#include "models/configuration_diff.h"
 #include "operations/device_operations.h"
 #include "operations/nfc_unit_link.h"
 #include "operations/operation_sequence.h"
@@ -184,15 +183,9 @@ OperationDriver DeviceManagerScreenV2::operationDriver() {
           },
           [this](const WriteOperation& operation, std::function<void(bool)> then) {
             closeProgress();
-            _showYesNoAlert(q(t().write), q(fill(t().write_changes, {entry_.name, writeChangesText(operation)})),
+            _showYesNoAlert(q(t().write), q(fill(t().write_changes, {entry_.name, operation.changesText()})),
                             q(t().yes), q(t().no), "edit", std::move(then));
           }};
-}
-
-std::string DeviceManagerScreenV2::writeChangesText(const WriteOperation& operation) const {
-  const std::optional<OrvDeviceDsp> onUnit = decodeUnitImage(operation.model(), operation.unitImage());
-  if (!onUnit || !channelPlans_) return {};
-  return changesSummary(compareConfigurations(*onUnit, operation.configuration(), *channelPlans_), 6);
 }
 
 void DeviceManagerScreenV2::failOperation(const OperationOutcome& outcome) {

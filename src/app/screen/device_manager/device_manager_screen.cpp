@@ -461,9 +461,7 @@ void DeviceManagerScreenV2::fillFilters() {
   connect(dialog, &FillFiltersDialog::applyRequested, this, [this, dialog] {
     const auto apply = [this, dialog = QPointer<FillFiltersDialog>(dialog)] {
       if (!dialog || !model_) return;
-      *model_ = dialog->proposal();
-      edits_.record(*model_);
-      if (settings_ != nullptr) settings_->build();
+      showAsEdit(dialog->proposal());
       toast(q(fill(t().fill_applied, {std::to_string(dialog->filters().filters.size())})), true);
       dialog->accept();
     };
@@ -492,13 +490,17 @@ void DeviceManagerScreenV2::history() {
   connect(dialog, &UnitHistoryDialog::restoreRequested, this, [this, dialog] {
     const KeptConfiguration* chosen = dialog->chosen();
     if (chosen == nullptr || !model_) return;
-    *model_ = chosen->configuration;
-    edits_.record(*model_);
-    if (settings_ != nullptr) settings_->build();
+    showAsEdit(chosen->configuration);
     toast(q(fill(t().history_restored, {keptTimeText(chosen->entry), historyKindText(chosen->entry.kind)})), true);
     dialog->accept();
   });
   dialog->open();
+}
+
+void DeviceManagerScreenV2::showAsEdit(const OrvDeviceDsp& configuration) {
+  *model_ = configuration;
+  edits_.record(*model_);
+  if (settings_ != nullptr) settings_->build();
 }
 
 void DeviceManagerScreenV2::undo() {

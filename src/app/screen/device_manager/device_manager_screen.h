@@ -127,6 +127,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   // A model loaded (read, loaded from a file, reset): the settings list shows it.
   void showLoaded(const DeviceManagerStateLoaded& loaded);
   void showUnknownDevice();
+  // Shows a configuration in place of the shown one, as one edit (FILL, RESTORE).
+  void showAsEdit(const OrvDeviceDsp& configuration);
   // Shows a configuration of the history of edits, saying what changed.
   void showEdit(const OrvDeviceDsp& configuration, const std::string& done);
   void onNfcState(const NfcState& state);
@@ -157,9 +159,6 @@ class DeviceManagerScreenV2 : public PageScaffold {
   // Ends the link operation and says what happened and what to do (another
   // device that answered is offered).
   void failOperation(const OperationOutcome& outcome);
-  // What the WRITE will change on the unit it read ("3 changes: …"); empty
-  // when what the unit holds cannot be decoded.
-  std::string writeChangesText(const WriteOperation& operation) const;
   // Runs the operation, unless a USB unit is not attached ("NOT CONNECTED").
   void onLink(void (DeviceManagerScreenV2::*operation)());
   void linkRead();
@@ -208,12 +207,12 @@ class DeviceManagerScreenV2 : public PageScaffold {
     OrvDeviceDsp settings;
     ReportOrigin origin;
   };
-  std::optional<OnUnit> onUnit_;
+  std::optional<OnUnit> onUnit_;  // what the unit held when last read or written and verified
   // This visit: what the unit held when first read here, and what the last verified WRITE left.
   std::optional<OrvDeviceDsp> visitFound_;
   std::optional<OrvDeviceDsp> visitLeft_;
   EditHistory edits_;
-  bool startEdits_ = true;  // the next configuration shown begins a new history of edits  // what the unit held when last read or written and verified
+  bool startEdits_ = true;  // the next configuration shown begins a new history of edits
   ReportDetails reportDetails_;   // this device manager's, for its next report
   std::function<void()> afterVerifiedWrite_;  // the report waiting for a WRITE
   std::shared_ptr<const Channel_Plans> channelPlans_;
