@@ -22,9 +22,24 @@
 
 namespace {
 
-constexpr const char* kDevPath = "/devices/usb1/1-1";
-constexpr const char* kSysPath = "/sys/devices/usb1/1-1";
-constexpr const char* kNode = "/dev/bus/usb/001/002";
+// Where a unit sits: the first on port 1-1 as device 2 of bus 1, the next on 1-2 as device 3…
+struct Place {
+  std::string devPath;  // e.g. /devices/usb1/1-1
+  std::string sysPath;
+  std::string node;  // e.g. /dev/bus/usb/001/002
+  int devnum = 0;
+};
+
+Place placeOf(int index) {
+  Place place;
+  place.devnum = index + 2;
+  place.devPath = "/devices/usb1/1-" + std::to_string(index + 1);
+  place.sysPath = "/sys" + place.devPath;
+  char node[32];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", place.devnum);
+  place.node = node;
+  return place;
+}
 
 constexpr std::uint8_t kCommandTag = 0x40;
 constexpr std::uint8_t kReadCommand = 0x64;
@@ -57,29 +72,51 @@ std::string descriptorsHex(int productId) {
   return hex;
 }
 
-std::string deviceRecord(int productId) {
+std::string deviceRecord(int productId, const Place& place) {
   char product[32];
   std::snprintf(product, sizeof product, "4d8/%x/100", static_cast<unsigned>(productId));
-  return std::string("P: ") + kDevPath + "\n" +
-         "N: bus/usb/001/002\n"
+  char devnum[8];
+  std::snprintf(devnum, sizeof devnum, "%03d", place.devnum);
+  return "P: " + place.devPath + "\n" +
+         "N: " + place.node.substr(std::strlen("/dev/")) + "\n" +
          "E: SUBSYSTEM=usb\n"
          "E: DRIVER=usb\n"
          "E: DEVTYPE=usb_device\n"
          "E: BUSNUM=001\n"
-         "E: DEVNUM=002\n"
-         "E: DEVNAME=/dev/bus/usb/001/002\n"
+         "E: DEVNUM=" + devnum + "\n" +
+         "E: DEVNAME=" + place.node + "\n" +
          "E: PRODUCT=" + product + "\n"
          "A: bConfigurationValue=1\\n\n"
          "A: bNumConfigurations=1\\n\n"
          "A: busnum=1\\n\n"
-         "A: devnum=2\\n\n"
+         "A: devnum=" + std::to_string(place.devnum) + "\\n\n" +
          "A: speed=12\\n\n"
          "H: descriptors=" + descriptorsHex(productId) + "\n";
 }
 
-}  // namespace
+// What the units of one testbed share: the GLib loop their ioctls are
+// answered on, and one lock over every unit's state.
+struct Bed {
+  bool requirePreload = true;
+  bool preloaded = false;  // uevents can only be sent from a preloaded process
+  GMainContext* context = nullptr;
+  GMainLoop* loop = nullptr;
+  std::thread thread;
+  UMockdevTestbed* testbed = nullptr;
+  std::string root;
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+};
 
-struct EmulatedAmplifier::Impl {
+using Packet = EmulatedAmplifier::Packet;
+using Memory = EmulatedAmplifier::Memory;
+using Fault = EmulatedAmplifier::Fault;
+using AckStyle = EmulatedAmplifier::AckStyle;
+constexpr std::size_t kPacketSize = EmulatedAmplifier::kPacketSize;
+constexpr std::size_t kMemorySize = EmulatedAmplifier::kMemorySize;
+
+// One unit: its usbfs node and the device side of the read and write commands.
+struct Unit {
   struct Urb {
     UMockdevIoctlData* urb = nullptr;
     UMockdevIoctlData* buffer = nullptr;
@@ -98,19 +135,12 @@ struct EmulatedAmplifier::Impl {
   };
   enum class Mode { idle, reading, writing };
 
-  int productId = 0;
-  bool requirePreload = true;
-  bool preloaded = false;  // uevents can only be sent from a preloaded process
-  GMainContext* context = nullptr;
-  GMainLoop* loop = nullptr;
-  std::thread thread;
-  UMockdevTestbed* testbed = nullptr;
+  Bed& bed;
+  const int productId;
+  const Place place;
   UMockdevIoctlBase* handler = nullptr;
-  std::string root;
 
-  mutable std::mutex mutex;
-  mutable std::condition_variable changed;
-  // All below guarded by `mutex`.
+  // All below guarded by `bed.mutex`.
   Memory memory{};
   bool present = false;
   bool gone = false;  // pulled out mid-exchange: usbfs answers ENODEV
@@ -123,8 +153,8 @@ struct EmulatedAmplifier::Impl {
   bool answerDue = false;        // a delayed answer's time has come
   bool answerScheduled = false;  // ... and is on its way
   std::uint8_t ackCounter = 0;
-  Counts counts;
-  Traffic traffic;
+  EmulatedAmplifier::Counts counts;
+  EmulatedAmplifier::Traffic traffic;
   std::vector<unsigned long> unknown;
   struct Client {
     UMockdevIoctlClient* client;
@@ -139,159 +169,82 @@ struct EmulatedAmplifier::Impl {
   std::vector<Urb> stuck;     // transfers that will never be answered
   std::deque<Urb> completed;  // ready to be reaped
 
-  // Runs `work` on the testbed's thread and waits for it.
-  void onLoop(const std::function<void()>& work) {
-    if (std::this_thread::get_id() == thread.get_id()) {
-      work();
-      return;
-    }
-    struct Call {
-      const std::function<void()>* work;
-      std::promise<void> done;
-    } call{&work, {}};
-    std::future<void> done = call.done.get_future();
-    // Handed over through an atomic: GLib's own locking is invisible to the
-    // thread checker, which would otherwise see the call's fields race.
-    std::atomic<Call*> posted;
-    posted.store(&call, std::memory_order_release);
-    g_main_context_invoke(
-        context,
-        [](gpointer data) -> gboolean {
-          Call* c = static_cast<std::atomic<Call*>*>(data)->load(std::memory_order_acquire);
-          try {
-            (*c->work)();
-            c->done.set_value();
-          } catch (...) {
-            c->done.set_exception(std::current_exception());
-          }
-          return G_SOURCE_REMOVE;
-        },
-        &posted);
-    done.get();
-  }
-
-  void start(bool plugged) {
-    context = g_main_context_new();
-    loop = g_main_loop_new(context, FALSE);
-    std::promise<void> ready;
-    std::future<void> isReady = ready.get_future();
-    thread = std::thread([this, &ready] {
-      g_main_context_push_thread_default(context);
-      try {
-        setUp();
-        ready.set_value();
-      } catch (...) {
-        ready.set_exception(std::current_exception());
-        g_main_context_pop_thread_default(context);
-        return;
-      }
-      g_main_loop_run(loop);
-      tearDown();
-      g_main_context_pop_thread_default(context);
-    });
-    try {
-      isReady.get();
-    } catch (...) {
-      thread.join();
-      g_main_loop_unref(loop);
-      g_main_context_unref(context);
-      throw;
-    }
-    if (plugged) onLoop([this] { doPlug(); });
-  }
-
-  void stop() {
-    g_main_context_invoke(
-        context,
-        [](gpointer data) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(data));
-          return G_SOURCE_REMOVE;
-        },
-        loop);
-    thread.join();
-    g_main_loop_unref(loop);
-    g_main_context_unref(context);
-  }
-
-  void setUp() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    preloaded = preload && std::strstr(preload, "libumockdev-preload");
-    if (requirePreload && !preloaded)
-      throw std::runtime_error("EmulatedAmplifier: not running under umockdev-wrapper");
-    testbed = umockdev_testbed_new();
-    gchar* dir = umockdev_testbed_get_root_dir(testbed);
-    root = dir;
-    g_free(dir);
+  // On the testbed's thread.
+  Unit(Bed& bed, int index, int productId) : bed(bed), productId(productId), place(placeOf(index)) {
     handler = umockdev_ioctl_base_new();
     g_signal_connect(handler, "handle-ioctl", G_CALLBACK(+[](UMockdevIoctlBase*, UMockdevIoctlClient* client,
                                                             gpointer self) -> gboolean {
-                       return static_cast<Impl*>(self)->handleIoctl(client);
+                       return static_cast<Unit*>(self)->handleIoctl(client);
                      }),
                      this);
     // umockdev flips a client's "connected" flag when the host closes the
     // node but emits no signal for it; closes are counted from that flag.
     g_signal_connect(handler, "client-connected",
                      G_CALLBACK(+[](UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
-                       static_cast<Impl*>(self)->onOpened(client);
+                       static_cast<Unit*>(self)->onOpened(client);
                      }),
                      this);
   }
 
-  void tearDown() {
+  // On the testbed's thread, the unit unplugged.
+  ~Unit() {
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<std::mutex> lock(bed.mutex);
       dropAllUrbs();
       for (Client& client : clients) g_object_unref(client.client);
       clients.clear();
     }
     g_object_unref(handler);
-    g_object_unref(testbed);
-    handler = nullptr;
-    testbed = nullptr;
   }
+  Unit(const Unit&) = delete;
+  Unit& operator=(const Unit&) = delete;
 
-  // Testbed side (loop thread, `mutex` not held).
+  // Testbed side (loop thread, `bed.mutex` not held).
 
   void doPlug() {
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<std::mutex> lock(bed.mutex);
       if (present) return;
     }
     GError* error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed, kNode, handler, &error)) {
+    if (!umockdev_testbed_attach_ioctl(bed.testbed, place.node.c_str(), handler, &error)) {
       std::string message = error ? error->message : "unknown";
       g_clear_error(&error);
       throw std::runtime_error("EmulatedAmplifier: cannot attach ioctl handler: " + message);
     }
-    if (!umockdev_testbed_add_from_string(testbed, deviceRecord(productId).c_str(), &error)) {
+    if (!umockdev_testbed_add_from_string(bed.testbed, deviceRecord(productId, place).c_str(), &error)) {
       std::string message = error ? error->message : "unknown";
       g_clear_error(&error);
       throw std::runtime_error("EmulatedAmplifier: cannot add the device: " + message);
     }
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<std::mutex> lock(bed.mutex);
       present = true;
       gone = false;
     }
-    if (preloaded) umockdev_testbed_uevent(testbed, kSysPath, "add");
+    if (bed.preloaded) umockdev_testbed_uevent(bed.testbed, place.sysPath.c_str(), "add");
   }
 
   void doUnplug() {
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<std::mutex> lock(bed.mutex);
       if (!present) return;
       present = false;
       gone = true;
     }
-    if (preloaded) umockdev_testbed_uevent(testbed, kSysPath, "remove");
-    umockdev_testbed_remove_device(testbed, kSysPath);
-    umockdev_testbed_detach_ioctl(testbed, kNode, nullptr);
+    takeAway();
   }
 
-  // Device side (ioctl handler; takes `mutex`).
+  void takeAway() {
+    if (bed.preloaded) umockdev_testbed_uevent(bed.testbed, place.sysPath.c_str(), "remove");
+    umockdev_testbed_remove_device(bed.testbed, place.sysPath.c_str());
+    umockdev_testbed_detach_ioctl(bed.testbed, place.node.c_str(), nullptr);
+  }
+
+  // Device side (ioctl handler; takes `bed.mutex`).
 
   void onOpened(UMockdevIoctlClient* client) {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(bed.mutex);
     noticeClosesLocked();
     clients.push_back({static_cast<UMockdevIoctlClient*>(g_object_ref(client)), true});
     ++counts.opens;
@@ -299,9 +252,8 @@ struct EmulatedAmplifier::Impl {
     mode = Mode::idle;
     round = 0;
     outgoing.clear();
-    changed.notify_all();
+    bed.changed.notify_all();
   }
-
   // Counts the clients that went away since the last look; their transfers die with them.
   void noticeClosesLocked() {
     for (auto it = clients.begin(); it != clients.end();) {
@@ -348,7 +300,7 @@ struct EmulatedAmplifier::Impl {
   gboolean handleIoctl(UMockdevIoctlClient* client) {
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(bed.mutex);
     switch (request) {
       case USBDEVFS_GET_CAPABILITIES: {
         UMockdevIoctlData* data = umockdev_ioctl_data_resolve(arg, 0, sizeof(std::uint32_t), nullptr);
@@ -365,12 +317,12 @@ struct EmulatedAmplifier::Impl {
       }
       case USBDEVFS_CLAIMINTERFACE:
         ++counts.claims;
-        changed.notify_all();
+        bed.changed.notify_all();
         complete(client, gone ? -1 : 0, gone ? ENODEV : 0);
         return TRUE;
       case USBDEVFS_RELEASEINTERFACE:
         ++counts.releases;
-        changed.notify_all();
+        bed.changed.notify_all();
         complete(client, gone ? -1 : 0, gone ? ENODEV : 0);
         return TRUE;
       case USBDEVFS_SUBMITURB:
@@ -420,7 +372,7 @@ struct EmulatedAmplifier::Impl {
     }
     ++counts.transfers;
     const int number = ++transferNo;
-    changed.notify_all();
+    bed.changed.notify_all();
 
     const auto fault = faults.find(number);
     if (fault != faults.end()) {
@@ -465,15 +417,15 @@ struct EmulatedAmplifier::Impl {
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {
-          auto* self = static_cast<Impl*>(data);
-          std::lock_guard<std::mutex> lock(self->mutex);
+          auto* self = static_cast<Unit*>(data);
+          std::lock_guard<std::mutex> lock(self->bed.mutex);
           self->answerScheduled = false;
           self->answerDue = true;
           self->serveWaiting();
           return G_SOURCE_REMOVE;
         },
         this, nullptr);
-    g_source_attach(source, context);
+    g_source_attach(source, bed.context);
     g_source_unref(source);
   }
 
@@ -482,25 +434,23 @@ struct EmulatedAmplifier::Impl {
     g_source_set_callback(
         source,
         [](gpointer self) -> gboolean {
-          static_cast<Impl*>(self)->doUnplugAfterRemoval();
+          static_cast<Unit*>(self)->doUnplugAfterRemoval();
           return G_SOURCE_REMOVE;
         },
         this, nullptr);
-    g_source_attach(source, context);
+    g_source_attach(source, bed.context);
     g_source_unref(source);
   }
 
   void doUnplugAfterRemoval() {
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::lock_guard<std::mutex> lock(bed.mutex);
       if (!present) return;
       present = false;
     }
-    if (preloaded) umockdev_testbed_uevent(testbed, kSysPath, "remove");
-    umockdev_testbed_remove_device(testbed, kSysPath);
-    umockdev_testbed_detach_ioctl(testbed, kNode, nullptr);
-    std::lock_guard<std::mutex> lock(mutex);
-    changed.notify_all();
+    takeAway();
+    std::lock_guard<std::mutex> lock(bed.mutex);
+    bed.changed.notify_all();
   }
 
   void finish(Urb& urb, int status, int actualLength) {
@@ -637,6 +587,108 @@ struct EmulatedAmplifier::Impl {
   }
 };
 
+
+}  // namespace
+
+struct EmulatedAmplifier::Impl : Bed {
+  int productId = 0;
+  std::vector<std::unique_ptr<Unit>> units;  // the first, then those added; touched on the loop thread
+
+  Unit& first() const { return *units.front(); }
+
+  // Runs `work` on the testbed's thread and waits for it.
+  void onLoop(const std::function<void()>& work) {
+    if (std::this_thread::get_id() == thread.get_id()) {
+      work();
+      return;
+    }
+    struct Call {
+      const std::function<void()>* work;
+      std::promise<void> done;
+    } call{&work, {}};
+    std::future<void> done = call.done.get_future();
+    // Handed over through an atomic: GLib's own locking is invisible to the
+    // thread checker, which would otherwise see the call's fields race.
+    std::atomic<Call*> posted;
+    posted.store(&call, std::memory_order_release);
+    g_main_context_invoke(
+        context,
+        [](gpointer data) -> gboolean {
+          Call* c = static_cast<std::atomic<Call*>*>(data)->load(std::memory_order_acquire);
+          try {
+            (*c->work)();
+            c->done.set_value();
+          } catch (...) {
+            c->done.set_exception(std::current_exception());
+          }
+          return G_SOURCE_REMOVE;
+        },
+        &posted);
+    done.get();
+  }
+
+  void start(bool plugged) {
+    context = g_main_context_new();
+    loop = g_main_loop_new(context, FALSE);
+    std::promise<void> ready;
+    std::future<void> isReady = ready.get_future();
+    thread = std::thread([this, &ready] {
+      g_main_context_push_thread_default(context);
+      try {
+        setUp();
+        ready.set_value();
+      } catch (...) {
+        ready.set_exception(std::current_exception());
+        g_main_context_pop_thread_default(context);
+        return;
+      }
+      g_main_loop_run(loop);
+      tearDown();
+      g_main_context_pop_thread_default(context);
+    });
+    try {
+      isReady.get();
+    } catch (...) {
+      thread.join();
+      g_main_loop_unref(loop);
+      g_main_context_unref(context);
+      throw;
+    }
+    if (plugged) onLoop([this] { first().doPlug(); });
+  }
+
+  void stop() {
+    g_main_context_invoke(
+        context,
+        [](gpointer data) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(data));
+          return G_SOURCE_REMOVE;
+        },
+        loop);
+    thread.join();
+    g_main_loop_unref(loop);
+    g_main_context_unref(context);
+  }
+
+  void setUp() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    preloaded = preload && std::strstr(preload, "libumockdev-preload");
+    if (requirePreload && !preloaded)
+      throw std::runtime_error("EmulatedAmplifier: not running under umockdev-wrapper");
+    testbed = umockdev_testbed_new();
+    gchar* dir = umockdev_testbed_get_root_dir(testbed);
+    root = dir;
+    g_free(dir);
+    units.push_back(std::make_unique<Unit>(*this, 0, productId));
+  }
+
+  void tearDown() {
+    units.clear();
+    g_object_unref(testbed);
+    testbed = nullptr;
+  }
+};
+
 EmulatedAmplifier::EmulatedAmplifier(int productId, bool plugged, bool forChildren)
     : impl_(std::make_unique<Impl>()) {
   impl_->productId = productId;
@@ -648,94 +700,124 @@ EmulatedAmplifier::~EmulatedAmplifier() { impl_->stop(); }
 
 int EmulatedAmplifier::productId() const { return impl_->productId; }
 std::string EmulatedAmplifier::rootDir() const { return impl_->root; }
-std::string EmulatedAmplifier::sysfsPath() const { return kSysPath; }
 
 void EmulatedAmplifier::plug() {
-  impl_->onLoop([this] { impl_->doPlug(); });
+  impl_->onLoop([this] { impl_->first().doPlug(); });
 }
 
 void EmulatedAmplifier::unplug() {
-  impl_->onLoop([this] { impl_->doUnplug(); });
+  impl_->onLoop([this] { impl_->first().doUnplug(); });
 }
 
 bool EmulatedAmplifier::plugged() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->present;
+  return impl_->first().present;
+}
+
+int EmulatedAmplifier::addUnit(const Memory& memory) {
+  int index = 0;
+  impl_->onLoop([this, &memory, &index] {
+    index = static_cast<int>(impl_->units.size());
+    auto unit = std::make_unique<Unit>(*impl_, index, impl_->productId);
+    {
+      std::lock_guard<std::mutex> lock(impl_->mutex);
+      unit->memory = memory;
+      unit->ackStyle = impl_->first().ackStyle;
+      unit->answerDelay = impl_->first().answerDelay;
+    }
+    unit->doPlug();
+    impl_->units.push_back(std::move(unit));
+  });
+  return index;
+}
+
+EmulatedAmplifier::Memory EmulatedAmplifier::memoryOf(int unit) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->units.at(static_cast<std::size_t>(unit))->memory;
+}
+
+void EmulatedAmplifier::removeAddedUnits() {
+  impl_->onLoop([this] {
+    while (impl_->units.size() > 1) {
+      impl_->units.back()->doUnplug();
+      impl_->units.pop_back();
+    }
+  });
 }
 
 void EmulatedAmplifier::setMemory(const Memory& memory) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->memory = memory;
+  impl_->first().memory = memory;
 }
 
-EmulatedAmplifier::Memory EmulatedAmplifier::memory() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->memory;
-}
+EmulatedAmplifier::Memory EmulatedAmplifier::memory() const { return memoryOf(0); }
 
 void EmulatedAmplifier::failAt(int transfer, Fault fault) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->faults[transfer] = fault;
+  impl_->first().faults[transfer] = fault;
 }
 
 void EmulatedAmplifier::setShortPackets(std::size_t length) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->shortLength = length;
+  impl_->first().shortLength = length;
 }
 
 void EmulatedAmplifier::keepOldMemoryOnWrite() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->keepOldMemory = true;
+  impl_->first().keepOldMemory = true;
 }
 
 void EmulatedAmplifier::storeByteWronglyOnWrite(std::size_t offset) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->wrongByte = offset;
+  impl_->first().wrongByte = offset;
 }
 
 void EmulatedAmplifier::setAckStyle(AckStyle style) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->ackStyle = style;
+  impl_->first().ackStyle = style;
 }
 
 void EmulatedAmplifier::setAnswerDelay(std::chrono::milliseconds delay) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->answerDelay = delay;
+  impl_->first().answerDelay = delay;
 }
 
 void EmulatedAmplifier::clearFaults() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->faults.clear();
-  impl_->shortLength = 0;
-  impl_->keepOldMemory = false;
-  impl_->wrongByte.reset();
+  Unit& unit = impl_->first();
+  unit.faults.clear();
+  unit.shortLength = 0;
+  unit.keepOldMemory = false;
+  unit.wrongByte.reset();
 }
 
 EmulatedAmplifier::Counts EmulatedAmplifier::counts() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->noticeClosesLocked();
-  return impl_->counts;
+  impl_->first().noticeClosesLocked();
+  return impl_->first().counts;
 }
 
 EmulatedAmplifier::Traffic EmulatedAmplifier::traffic() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->traffic;
+  return impl_->first().traffic;
 }
 
 void EmulatedAmplifier::resetRecord() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->noticeClosesLocked();
-  for (Impl::Client& client : impl_->clients) client.counted = false;
-  impl_->counts = {};
-  impl_->traffic = {};
+  Unit& unit = impl_->first();
+  unit.noticeClosesLocked();
+  for (Unit::Client& client : unit.clients) client.counted = false;
+  unit.counts = {};
+  unit.traffic = {};
 }
 
 bool EmulatedAmplifier::waitUntilClosed(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock<std::mutex> lock(impl_->mutex);
+  Unit& unit = impl_->first();
   while (true) {
-    impl_->noticeClosesLocked();
-    if (impl_->counts.closes >= impl_->counts.opens) return true;
+    unit.noticeClosesLocked();
+    if (unit.counts.closes >= unit.counts.opens) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     // Nothing signals a close: look again shortly.
     impl_->changed.wait_for(lock, std::chrono::milliseconds(2));
@@ -744,5 +826,5 @@ bool EmulatedAmplifier::waitUntilClosed(std::chrono::milliseconds timeout) const
 
 std::vector<unsigned long> EmulatedAmplifier::unknownRequests() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->unknown;
+  return impl_->first().unknown;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // An emulated DSP amplifier on the usbfs boundary. A libumockdev testbed holds
 // one USB device (vendor 0x04D8, the given product ID, bulk OUT 0x01 and bulk
-// IN 0x81 of 64 bytes) whose ioctls are answered here, so the real libusb code
-// path runs against it. The device side of the read and write commands plays
-// over a 577-byte memory the test can preload and inspect.
+// IN 0x81 of 64 bytes; more units of the model with addUnit) whose ioctls are
+// answered here, so the real libusb code path runs against it. The device
+// side of the read and write commands plays over a 577-byte memory the test
+// can preload and inspect.
 //
 // The process must run under umockdev-wrapper (libumockdev-preload first in
 // LD_PRELOAD). The testbed's GLib main context runs on a thread of its own,
@@ -67,13 +68,22 @@ class EmulatedAmplifier {
   // The testbed's root: a child process started with UMOCKDEV_DIR set to it
   // (and the preload library) sees the emulated device.
   std::string rootDir() const;
-  std::string sysfsPath() const;  // e.g. /sys/devices/usb1/1-1
 
   // Adds the device and announces it with an "add" uevent; no-op when present.
   void plug();
   // Announces a "remove" uevent and takes the device away; no-op when absent.
   void unplug();
   bool plugged() const;
+
+  // Another unit of the model, plugged at the next port (the first sits at
+  // 1-1, those added at 1-2, 1-3…) and holding `memory`. It answers in the
+  // first unit's acknowledgement style and delay as set now, never with a
+  // fault; the settings and records below are the first unit's alone.
+  // Returns its number for memoryOf (the first unit is 0).
+  int addUnit(const Memory& memory);
+  Memory memoryOf(int unit) const;
+  // Unplugs and forgets every unit addUnit added.
+  void removeAddedUnits();
 
   void setMemory(const Memory& memory);
   Memory memory() const;
