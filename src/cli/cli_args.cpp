@@ -82,11 +82,15 @@ share a filter when the unit has too few. Prints the filters on standard
 output, one a line ("2 UHF E24-E26 -> E24-E26"); saves only when every
 channel was placed, otherwise says what was not and why, and saves nothing.)"}},
       {"diff",
-       {CliCommand::diff, true, false, false, false, " --model ID A B", "the settings that differ between two files",
+       {CliCommand::diff, true, false, false, true,
+        " --model ID A [B] [--password-stdin] [--unit PORT] [--link nfc [--reader NAME]]",
+        "the settings that differ between two files, or the device and a file",
         R"(Compares two configuration files of the model setting by setting and
 prints each setting that differs, one a line, in the application's words
-("Filter 4 input UHF E39 → UHF E40"). Exits 0 when they hold the same
-settings, 1 when they differ, 2 on a usage error.)"}},
+("Filter 4 input UHF E39 → UHF E40"). Given one file, compares what the
+device holds now with it: the changes a write of that file would make. The
+device is read as read reads it (--unit, --link, --password-stdin). Exits 0
+when they hold the same settings, 1 when they differ, 2 on a usage error.)"}},
       {"history",
        {CliCommand::history, true, false, false, false, " --model ID [--serial N]",
         "the configurations kept of each unit",
@@ -143,7 +147,7 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
   const std::string usage = " (usage: " + commandName +
                             (info.needsModel ? " --model ID" : "") +
                             (info.command == CliCommand::encode ? " JSON" : info.needsInput ? " FILE" : "") +
-                            (info.command == CliCommand::diff ? " A B" : "") +
+                            (info.command == CliCommand::diff ? " A [B]" : "") +
                             (info.command == CliCommand::fill ? " INPUT=CHANNELS ..." : "") +
                             (info.needsOut ? " --out FILE" : "") + ")";
   if (info.needsModel && !options.model) throw UsageError(commandName + " needs --model ID" + usage);
@@ -155,11 +159,11 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
   }
   const bool takesLink = info.takesPassword || info.command == CliCommand::list;
   if (options.link == CliLink::nfc && !takesLink) {
-    throw UsageError(commandName + " takes no --link (only list, read and write talk to a device)");
+    throw UsageError(commandName + " takes no --link (only list, read, write and diff talk to a device)");
   }
   if (options.reader && options.link != CliLink::nfc) throw UsageError("--reader goes with --link nfc");
   if (options.unit && (!info.takesPassword || options.link == CliLink::nfc)) {
-    throw UsageError(commandName + " takes no --unit (only read and write over USB choose a unit)");
+    throw UsageError(commandName + " takes no --unit (only read, write and diff over USB choose a unit)");
   }
   if (options.units && (info.command != CliCommand::list || options.link == CliLink::nfc)) {
     throw UsageError("--units goes with list (USB)");
@@ -167,7 +171,13 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
   if (options.serial && info.command != CliCommand::history) throw UsageError(commandName + " takes no --serial (only history does)");
   if (options.noHistory && info.command != CliCommand::write) throw UsageError(commandName + " takes no --no-history (only write does)");
   if (info.command == CliCommand::diff) {
-    if (operands.size() != 2) throw UsageError("diff compares two files, got " + std::to_string(operands.size()) + usage);
+    if (operands.empty() || operands.size() > 2) {
+      throw UsageError("diff compares two files, or the device with one, got " + std::to_string(operands.size()) +
+                       " files" + usage);
+    }
+    if (operands.size() == 2 && (options.passwordFromStdin || options.link == CliLink::nfc || options.unit)) {
+      throw UsageError("diff of two files talks to no device: --password-stdin, --link and --unit go with one file");
+    }
     options.compared = operands;
     return;
   }

@@ -33,7 +33,7 @@ struct CliOptions {
   bool allowGaps = false;             // --allow-gaps
   std::vector<std::string> wishes;    // INPUT=CHANNELS operands
   // diff
-  std::vector<std::string> compared;  // the two files A B
+  std::vector<std::string> compared;  // the files A B, or the one file the device is compared with
   // history and write
   std::optional<std::int64_t> serial;  // --serial N
   bool noHistory = false;              // --no-history

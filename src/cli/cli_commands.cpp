@@ -59,14 +59,12 @@ constexpr std::size_t kMostJsonBytes = 4 * 1024 * 1024;
 
 // ---- USB ----------------------------------------------------------------------
 
-// Starts the link and registers the model's USB category as the browser does.
 // Which of the model's attached units the command talks to: the one at
 // --unit, or the only one; two or more without --unit is a usage error that
 // lists them, never a silent choice.
 void chooseUnit(const CliOptions& options, const Model& model) {
   const std::vector<std::string> ports = orvUsbPortsOf(static_cast<int>(model.entry->deviceId));
-  std::string listed;
-  for (const std::string& port : ports) listed += (listed.empty() ? "" : ", ") + port;
+  const std::string listed = portsText(ports);
   if (options.unit) {
     if (std::find(ports.begin(), ports.end(), *options.unit) == ports.end()) {
       throw CliError("no " + model.entry->name + " at port " + *options.unit + "; attached at: " + listed +
@@ -82,6 +80,7 @@ void chooseUnit(const CliOptions& options, const Model& model) {
   orvUsbChoosePort(std::nullopt);
 }
 
+// Starts the link and registers the model's USB category as the browser does.
 void attachOrFail(const Model& model) {
   OrvUsbInitialize();
   const std::vector<bool> marks = DevicesBrowserBloc::registerUsbCategory(model.category);
@@ -350,26 +349,33 @@ void runPlans(std::ostream& out) {
   }
 }
 
-void runReadCommand(const CliOptions& options, std::ostream& note) {
-  const Model model = findModel(options);
+// What the unit holds, read and decoded in `session`; `consequence` ends a failure's text.
+std::shared_ptr<OrvDeviceDsp> readUnit(const CliOptions& options, const Model& model, DeviceManagerSession& session,
+                                       const std::string& consequence) {
   const std::unique_ptr<UnitLink> link = openLink(options, model);
   auto operation = std::make_shared<ReadOperation>(model.unit());
-  orFail(runHere(operation, *link, model, options, "nothing was saved", runRead), model, options.link);
+  orFail(runHere(operation, *link, model, options, consequence, runRead), model, options.link);
 
-  DeviceManagerSession session;
   const std::vector<DeviceManagerState> states =
       session.run(LoadDeviceUSB{model.entry->deviceId, operation->unitImage()});
   const auto* loaded = findState<DeviceManagerStateLoaded>(states);
   if (!loaded || !loaded->device) {
     const auto* error = findState<DeviceManagerStateDecodeError>(states);
     throw CliError("the configuration read from " + model.entry->name + " cannot be decoded" +
-                   (error ? " (" + error->message + ")" : std::string()) + "; nothing was saved");
+                   (error ? " (" + error->message + ")" : std::string()) + "; " + consequence);
   }
   if (!operation->unknownBytes().empty()) {
     std::cerr << "orvusb-cli: warning: " << fill(t().read_unknown_bytes, {problemsText(operation->unknownBytes())})
               << '\n';
   }
-  saveConfigurationFile(session, model, loaded->device, *options.out);
+  return loaded->device;
+}
+
+void runReadCommand(const CliOptions& options, std::ostream& note) {
+  const Model model = findModel(options);
+  DeviceManagerSession session;
+  const std::shared_ptr<OrvDeviceDsp> device = readUnit(options, model, session, "nothing was saved");
+  saveConfigurationFile(session, model, device, *options.out);
   note << "orvusb-cli: configuration of " << model.entry->name << " saved to " << *options.out << '\n';
 }
 
@@ -480,13 +486,17 @@ void runFill(const CliOptions& options, std::ostream& out, std::ostream& note) {
        << *options.out << '\n';
 }
 
+// Two files, or the unit and a file: what a write of the file would change.
 void runDiff(const CliOptions& options, std::ostream& out) {
-  const Model model = findFileModel(*options.model);
+  const bool withUnit = options.compared.size() == 1;
+  const Model model = withUnit ? findModel(options) : findFileModel(*options.model);
   DeviceManagerSession first;
   DeviceManagerSession second;
-  const DeviceManagerStateLoaded a = loadConfigurationFile(first, model, options.compared[0]);
-  const DeviceManagerStateLoaded b = loadConfigurationFile(second, model, options.compared[1]);
-  const std::vector<SettingChange> changes = compareConfigurations(*a.device, *b.device, *model.plans);
+  // The file is checked before the unit is read, so a wrong file costs no exchange.
+  const DeviceManagerStateLoaded b = loadConfigurationFile(second, model, options.compared.back());
+  const std::shared_ptr<OrvDeviceDsp> a = withUnit ? readUnit(options, model, first, "nothing was compared")
+                                                   : loadConfigurationFile(first, model, options.compared[0]).device;
+  const std::vector<SettingChange> changes = compareConfigurations(*a, *b.device, *model.plans);
   for (const SettingChange& change : changes) out << changeText(change) << '\n';
   if (changes.size() == 1) throw CliError("1 setting differs");
   if (!changes.empty()) throw CliError(std::to_string(changes.size()) + " settings differ");

@@ -426,6 +426,52 @@ TEST_F(CliTest, UnitsAreListedByPortAndChosenWithUnit) {
   EXPECT_EQ(runCli({"read", "--model", "210", "--units", "--out", file("u.txt").string()}).status, 2);
 }
 
+// Two units of one model on a hub: each is listed by its port, --unit
+// reaches only the chosen one, and without it nothing is chosen silently.
+TEST_F(CliTest, TwoUnitsOfOneModelAreToldApartByPort) {
+  const Bytes original = stableImage(kAttachedModel, description(kAttachedModel));
+  amplifier().setMemory(toMemory(original));
+  struct SecondUnit {
+    explicit SecondUnit(const Bytes& memory) { amplifier().addUnit(toMemory(memory)); }
+    ~SecondUnit() { amplifier().removeAddedUnits(); }
+  } second(original);
+  json configuration = description(kAttachedModel);
+  configuration["inputs"][0]["thres"]["value"] = 71;
+  const Bytes site = stableImage(kAttachedModel, configuration);
+  writeBytes(file("site.txt"), site);
+
+  const CliRun units = runWithDevice({"list", "--units"});
+  ASSERT_EQ(units.status, 0) << units.err;
+  EXPECT_EQ(units.out, "1-1\tDSP 5E USB\t210\tattached\n1-2\tDSP 5E USB\t210\tattached\n");
+
+  const std::string bothListed = "2 units of DSP 5E USB are attached, at 1-1, 1-2: say which with --unit PORT";
+  for (const std::vector<std::string>& unchosen :
+       {std::vector<std::string>{"write", "--model", "210", file("site.txt").string()},
+        std::vector<std::string>{"read", "--model", "210", "--out", file("read.txt").string()},
+        std::vector<std::string>{"diff", "--model", "210", file("site.txt").string()}}) {
+    const CliRun refused = runWithDevice(unchosen);
+    EXPECT_EQ(refused.status, 2) << unchosen[0];
+    EXPECT_NE(refused.err.find(bothListed), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(amplifier().traffic().out.size(), 0u);
+  EXPECT_EQ(fromMemory(amplifier().memoryOf(1)), original);
+
+  const CliRun written = runWithDevice({"--quiet", "write", "--no-history", "--model", "210", "--unit", "1-2", file("site.txt").string()});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(fromMemory(amplifier().memoryOf(1)), site);
+  EXPECT_EQ(fromMemory(amplifier().memory()), original);
+  EXPECT_FALSE(sentWriteCommand());
+
+  // diff with one file: what writing it to that unit would change.
+  const CliRun toFirst = runWithDevice({"diff", "--model", "210", "--unit", "1-1", file("site.txt").string()});
+  EXPECT_EQ(toFirst.status, 1) << toFirst.err;
+  EXPECT_NE(toFirst.out.find("THRES"), std::string::npos) << toFirst.out;
+  EXPECT_NE(toFirst.out.find(" \u2192 71dBuV"), std::string::npos) << toFirst.out;
+  const CliRun toSecond = runWithDevice({"diff", "--model", "210", "--unit", "1-2", file("site.txt").string()});
+  EXPECT_EQ(toSecond.status, 0) << toSecond.err;
+  EXPECT_EQ(toSecond.out, "");
+}
+
 TEST_F(CliTest, ReadSavesTheDeviceMemoryAsTheApplicationsSaveWould) {
   // A device image on a non-default plan, with releases the file must not carry.
   json configuration = description(kAttachedModel);
@@ -518,7 +564,8 @@ TEST_F(CliTest, WriteKeepsHistoryThatHistoryListsAndDiffCompares) {
   const CliRun same = runCli({"diff", "--model", "210", paths[0], file("config.txt").string()});
   EXPECT_EQ(same.status, 0) << same.err;
   EXPECT_EQ(same.out, "");
-  EXPECT_EQ(runCli({"diff", "--model", "210", paths[0]}).status, 2);
+  EXPECT_EQ(runCli({"diff", "--model", "210"}).status, 2);
+  EXPECT_EQ(runCli({"diff", "--model", "210", "--unit", "1-1", paths[0], paths[1]}).status, 2);
   EXPECT_EQ(runCli({"history", "--model", "210", "--serial", "x"}).status, 2);
   EXPECT_EQ(runWithDevice({"history", "--model", "210", "--serial", "99"}, {}, data).status, 1);
 }

@@ -433,12 +433,38 @@ void orvUsbEnumerate() {
   state.devices = enumerateLocked(state);
 }
 
+namespace {
+
+// "1-2.10" → 1, 2, 10.
+std::vector<unsigned> portNumbers(const std::string& port) {
+  std::vector<unsigned> numbers;
+  bool inNumber = false;
+  for (const char c : port) {
+    const bool digit = c >= '0' && c <= '9';
+    if (digit && !inNumber) numbers.push_back(0);
+    if (digit) numbers.back() = std::min(numbers.back() * 10 + static_cast<unsigned>(c - '0'), 1000000u);
+    inNumber = digit;
+  }
+  return numbers;
+}
+
+}  // namespace
+
 std::vector<std::string> orvUsbPortsOf(int productId) {
   std::vector<std::string> ports;
   for (const UsbDeviceInfo& device : usbDeviceList().value_or(std::vector<UsbDeviceInfo>{})) {
     if (device.vendorId == kOrvUsbVendorId && device.productId == productId) ports.push_back(device.port);
   }
+  // libusb's order may change from one enumeration to the next; a port's numbers do not.
+  std::sort(ports.begin(), ports.end(),
+            [](const std::string& a, const std::string& b) { return portNumbers(a) < portNumbers(b); });
   return ports;
+}
+
+std::string portsText(const std::vector<std::string>& ports) {
+  std::string text;
+  for (const std::string& port : ports) text += (text.empty() ? "" : ", ") + port;
+  return text;
 }
 
 void orvUsbChoosePort(std::optional<std::string> port) {

@@ -108,8 +108,10 @@ std::size_t orvDeviceUsbListAdd(const OrvDeviceUsb& entry);
 bool orvDeviceUsbListSetAttached(std::size_t index, bool attached);
 
 // The ports of the latest enumeration's devices of the family with that
-// product ID, in the order libusb lists them.
+// product ID, in port order (1-2 before 1-10, 1-2 before 1-2.1).
 std::vector<std::string> orvUsbPortsOf(int productId);
+// Ports as people read them: "1-1, 1-2".
+std::string portsText(const std::vector<std::string>& ports);
 
 // With a port ("1-2.3"), exchanges open only the device plugged there; with
 // none, the first of its product ID. For a computer with several units.

@@ -424,10 +424,15 @@ void DeviceManagerScreenV2::onLink(void (DeviceManagerScreenV2::*operation)()) {
     toast(q(t().errornotconnected), false);
     return;
   }
-  // The window talks to the first unit found; with several, it says so.
+  // With several units the window talks to the one at the lowest port, the
+  // same for READ and WRITE, and says which.
   if (usbLink()) {
-    const std::size_t units = orvUsbPortsOf(static_cast<int>(entry_.deviceId)).size();
-    if (units > 1) showSnackBar(q(fill(t().several_units, {std::to_string(units), entry_.name})));
+    const std::vector<std::string> ports = orvUsbPortsOf(static_cast<int>(entry_.deviceId));
+    orvUsbChoosePort(ports.size() > 1 ? std::optional(ports.front()) : std::nullopt);
+    if (ports.size() > 1) {
+      showSnackBar(
+          q(fill(t().several_units, {std::to_string(ports.size()), entry_.name, portsText(ports), ports.front()})));
+    }
   }
   (this->*operation)();
 }
