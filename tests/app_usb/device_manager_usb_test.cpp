@@ -637,6 +637,38 @@ class DeviceManagerUsbTest : public QObject {
     QCOMPARE(screen->linkIndicator()->property("iconName").toString(), QString("check_circle"));
   }
 
+  // With a second unit of the model attached, READ and WRITE both reach the
+  // one at the lowest port (libusb lists the other first), and say so.
+  void severalUnitsUseTheLowestPortAndSaySo() {
+    OrvDeviceDsp otherModel = description();
+    otherModel.outputs.at(0).att.value = otherModel.outputs.at(0).att.max;
+    const Bytes other = encode(otherModel);
+    struct SecondUnit {
+      EmulatedAmplifier* amplifier;
+      ~SecondUnit() {
+        amplifier->removeAddedUnits();
+        waitForEnumeration(true);
+      }
+    } second{amplifier_};
+    amplifier_->addUnit(toMemory(other));
+    QTRY_COMPARE((orvUsbEnumerate(), orvUsbPortsOf(kProductId)), (std::vector<std::string>{"1-1", "1-2"}));
+
+    DeviceManagerScreenV2* screen = v2(openManager());
+    runOperation(screen, "READ");
+    auto* snack = screen->findChild<QLabel*>("snackBar");
+    QVERIFY(snack != nullptr);
+    QCOMPARE(snack->text(), QString("2 units of DSP 5E USB are attached, at 1-1, 1-2: this uses the one at port 1-1. "
+                                    "Unplug the others to be sure which."));
+    QCOMPARE(screen->model()->outputs[0].att.value, deviceModel().outputs[0].att.value);
+    filterSlot(*screen->model(), 3).outIndex = 30;
+    Bytes expected = screen->model()->fromDeviceToBuffer(layout_, plans_.getPlan(screen->model()->extras.plans.value));
+    keepUnitIdentity(layout_, fromMemory(amplifier_->memory()), expected);
+    runOperation(screen, "WRITE");
+    QCOMPARE(toastText(), QString("Written and verified"));
+    QCOMPARE(fromMemory(amplifier_->memory()), expected);
+    QCOMPARE(fromMemory(amplifier_->memoryOf(1)), other);
+  }
+
   // Once a dialog or an editor has closed, the screen's shortcuts answer at once.
   void shortcutsAnswerAfterADialogOrAnEditorCloses() {
     DeviceManagerScreenV2* screen = v2(openManager());
