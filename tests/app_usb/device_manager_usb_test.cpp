@@ -377,7 +377,13 @@ class DeviceManagerUsbTest : public QObject {
     QVERIFY2(dialog->list()->item(3)->text().contains("as found  2 changes: Filter 10 input UHF E"), qPrintable(dialog->list()->item(3)->text()));
     dialog->list()->setCurrentRow(3);
     QVERIFY(dialog->changes()->text().startsWith("Restoring it changes:\nFilter 10 input"));
-    QCOMPARE(dialog->preview()->map().filters.size() + 1, screen->settingsList()->bandMap()->map().filters.size());
+    QCOMPARE(dialog->preview()->bandMap()->map().filters.size() + 1, screen->settingsList()->bandMap()->map().filters.size());
+    // The preview is for looking: a tap on a filter's panel or on the band map opens no editor.
+    const int pages = navigator_->depth();
+    QTest::mouseClick(dialog->preview()->elementWidgets().back(), Qt::LeftButton);
+    Q_EMIT dialog->preview()->bandMap()->filterClicked(dialog->preview()->bandMap()->map().filters.front().number);
+    QTest::qWait(50);
+    QCOMPARE(navigator_->depth(), pages);
     QTest::mouseClick(dialog->restoreButton(), Qt::LeftButton);
     QTRY_VERIFY(shownDialog<UnitHistoryDialog>(screen, "historyDialog") == nullptr);
     QVERIFY(toastText().endsWith("(as found) is shown: WRITE puts it on the unit."));

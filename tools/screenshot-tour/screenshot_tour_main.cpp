@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     when.tm_min = 15;
     kept.push_back({{"b", when, HistoryKind::left}, left});
     kept.push_back({{"a", when, HistoryKind::found}, found});
-    auto* history = new UnitHistoryDialog(kept, left, plans, screen);
+    auto* history = new UnitHistoryDialog(kept, left, plans, std::make_shared<CFG_versions>(CFG_versions::getFromJsonAsset()),
+                                          FlavorDefaults, screen);
     history->setAttribute(Qt::WA_DeleteOnClose);
     history->list()->setCurrentRow(1);
     history->show();

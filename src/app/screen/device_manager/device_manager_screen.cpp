@@ -489,7 +489,7 @@ void DeviceManagerScreenV2::history() {
   const UnitHistory kept(UnitHistory::defaultRoot());
   auto* dialog = new UnitHistoryDialog(
       readKeptConfigurations(kept, *unit, onUnit_->settings.info.serial),
-      onUnit_->settings, channelPlans_, this);
+      onUnit_->settings, channelPlans_, cfgVersions_, arguments_.customValues, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::finished, this, [this] { Navigator::takeKeys(this); });
   connect(dialog, &UnitHistoryDialog::restoreRequested, this, [this, dialog] {

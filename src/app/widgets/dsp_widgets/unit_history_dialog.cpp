@@ -1,31 +1,40 @@
 #include "widgets/dsp_widgets/unit_history_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "i18n/strings.h"
-#include "models/band_map.h"
 #include "models/configuration_diff.h"
 #include "qt_text.h"
+#include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "utils/channel_plans.h"
-#include "widgets/dsp_widgets/band_map_widget.h"
 
 UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const OrvDeviceDsp& onUnit,
-                                     std::shared_ptr<const Channel_Plans> plans, QWidget* parent)
+                                     std::shared_ptr<const Channel_Plans> plans,
+                                     std::shared_ptr<const CFG_versions> cfgVersions,
+                                     const CustomDefaults& customization, QWidget* parent)
     : QDialog(parent),
       kept_(std::move(kept)),
       onUnit_(onUnit),
       plans_(std::move(plans)),
+      cfgVersions_(std::move(cfgVersions)),
+      customization_(customization),
       list_(new QListWidget(this)),
-      preview_(new BandMapWidget(this)),
+      preview_(new DeviceDspManager(std::make_shared<OrvDeviceDsp>(onUnit_), plans_, cfgVersions_, customization_,
+                                    this)),
       changes_(new QLabel(this)),
       restore_(nullptr) {
   setObjectName("historyDialog");
   setWindowTitle(q(t().history_title));
-  auto* column = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout(this);
+  auto* column = new QVBoxLayout();
+  row->addLayout(column, 2);
   auto* intro = new QLabel(q(kept_.empty() ? t().history_empty : t().history_intro), this);
   intro->setWordWrap(true);
   column->addWidget(intro);
@@ -38,13 +47,11 @@ UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const 
                      (changes.empty() ? t().history_same : changesSummary(changes, 2))));
   }
   column->addWidget(list_, 1);
-  preview_->setObjectName("historyPreview");
-  column->addWidget(preview_);
   changes_->setObjectName("historyChanges");
   changes_->setWordWrap(true);
   changes_->setTextFormat(Qt::PlainText);
   changes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  column->addWidget(changes_);
+  column->addWidget(changes_, 1, Qt::AlignTop);
 
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(q(t().close), QDialogButtonBox::RejectRole)->setObjectName("historyClose");
@@ -54,8 +61,15 @@ UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const 
   connect(buttons, &QDialogButtonBox::accepted, this, &UnitHistoryDialog::restoreRequested);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   column->addWidget(buttons);
+  preview_->setObjectName("historyPreview");
+  preview_->makeReadOnly();
+  preview_->setMinimumWidth(440);
+  row->addWidget(preview_, 3);
   connect(list_, &QListWidget::currentRowChanged, this, [this] { showChosen(); });
-  setMinimumSize(640, 520);
+  // Room for both columns, within the screen of a small laptop.
+  setMinimumSize(760, 520);
+  const QSize room = screen()->availableGeometry().size();
+  resize(std::min(960, room.width()), std::min(680, room.height()));
   if (!kept_.empty()) list_->setCurrentRow(0);
   showChosen();
 }
@@ -68,12 +82,12 @@ const KeptConfiguration* UnitHistoryDialog::chosen() const {
 void UnitHistoryDialog::showChosen() {
   const KeptConfiguration* item = chosen();
   restore_->setEnabled(item != nullptr);
+  preview_->setParameters(std::make_shared<OrvDeviceDsp>(item ? item->configuration : onUnit_), plans_, cfgVersions_,
+                          customization_);
   if (item == nullptr) {
-    preview_->setMap({});
     changes_->clear();
     return;
   }
-  preview_->setMap(BandMap::build(item->configuration, plans_->getPlan(item->configuration.extras.plans.value)));
   const auto changes = compareConfigurations(onUnit_, item->configuration, *plans_);
   QString text = q(changes.empty() ? t().history_same : t().history_changes);
   for (const SettingChange& change : changes) text += "\n" + q(changeText(change));

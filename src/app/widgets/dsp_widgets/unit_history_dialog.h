@@ -1,17 +1,20 @@
 #pragma once
 // HISTORY: the configurations kept of the unit, newest first, each with its
 // time, "as found" or "as left" and what differs from the unit now. The one
-// chosen shows on the band map with every change; RESTORE asks the screen
-// to show it as a LOAD would (restoreRequested), to be written with WRITE.
+// chosen shows in a settings list of its own, read-only, with its band map,
+// beside every change; RESTORE asks the screen to show it as a LOAD would
+// (restoreRequested), to be written with WRITE.
 
 #include <QDialog>
 #include <memory>
 #include <vector>
 
+#include "global_var.h"
 #include "history/kept_configurations.h"
 
-class BandMapWidget;
+class CFG_versions;
 class Channel_Plans;
+class DeviceDspManager;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -20,10 +23,12 @@ class UnitHistoryDialog : public QDialog {
   Q_OBJECT
  public:
   UnitHistoryDialog(std::vector<KeptConfiguration> kept, const OrvDeviceDsp& onUnit,
-                    std::shared_ptr<const Channel_Plans> plans, QWidget* parent = nullptr);
+                    std::shared_ptr<const Channel_Plans> plans, std::shared_ptr<const CFG_versions> cfgVersions,
+                    const CustomDefaults& customization, QWidget* parent = nullptr);
 
   QListWidget* list() const { return list_; }
-  BandMapWidget* preview() const { return preview_; }
+  // The chosen configuration's settings (the unit's now while none is chosen).
+  DeviceDspManager* preview() const { return preview_; }
   QLabel* changes() const { return changes_; }
   QPushButton* restoreButton() const { return restore_; }
   // The configuration chosen; null when none is.
@@ -38,8 +43,10 @@ class UnitHistoryDialog : public QDialog {
   std::vector<KeptConfiguration> kept_;
   OrvDeviceDsp onUnit_;
   std::shared_ptr<const Channel_Plans> plans_;
+  std::shared_ptr<const CFG_versions> cfgVersions_;
+  CustomDefaults customization_;
   QListWidget* list_;
-  BandMapWidget* preview_;
+  DeviceDspManager* preview_;
   QLabel* changes_;
   QPushButton* restore_;
 };

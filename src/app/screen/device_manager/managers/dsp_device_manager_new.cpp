@@ -193,6 +193,7 @@ void DeviceDspManager::updatePanels(const std::vector<DspSettingsRow>& rows, con
         rows[i].item);
   }
   updatePinnedHeading();
+  keepReadOnly();
 }
 
 void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, const Plan& plan,
@@ -228,6 +229,7 @@ void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, cons
     pendingScroll_.reset();
   }
   updatePinnedHeading();
+  keepReadOnly();
   Q_EMIT panelsBuilt();
 }
 
@@ -270,7 +272,23 @@ QWidget* DeviceDspManager::makePanel(const DspSettingsRow& row, bool hiddenDab, 
       row.item);
 }
 
+void DeviceDspManager::makeReadOnly() {
+  readOnly_ = true;
+  keepReadOnly();
+}
+
+// Panels made by a build answer taps and keys like any: a preview's are
+// filtered (see eventFilter) and take no focus.
+void DeviceDspManager::keepReadOnly() {
+  if (!readOnly_) return;
+  for (QWidget* widget : content_->findChildren<QWidget*>()) {
+    widget->setFocusPolicy(Qt::NoFocus);
+    widget->installEventFilter(this);
+  }
+}
+
 void DeviceDspManager::openFilterEditor(std::int64_t number) {
+  if (readOnly_) return;
   for (const Element& element : elements_) {
     auto* panel = qobject_cast<SlotDspWidget*>(element.widget);
     if (panel != nullptr && panel->slot()->id + 1 == number) {
@@ -281,6 +299,18 @@ void DeviceDspManager::openFilterEditor(std::int64_t number) {
 }
 
 bool DeviceDspManager::eventFilter(QObject* watched, QEvent* event) {
+  if (readOnly_ && watched != content_) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        return true;  // a preview opens no editor; the wheel still scrolls it
+      default:
+        break;
+    }
+  }
   if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
     QTimer::singleShot(0, this, [this] { updatePinnedHeading(); });
   return QWidget::eventFilter(watched, event);

@@ -44,6 +44,9 @@ class DeviceDspManager : public QWidget {
   void refreshSlotsList();
   // Rebuilds now.
   void build();
+  // Makes the list a preview for good: its panels and band card open no
+  // editor and take no focus; it still scrolls.
+  void makeReadOnly();
 
   QScrollArea* scrollArea() const { return scroll_; }
   // The band card above the list; its toggle folds it away.
@@ -92,6 +95,7 @@ class DeviceDspManager : public QWidget {
   bool isHiddenDabSlot(const Slot& slot, std::int64_t id) const;
   void openFilterEditor(std::int64_t number);
   void updatePinnedHeading();
+  void keepReadOnly();
 
   std::shared_ptr<OrvDeviceDsp> _device;
   std::shared_ptr<const Channel_Plans> _plans;
@@ -110,4 +114,5 @@ class DeviceDspManager : public QWidget {
   // The scroll position to come back to once the rebuilt list is tall enough.
   std::optional<int> pendingScroll_;
   int buildCount_ = 0;
+  bool readOnly_ = false;
 };
