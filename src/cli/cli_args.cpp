@@ -28,8 +28,8 @@ const std::vector<std::pair<std::string_view, CommandInfo>>& commands() {
 product ID), USB ID (vendor:product in hex), "attached" or "detached".
 With --units: each unit attached, one a line: its port (bus and port
 path, e.g. 1-2.3, the same while it stays in that socket), name, device ID,
-"attached"; read and write take the port with --unit when several units
-of one model are attached.
+"attached", in port order; read, write and diff take the port with --unit
+when several units of one model are attached.
 With --link nfc: the NFC readers, one a line, each with what lies on it:
 the device ID and name of the NFC model whose tag answers (directly or
 behind a BRDG-02), "no tag", or "a tag no device answers on".)"}},
