@@ -5,8 +5,9 @@
 // answering (READ at transfer K of its 22, WRITE at its final acknowledgement);
 // then the screen of the NFC model 101 with its tag on the reader (a scripted
 // tag that answers a write only after being read four more times): READ,
-// WRITE, and a READ whose tag stalls and is CANCELed after 2 s; and a site's
-// channel list typed into FILL.
+// WRITE, and a READ whose tag stalls and is CANCELed after 2 s; a site's
+// channel list typed into FILL; and HISTORY opened, each kept configuration
+// chosen in turn.
 // Prints, per operation, the median and worst longest gap (aim: 17 ms, one
 // frame at 60 Hz, at the median; 33 ms at worst) and how long it took, and
 // how long opening the screen held the window.
@@ -52,6 +53,7 @@ std::vector<std::uint8_t> unitImage() {
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +76,7 @@ std::vector<std::uint8_t> unitImage() {
 #include "navigator.h"
 #include "platform/qt_file_dialogs.h"
 #include "widgets/dsp_widgets/fill_filters_dialog.h"
+#include "widgets/dsp_widgets/unit_history_dialog.h"
 #include "widgets/nfc_widgets/wait_alert.h"
 #include "screen/device_manager/device_manager_screen.h"
 #include "scripted_nfc_peer.h"
@@ -322,7 +325,22 @@ int main(int argc, char** argv) {
     }
     dialog->reject();
   };
-  enum { read, write, reset, load, readStalled, writeStalled, fillTyping };
+  // HISTORY: opened (it builds a settings list of its own), then each kept
+  // configuration chosen in turn, a choice every 30 ms.
+  const auto shownHistory = [screen] { return screen->findChild<UnitHistoryDialog*>("historyDialog"); };
+  const auto chooseInHistory = [&] {
+    UnitHistoryDialog* dialog = shownHistory();
+    if (dialog == nullptr) {
+      std::printf("  HISTORY did not open\n");
+      return;
+    }
+    for (int row = 0; row < std::min(dialog->list()->count(), 8); ++row) {
+      dialog->list()->setCurrentRow(row);
+      spin(30);
+    }
+    dialog->reject();
+  };
+  enum { read, write, reset, load, readStalled, writeStalled, fillTyping, historyOpening, historyChoosing };
   std::vector<Operation> operations{
       {"READ", noFault, click("READ"), true, "OP FINISHED", {}},
       {"WRITE (and verify)", noFault, click("WRITE"), true, "Written and verified", {}},
@@ -341,9 +359,11 @@ int main(int argc, char** argv) {
        },
        click("WRITE"), true, "DSP 5E USB did not confirm the write:", {}},
       {"FILL, typing 35 keys", [&] { click("FILL")(); }, typeInFill, false, {}, {}},
+      {"HISTORY, opening", [] {}, [screen] { screen->history(); }, false, {}, {}},
+      {"HISTORY, choosing 8", [] {}, chooseInHistory, false, {}, {}},
   };
   // Each step changes what the list shows: defaults, the unit's, the file's, the unit's again.
-  const int cycle[] = {reset, read, write, readStalled, writeStalled, reset, load, fillTyping};
+  const int cycle[] = {reset, read, write, readStalled, writeStalled, reset, load, fillTyping, historyOpening, historyChoosing};
   for (int i = 0; i < runs; ++i) {
     for (int index : cycle) {
       Operation& operation = operations[static_cast<std::size_t>(index)];
