@@ -378,7 +378,9 @@ class DeviceManagerUsbTest : public QObject {
     dialog->list()->setCurrentRow(3);
     QVERIFY(dialog->changes()->text().startsWith("Restoring it changes:\nFilter 10 input"));
     QCOMPARE(dialog->preview()->bandMap()->map().filters.size() + 1, screen->settingsList()->bandMap()->map().filters.size());
-    // The preview is for looking: a tap on a filter's panel or on the band map opens no editor.
+    // The preview fills in over a few turns of the event loop; it is for
+    // looking: a tap on a filter's panel or on the band map opens no editor.
+    QTRY_COMPARE(dialog->preview()->elementWidgets().size(), screen->settingsList()->elementWidgets().size());
     const int pages = navigator_->depth();
     QTest::mouseClick(dialog->preview()->elementWidgets().back(), Qt::LeftButton);
     Q_EMIT dialog->preview()->bandMap()->filterClicked(dialog->preview()->bandMap()->map().filters.front().number);

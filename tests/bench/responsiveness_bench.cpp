@@ -77,6 +77,7 @@ std::vector<std::uint8_t> unitImage() {
 #include "platform/qt_file_dialogs.h"
 #include "widgets/dsp_widgets/fill_filters_dialog.h"
 #include "widgets/dsp_widgets/unit_history_dialog.h"
+#include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "widgets/nfc_widgets/wait_alert.h"
 #include "screen/device_manager/device_manager_screen.h"
 #include "scripted_nfc_peer.h"
@@ -325,9 +326,22 @@ int main(int argc, char** argv) {
     }
     dialog->reject();
   };
-  // HISTORY: opened (it builds a settings list of its own), then each kept
-  // configuration chosen in turn, a choice every 30 ms.
+  // HISTORY: opened (it builds a settings list of its own, a panel per turn
+  // of the event loop), then each kept configuration chosen in turn, a choice
+  // every 30 ms.
   const auto shownHistory = [screen] { return screen->findChild<UnitHistoryDialog*>("historyDialog"); };
+  // Until its preview holds every panel the screen's list holds.
+  const auto openHistory = [&] {
+    screen->history();
+    UnitHistoryDialog* dialog = shownHistory();
+    if (dialog == nullptr) return;
+    QElapsedTimer patience;
+    patience.start();
+    while (dialog->preview()->elementWidgets().size() < screen->settingsList()->elementWidgets().size() &&
+           patience.elapsed() < 5000) {
+      spin(1);
+    }
+  };
   const auto chooseInHistory = [&] {
     UnitHistoryDialog* dialog = shownHistory();
     if (dialog == nullptr) {
@@ -359,7 +373,7 @@ int main(int argc, char** argv) {
        },
        click("WRITE"), true, "DSP 5E USB did not confirm the write:", {}},
       {"FILL, typing 35 keys", [&] { click("FILL")(); }, typeInFill, false, {}, {}},
-      {"HISTORY, opening", [] {}, [screen] { screen->history(); }, false, {}, {}},
+      {"HISTORY, opening", [] {}, openHistory, false, {}, {}},
       {"HISTORY, choosing 8", [] {}, chooseInHistory, false, {}, {}},
   };
   // Each step changes what the list shows: defaults, the unit's, the file's, the unit's again.

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     history->setAttribute(Qt::WA_DeleteOnClose);
     history->list()->setCurrentRow(1);
     history->show();
-    QTest::qWait(100);
+    QTest::qWait(400);  // the preview fills in a panel per turn
     ok = save(history, prefix + "history.png") && ok;
     history->close();
   }

@@ -27,7 +27,7 @@ UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const 
       customization_(customization),
       list_(new QListWidget(this)),
       preview_(new DeviceDspManager(std::make_shared<OrvDeviceDsp>(onUnit_), plans_, cfgVersions_, customization_,
-                                    this)),
+                                    this, DeviceDspManager::Use::preview)),
       changes_(new QLabel(this)),
       restore_(nullptr) {
   setObjectName("historyDialog");
@@ -62,7 +62,6 @@ UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const 
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   column->addWidget(buttons);
   preview_->setObjectName("historyPreview");
-  preview_->makeReadOnly();
   preview_->setMinimumWidth(440);
   row->addWidget(preview_, 3);
   connect(list_, &QListWidget::currentRowChanged, this, [this] { showChosen(); });

@@ -44,7 +44,7 @@ QLabel* makeHeading(const QString& text, QWidget* parent) {
 
 DeviceDspManager::DeviceDspManager(std::shared_ptr<OrvDeviceDsp> device, std::shared_ptr<const Channel_Plans> plans,
                                    std::shared_ptr<const CFG_versions> cfgVersions,
-                                   const CustomDefaults& customization, QWidget* parent)
+                                   const CustomDefaults& customization, QWidget* parent, Use use)
     : QWidget(parent),
       _device(std::move(device)),
       _plans(std::move(plans)),
@@ -55,7 +55,8 @@ DeviceDspManager::DeviceDspManager(std::shared_ptr<OrvDeviceDsp> device, std::sh
       list_(new QVBoxLayout(content_)),
       pinned_(makeHeading(QString(), this)),
       bandToggle_(new QToolButton(this)),
-      bandMap_(new BandMapWidget(this)) {
+      bandMap_(new BandMapWidget(this)),
+      readOnly_(use == Use::preview) {
   setObjectName("deviceDspManager");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -159,7 +160,7 @@ void DeviceDspManager::build() {
 
   // The same rows as shown: the panels stay and show the new values.
   std::vector<RowShape> shape = shapeOf(rows);
-  const bool sameRows = !elements_.empty() && shape == shape_;
+  const bool sameRows = !elements_.empty() && elements_.size() == rows.size() && shape == shape_;
   logInfo("DeviceDspManager.BUILD: " + std::to_string(rows.size()) + " rows, " +
               (sameRows ? "panels updated in place" : "panels built") + ", plan " + plan.name,
           kTag);
@@ -201,17 +202,25 @@ void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, cons
   QScrollBar* bar = scroll_->verticalScrollBar();
   const int keptScroll = bar->value();
   takeDownPanels();
+  // Same place as before the rebuild, once the new list is laid out.
+  if (keptScroll > 0) pendingScroll_ = keptScroll;
+  addPanels(rows, plan, table, 0);
+}
 
+// The panels of rows[from…]: all at once, or a preview's one per turn of the
+// event loop (the first of a kind takes far longer than the rest), so that
+// opening it never holds the window. A later build drops the rest.
+void DeviceDspManager::addPanels(const std::vector<DspSettingsRow>& rows, const Plan& plan,
+                                 const std::vector<LookUpTableElement>& table, std::size_t from) {
   QPointer<DeviceDspManager> self(this);
   const std::function<void()> refresh = [self] {
     if (self) self->refreshSlotsList();
   };
-  std::string group;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  const std::size_t end = readOnly_ ? std::min(rows.size(), from + 1) : rows.size();
+  for (std::size_t i = from; i < end; ++i) {
     const DspSettingsRow& row = rows[i];
-    if (i == 0 || row.group != group) {
-      group = row.group;
-      QLabel* heading = makeHeading(headingText(group), content_);
+    if (i == 0 || row.group != rows[i - 1].group) {
+      QLabel* heading = makeHeading(headingText(row.group), content_);
       headings_.push_back(heading);
       list_->addWidget(heading);
     }
@@ -219,10 +228,16 @@ void DeviceDspManager::buildPanels(const std::vector<DspSettingsRow>& rows, cons
     elements_.push_back({QString::fromStdString(row.group), panel});
     list_->addWidget(panel);
   }
+  if (end < rows.size()) {
+    keepReadOnly();
+    QTimer::singleShot(0, this, [this, rows, plan, table, end, build = buildCount_] {
+      if (build == buildCount_) addPanels(rows, plan, table, end);
+    });
+    return;
+  }
   list_->addStretch(1);
 
-  // Same place as before the rebuild, once the new list is laid out.
-  if (keptScroll > 0) pendingScroll_ = keptScroll;
+  QScrollBar* bar = scroll_->verticalScrollBar();
   list_->activate();
   if (pendingScroll_ && bar->maximum() >= *pendingScroll_) {
     bar->setValue(*pendingScroll_);
@@ -270,11 +285,6 @@ QWidget* DeviceDspManager::makePanel(const DspSettingsRow& row, bool hiddenDab, 
         }
       },
       row.item);
-}
-
-void DeviceDspManager::makeReadOnly() {
-  readOnly_ = true;
-  keepReadOnly();
 }
 
 // Panels made by a build answer taps and keys like any: a preview's are

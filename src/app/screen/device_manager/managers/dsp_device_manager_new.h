@@ -32,9 +32,14 @@ class QVBoxLayout;
 class DeviceDspManager : public QWidget {
   Q_OBJECT
  public:
+  // A preview is for looking: its panels and band card open no editor and
+  // take no focus (it still scrolls), and it makes its panels a few per turn
+  // of the event loop, so that opening one never holds the window.
+  enum class Use { editing, preview };
+
   DeviceDspManager(std::shared_ptr<OrvDeviceDsp> device, std::shared_ptr<const Channel_Plans> plans,
                    std::shared_ptr<const CFG_versions> cfgVersions, const CustomDefaults& customization,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, Use use = Use::editing);
 
   // Takes the four parameters again and rebuilds, keeping the scroll position.
   void setParameters(std::shared_ptr<OrvDeviceDsp> device, std::shared_ptr<const Channel_Plans> plans,
@@ -44,9 +49,6 @@ class DeviceDspManager : public QWidget {
   void refreshSlotsList();
   // Rebuilds now.
   void build();
-  // Makes the list a preview for good: its panels and band card open no
-  // editor and take no focus; it still scrolls.
-  void makeReadOnly();
 
   QScrollArea* scrollArea() const { return scroll_; }
   // The band card above the list; its toggle folds it away.
@@ -89,6 +91,8 @@ class DeviceDspManager : public QWidget {
                     const std::vector<LookUpTableElement>& table);
   void buildPanels(const std::vector<DspSettingsRow>& rows, const Plan& plan,
                    const std::vector<LookUpTableElement>& table);
+  void addPanels(const std::vector<DspSettingsRow>& rows, const Plan& plan,
+                 const std::vector<LookUpTableElement>& table, std::size_t from);
   void takeDownPanels();
   QWidget* makePanel(const DspSettingsRow& row, bool hiddenDab, const Plan& plan,
                      const std::vector<LookUpTableElement>& table, const std::function<void()>& refresh);
@@ -114,5 +118,5 @@ class DeviceDspManager : public QWidget {
   // The scroll position to come back to once the rebuilt list is tall enough.
   std::optional<int> pendingScroll_;
   int buildCount_ = 0;
-  bool readOnly_ = false;
+  const bool readOnly_;
 };
