@@ -109,7 +109,9 @@ TEST(FilterPlanner, TypedChannelListsAreReadAsThePlanNamesThem) {
     SCOPED_TRACE(c.typed);
     const ChannelList list = parseChannelList(c.typed, table);
     EXPECT_EQ(list.wrong, c.wrong);
-    if (list.ok()) EXPECT_EQ(list.channels, c.channels);
+    if (list.ok()) {
+      EXPECT_EQ(list.channels, c.channels);
+    }
   }
 }
 
@@ -140,7 +142,9 @@ void checkPlan(const OrvDeviceDsp& description, const Plan& plan, const std::vec
     }
     for (std::int64_t c = f.inIndex; c <= f.inIndex + f.band; ++c) {
       const bool edge = c == f.inIndex || c == f.inIndex + f.band;
-      if (!gaps || edge) EXPECT_TRUE(wants[f.input].count(c)) << "unwanted channel " << c << " passes";
+      if (!gaps || edge) {
+        EXPECT_TRUE(wants[f.input].count(c)) << "unwanted channel " << c << " passes";
+      }
       ++passes[f.input][c];
     }
     for (std::int64_t c = f.outIndex; c <= f.outIndex + f.band; ++c) {
