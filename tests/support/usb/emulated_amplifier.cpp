@@ -94,8 +94,11 @@ std::string deviceRecord(int productId, const Place& place) {
          "H: descriptors=" + descriptorsHex(productId) + "\n";
 }
 
-// What the units of one testbed share: the GLib loop their ioctls are
-// answered on, and one lock over every unit's state.
+struct Unit;
+
+// What the units of one testbed share: the GLib loop, the lock over every
+// unit's state, and the units themselves, where the threads answering ioctls
+// find them (under the lock, so a unit added later is seen whole).
 struct Bed {
   bool requirePreload = true;
   bool preloaded = false;  // uevents can only be sent from a preloaded process
@@ -106,6 +109,10 @@ struct Bed {
   std::string root;
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
+  std::vector<std::unique_ptr<Unit>> units;  // the first, then those added; changed on the loop thread, locked
+
+  gboolean onIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client);
+  void onOpened(UMockdevIoctlBase* handler, UMockdevIoctlClient* client);
 };
 
 using Packet = EmulatedAmplifier::Packet;
@@ -172,18 +179,18 @@ struct Unit {
   // On the testbed's thread.
   Unit(Bed& bed, int index, int productId) : bed(bed), productId(productId), place(placeOf(index)) {
     handler = umockdev_ioctl_base_new();
-    g_signal_connect(handler, "handle-ioctl", G_CALLBACK(+[](UMockdevIoctlBase*, UMockdevIoctlClient* client,
-                                                            gpointer self) -> gboolean {
-                       return static_cast<Unit*>(self)->handleIoctl(client);
+    g_signal_connect(handler, "handle-ioctl", G_CALLBACK(+[](UMockdevIoctlBase* base, UMockdevIoctlClient* client,
+                                                            gpointer shared) -> gboolean {
+                       return static_cast<Bed*>(shared)->onIoctl(base, client);
                      }),
-                     this);
+                     &bed);
     // umockdev flips a client's "connected" flag when the host closes the
     // node but emits no signal for it; closes are counted from that flag.
     g_signal_connect(handler, "client-connected",
-                     G_CALLBACK(+[](UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
-                       static_cast<Unit*>(self)->onOpened(client);
+                     G_CALLBACK(+[](UMockdevIoctlBase* base, UMockdevIoctlClient* client, gpointer shared) {
+                       static_cast<Bed*>(shared)->onOpened(base, client);
                      }),
-                     this);
+                     &bed);
   }
 
   // On the testbed's thread, the unit unplugged.
@@ -241,10 +248,9 @@ struct Unit {
     umockdev_testbed_detach_ioctl(bed.testbed, place.node.c_str(), nullptr);
   }
 
-  // Device side (ioctl handler; takes `bed.mutex`).
+  // Device side (ioctl handler; `bed.mutex` held).
 
   void onOpened(UMockdevIoctlClient* client) {
-    std::lock_guard<std::mutex> lock(bed.mutex);
     noticeClosesLocked();
     clients.push_back({static_cast<UMockdevIoctlClient*>(g_object_ref(client)), true});
     ++counts.opens;
@@ -300,7 +306,6 @@ struct Unit {
   gboolean handleIoctl(UMockdevIoctlClient* client) {
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    std::lock_guard<std::mutex> lock(bed.mutex);
     switch (request) {
       case USBDEVFS_GET_CAPABILITIES: {
         UMockdevIoctlData* data = umockdev_ioctl_data_resolve(arg, 0, sizeof(std::uint32_t), nullptr);
@@ -588,11 +593,26 @@ struct Unit {
 };
 
 
+gboolean Bed::onIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client) {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const std::unique_ptr<Unit>& unit : units) {
+    if (unit->handler == handler) return unit->handleIoctl(client);
+  }
+  umockdev_ioctl_client_complete(client, -1, ENODEV);
+  return TRUE;
+}
+
+void Bed::onOpened(UMockdevIoctlBase* handler, UMockdevIoctlClient* client) {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const std::unique_ptr<Unit>& unit : units) {
+    if (unit->handler == handler) unit->onOpened(client);
+  }
+}
+
 }  // namespace
 
 struct EmulatedAmplifier::Impl : Bed {
   int productId = 0;
-  std::vector<std::unique_ptr<Unit>> units;  // the first, then those added; touched on the loop thread
 
   Unit& first() const { return *units.front(); }
 
@@ -679,11 +699,21 @@ struct EmulatedAmplifier::Impl : Bed {
     gchar* dir = umockdev_testbed_get_root_dir(testbed);
     root = dir;
     g_free(dir);
-    units.push_back(std::make_unique<Unit>(*this, 0, productId));
+    auto unit = std::make_unique<Unit>(*this, 0, productId);
+    std::lock_guard<std::mutex> lock(mutex);
+    units.push_back(std::move(unit));
+  }
+
+  // Takes the last unit out of the list; a unit's destructor takes the lock itself.
+  std::unique_ptr<Unit> takeLast() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<Unit> last = std::move(units.back());
+    units.pop_back();
+    return last;
   }
 
   void tearDown() {
-    units.clear();
+    while (!units.empty()) takeLast();
     g_object_unref(testbed);
     testbed = nullptr;
   }
@@ -719,14 +749,15 @@ int EmulatedAmplifier::addUnit(const Memory& memory) {
   impl_->onLoop([this, &memory, &index] {
     index = static_cast<int>(impl_->units.size());
     auto unit = std::make_unique<Unit>(*impl_, index, impl_->productId);
+    Unit& added = *unit;
     {
       std::lock_guard<std::mutex> lock(impl_->mutex);
-      unit->memory = memory;
-      unit->ackStyle = impl_->first().ackStyle;
-      unit->answerDelay = impl_->first().answerDelay;
+      added.memory = memory;
+      added.ackStyle = impl_->first().ackStyle;
+      added.answerDelay = impl_->first().answerDelay;
+      impl_->units.push_back(std::move(unit));
     }
-    unit->doPlug();
-    impl_->units.push_back(std::move(unit));
+    added.doPlug();
   });
   return index;
 }
@@ -740,7 +771,7 @@ void EmulatedAmplifier::removeAddedUnits() {
   impl_->onLoop([this] {
     while (impl_->units.size() > 1) {
       impl_->units.back()->doUnplug();
-      impl_->units.pop_back();
+      impl_->takeLast();
     }
   });
 }
