@@ -329,7 +329,13 @@ int main(int argc, char** argv) {
   // HISTORY: opened (it builds a settings list of its own, a panel per turn
   // of the event loop), then each kept configuration chosen in turn, a choice
   // every 30 ms.
-  const auto shownHistory = [screen] { return screen->findChild<UnitHistoryDialog*>("historyDialog"); };
+  // The one on screen: closed ones wait for a deletion the bench's nested loops never run.
+  const auto shownHistory = [screen]() -> UnitHistoryDialog* {
+    for (auto* dialog : screen->findChildren<UnitHistoryDialog*>("historyDialog")) {
+      if (dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+  };
   // Until its preview holds every panel the screen's list holds.
   const auto openHistory = [&] {
     screen->history();
