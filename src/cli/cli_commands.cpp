@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -505,24 +504,8 @@ void runDiff(const CliOptions& options, std::ostream& out) {
 void runHistory(const CliOptions& options, std::ostream& out) {
   const Model model = findFileModel(*options.model);
   const UnitHistory history(UnitHistory::defaultRoot());
-  const std::string prefix = std::to_string(*options.model);
-  std::vector<std::int64_t> serials;
-  if (options.serial) {
-    serials.push_back(*options.serial);
-  } else {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(history.root(), error), end; !error && it != end; it.increment(error)) {
-      const std::string name = it->path().filename().string();
-      if (name == prefix) serials.push_back(0);
-      if (name.rfind(prefix + "-", 0) == 0) {
-        const std::string serial = name.substr(prefix.size() + 1);
-        if (!serial.empty() && serial.find_first_not_of("0123456789") == std::string::npos && serial.size() < 12) {
-          serials.push_back(std::stoll(serial));
-        }
-      }
-    }
-    std::sort(serials.begin(), serials.end());
-  }
+  const std::vector<std::int64_t> serials =
+      options.serial ? std::vector<std::int64_t>{*options.serial} : history.serials(*options.model);
   std::size_t listed = 0;
   for (const std::int64_t serial : serials) {
     for (const HistoryEntry& entry : history.entries(*options.model, serial)) {

@@ -61,6 +61,8 @@ TEST_F(UnitHistoryTest, WritesWithinOneSecondKeepTheirOrderNewestFirst) {
                                       "20261217-101500-found-2.txt", "20261217-101500-left.txt",
                                       "20261217-101500-found.txt"}));
   EXPECT_TRUE(fs::is_directory(root_ / ("210-" + std::to_string(serial))));
+  EXPECT_EQ(history.serials(210), std::vector<std::int64_t>{serial});
+  EXPECT_TRUE(history.serials(21).empty());  // another model's ID, a prefix of this one
 }
 
 TEST_F(UnitHistoryTest, PasswordsAreZeroedAndASerialOfZeroIsKeptUnderTheModel) {
@@ -70,6 +72,7 @@ TEST_F(UnitHistoryTest, PasswordsAreZeroedAndASerialOfZeroIsKeptUnderTheModel) {
   const std::vector<HistoryEntry> kept = history.entries(210, 0);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].path.parent_path(), root_ / "210");
+  EXPECT_EQ(history.serials(210), std::vector<std::int64_t>{0});
   std::ifstream file(kept[0].path, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), image_.size());

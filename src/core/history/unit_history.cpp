@@ -100,6 +100,23 @@ fs::path UnitHistory::folderOf(std::int64_t productId, std::int64_t serial) cons
   return root_ / (serial == 0 ? std::to_string(productId) : std::to_string(productId) + "-" + std::to_string(serial));
 }
 
+std::vector<std::int64_t> UnitHistory::serials(std::int64_t productId) const {
+  const std::string prefix = std::to_string(productId);
+  std::vector<std::int64_t> found;
+  std::error_code error;
+  for (fs::directory_iterator it(root_, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name == prefix) found.push_back(0);
+    if (name.rfind(prefix + "-", 0) != 0) continue;
+    const std::string serial = name.substr(prefix.size() + 1);
+    if (!serial.empty() && serial.find_first_not_of("0123456789") == std::string::npos && serial.size() < 12) {
+      found.push_back(std::stoll(serial));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 std::optional<std::string> UnitHistory::keep(const cfg_version& layout, std::int64_t productId,
                                              std::span<const std::uint8_t> image, HistoryKind kind,
                                              const std::tm& when) const {

@@ -35,6 +35,8 @@ class UnitHistory {
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path folderOf(std::int64_t productId, std::int64_t serial) const;
+  // The serials of the model's units that have a folder, in order (0: never set).
+  std::vector<std::int64_t> serials(std::int64_t productId) const;
 
   // Keeps a unit's image, atomically, under the serial the image holds.
   // Nothing on success; otherwise why ("No space left on device").
