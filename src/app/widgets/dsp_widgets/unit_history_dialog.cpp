@@ -26,8 +26,9 @@ UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const 
       cfgVersions_(std::move(cfgVersions)),
       customization_(customization),
       list_(new QListWidget(this)),
-      preview_(new DeviceDspManager(std::make_shared<OrvDeviceDsp>(onUnit_), plans_, cfgVersions_, customization_,
-                                    this, DeviceDspManager::Use::preview)),
+      // Made with what it shows first: a preview builds its panels over several turns.
+      preview_(new DeviceDspManager(std::make_shared<OrvDeviceDsp>(kept_.empty() ? onUnit_ : kept_.front().configuration),
+                                    plans_, cfgVersions_, customization_, this, DeviceDspManager::Use::preview)),
       changes_(new QLabel(this)),
       restore_(nullptr) {
   setObjectName("historyDialog");
@@ -64,13 +65,18 @@ UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const 
   preview_->setObjectName("historyPreview");
   preview_->setMinimumWidth(440);
   row->addWidget(preview_, 3);
-  connect(list_, &QListWidget::currentRowChanged, this, [this] { showChosen(); });
   // Room for both columns, within the screen of a small laptop.
   setMinimumSize(760, 520);
   const QSize room = screen()->availableGeometry().size();
   resize(std::min(960, room.width()), std::min(680, room.height()));
   if (!kept_.empty()) list_->setCurrentRow(0);
-  showChosen();
+  showChanges();
+  connect(list_, &QListWidget::currentRowChanged, this, [this] {
+    const KeptConfiguration* item = chosen();
+    preview_->setParameters(std::make_shared<OrvDeviceDsp>(item ? item->configuration : onUnit_), plans_,
+                            cfgVersions_, customization_);
+    showChanges();
+  });
 }
 
 const KeptConfiguration* UnitHistoryDialog::chosen() const {
@@ -78,11 +84,9 @@ const KeptConfiguration* UnitHistoryDialog::chosen() const {
   return row >= 0 && row < static_cast<int>(kept_.size()) ? &kept_[static_cast<std::size_t>(row)] : nullptr;
 }
 
-void UnitHistoryDialog::showChosen() {
+void UnitHistoryDialog::showChanges() {
   const KeptConfiguration* item = chosen();
   restore_->setEnabled(item != nullptr);
-  preview_->setParameters(std::make_shared<OrvDeviceDsp>(item ? item->configuration : onUnit_), plans_, cfgVersions_,
-                          customization_);
   if (item == nullptr) {
     changes_->clear();
     return;

@@ -38,7 +38,8 @@ class UnitHistoryDialog : public QDialog {
   void restoreRequested();
 
  private:
-  void showChosen();
+  // What restoring the chosen configuration changes, and whether RESTORE can.
+  void showChanges();
 
   std::vector<KeptConfiguration> kept_;
   OrvDeviceDsp onUnit_;
