@@ -60,6 +60,19 @@ std::string portPathOf(libusb_device* device) {
   return path;
 }
 
+// "1-2.10" → 1, 2, 10.
+std::vector<unsigned> portNumbers(const std::string& port) {
+  std::vector<unsigned> numbers;
+  bool inNumber = false;
+  for (const char c : port) {
+    const bool digit = c >= '0' && c <= '9';
+    if (digit && !inNumber) numbers.push_back(0);
+    if (digit) numbers.back() = std::min(numbers.back() * 10 + static_cast<unsigned>(c - '0'), 1000000u);
+    inNumber = digit;
+  }
+  return numbers;
+}
+
 // Start-up step 3: the attached devices with their descriptor numbers.
 std::vector<UsbDeviceInfo> enumerateLocked(LinkState& state) {
   std::vector<UsbDeviceInfo> found;
@@ -432,23 +445,6 @@ void orvUsbEnumerate() {
   std::lock_guard<std::mutex> lock(state.mutex);
   state.devices = enumerateLocked(state);
 }
-
-namespace {
-
-// "1-2.10" → 1, 2, 10.
-std::vector<unsigned> portNumbers(const std::string& port) {
-  std::vector<unsigned> numbers;
-  bool inNumber = false;
-  for (const char c : port) {
-    const bool digit = c >= '0' && c <= '9';
-    if (digit && !inNumber) numbers.push_back(0);
-    if (digit) numbers.back() = std::min(numbers.back() * 10 + static_cast<unsigned>(c - '0'), 1000000u);
-    inNumber = digit;
-  }
-  return numbers;
-}
-
-}  // namespace
 
 std::vector<std::string> orvUsbPortsOf(int productId) {
   std::vector<std::string> ports;
