@@ -1,6 +1,7 @@
 #include "cli_commands.h"
 
 #include "channel_wishes.h"
+#include "cli_nfc.h"
 #include "models/band_map.h"
 #include "models/configuration_diff.h"
 #include "models/filter_planner.h"
@@ -11,8 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -24,16 +23,11 @@
 #include <sstream>
 #include <vector>
 
-#include "global_var.h"
 #include "i18n/strings.h"
 #include "models/orv_device.h"
 #include "models/orv_device_dsp.h"
 #include "models/orv_device_list.h"
-#include "nfc_management/nfc_map_memory_v1.h"
-#include "nfc_pcsc/pcsc_nfc_tag_service.h"
-#include "platform/link_worker.h"
 #include "operations/device_operations.h"
-#include "operations/nfc_unit_link.h"
 #include "operations/operation_sequence.h"
 #include "password_text.h"
 #include "screen/device_manager/bloc_device_manager.h"
@@ -95,88 +89,6 @@ void attachOrFail(const Model& model) {
   orvUsbSetSecretOffsets(passwordOffsets(model.layout));
 }
 
-// ---- NFC ----------------------------------------------------------------------
-
-// How long read and write wait for the tag to be laid on the reader.
-constexpr std::chrono::seconds kTagPatience{20};
-
-// The command line has no UI thread: the PC/SC service's notices about readers go nowhere.
-class NoUiScheduler : public Scheduler {
- public:
-  void post(Task) override {}
-  void postDelayed(std::chrono::milliseconds, Task) override {}
-  Clock::time_point now() const override { return Clock::now(); }
-};
-
-// The PC/SC service, or a failure that says how to get one.
-class PcscReaders {
- public:
-  PcscReaders() : service_(scheduler_, worker_) {
-    if (!service_.daemonAnsweredAtStart()) {
-      throw CliError("the PC/SC daemon does not answer: start it ('sudo systemctl start pcscd') and run again");
-    }
-    if (service_.readers().empty()) throw CliError("no NFC reader is plugged in: plug one in and run again");
-  }
-  PcscNfcTagService& service() { return service_; }
-
- private:
-  NoUiScheduler scheduler_;
-  // The command line reaches the tag through a channel; the worker serves the service's other ways.
-  LinkWorker worker_;
-  PcscNfcTagService service_;
-};
-
-// A unit on the NFC reader (`reader`, or any), for the device operations.
-class CliNfcLink : public UnitLink {
- public:
-  CliNfcLink(const Model& model, const std::optional<std::string>& reader) {
-    if (reader) {
-      const std::vector<std::string> names = readers_.service().readers();
-      if (std::find(names.begin(), names.end(), *reader) == names.end()) {
-        throw CliError("no NFC reader named '" + *reader + "': 'orvusb-cli list --link nfc' shows the readers");
-      }
-    }
-    channel_ = readers_.service().openChannel(reader.value_or(""));
-    link_.emplace(*channel_, nfcTargetOf(*model.description, model.layout, FlavorDefaults.customerId), stop_,
-                  LinkProgress{}, kTagPatience);
-  }
-  std::vector<std::uint8_t> readImage() override { return link_->readImage(); }
-  void writeImage(const std::vector<std::uint8_t>& image) override { link_->writeImage(image); }
-  void writeUserPassword(const std::vector<std::uint8_t>& image, int password) override {
-    link_->writeUserPassword(image, password);
-  }
-
- private:
-  PcscReaders readers_;
-  std::unique_ptr<NfcTagChannel> channel_;
-  std::atomic<bool> stop_{false};
-  std::optional<NfcUnitLink> link_;
-};
-
-// Each reader and what lies on it.
-void runNfcList(const CliOptions& options, std::ostream& out) {
-  PcscReaders readers;
-  const OrvDeviceCategoryList catalogue = loadNfcCatalogue();
-  for (const std::string& reader : readers.service().readers()) {
-    if (options.reader && reader != *options.reader) continue;
-    const std::unique_ptr<NfcTagChannel> channel = readers.service().openChannel(reader);
-    const std::atomic<bool> stop{false};
-    if (!channel->awaitTag(stop, std::chrono::milliseconds(1500))) {
-      out << reader << "\tno tag\n";
-      continue;
-    }
-    const std::vector<std::uint8_t> header = channel->read(NfcGeneralHeader::kSize);
-    const bool answered = header.size() == NfcGeneralHeader::kSize &&
-                          (header[5] == kNfcDirectionDone || header[5] == 1);
-    if (!answered) {
-      out << reader << "\ta tag no device answers on\n";
-      continue;
-    }
-    const OrvDevice* entry = catalogue.find(header[1]);
-    out << reader << '\t' << int(header[1]) << '\t' << (entry ? entry->name : "unknown device") << '\n';
-  }
-}
-
 // ---- both links ------------------------------------------------------------------
 
 Model findModel(const CliOptions& options) {
@@ -203,7 +115,7 @@ Model findFileModel(std::int64_t id) {
 }
 
 std::unique_ptr<UnitLink> openLink(const CliOptions& options, const Model& model) {
-  if (options.link == CliLink::nfc) return std::make_unique<CliNfcLink>(model, options.reader);
+  if (options.link == CliLink::nfc) return openNfcLink(options, model);
   attachOrFail(model);
   chooseUnit(options, model);
   return std::make_unique<UsbUnitLink>(static_cast<int>(model.entry->deviceId));

@@ -219,7 +219,8 @@ TEST_P(NfcOperations, AnAnswerThatIsNotTheUnitsSendsNothing) {
     EXPECT_EQ(outcome.result, c.result) << outcome.detail;
     EXPECT_TRUE(peer().writes().empty());
     if (c.result == OperationResult::wrongDevice) {
-      EXPECT_EQ(nfc.foundDevice(), 55);
+      EXPECT_EQ(outcome.foundDevice, 55);
+      EXPECT_NE(outcomeText(outcome, unit.name).find("(ID 55)"), std::string::npos) << outcomeText(outcome, unit.name);
     }
   }
 }

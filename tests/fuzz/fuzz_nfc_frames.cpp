@@ -74,9 +74,9 @@ class FuzzedTag : public NfcTagService {
 class FuzzedChannel : public NfcTagChannel {
  public:
   explicit FuzzedChannel(FuzzedTag& tag) : tag_(tag) {}
-  bool awaitTag(const std::atomic<bool>&, std::chrono::milliseconds) override { return true; }
+  TagArrival awaitTag(const std::atomic<bool>&, std::chrono::milliseconds) override { return TagArrival::laid; }
   NfcBytes read(std::size_t count) override { return tag_.readRaw(count); }
-  bool write(const NfcBytes& bytes) override { return tag_.writeRaw(bytes); }
+  TagWrite write(const NfcBytes& bytes) override { return tag_.writeRaw(bytes) ? TagWrite::written : TagWrite::cut; }
   std::string description() const override { return "fuzzed tag"; }
 
  private:

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -104,24 +106,102 @@ TEST_F(PcscNfcLink, ALateDeviceIsReadWrittenAndLockedThroughTheReader) {
   EXPECT_EQ(decoded(unit, unitHolds()).info.psw_usr, 42);
 }
 
-// Each tag command is given up after its bound: a tag that stops answering
-// mid-write ends the operation in seconds, saying the unit may hold either.
-TEST_F(PcscNfcLink, AStalledTagEndsTheOperationWithinTheBound) {
-  ManualScheduler scheduler;
-  LinkWorker worker;
-  PcscNfcTagService service(scheduler, worker);
-  const std::unique_ptr<NfcTagChannel> channel = service.openChannel("");
-  const std::atomic<bool> stop{false};
-  NfcUnitLink link(*channel, nfcTargetOf(*unit.description, unit.layout, 1), stop, {}, 5s);
-  WriteOperation write(unit, decoded(unit, unitHolds()));
-  ASSERT_TRUE(write.prepare().ok());
-  ASSERT_TRUE(write.readUnit(link).ok());
-  tag.stallAtCommand(1);
-  const auto started = std::chrono::steady_clock::now();
-  const OperationOutcome outcome = write.finish(link, std::nullopt);
-  EXPECT_EQ(outcome.result, OperationResult::notConfirmed) << outcome.detail;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+// ---- a tag that stops answering at any command ------------------------------------------
+
+// A WRITE's exchange begins with the READ's own (tag found, frame read), then
+// the write, the device's answer and the read-back. The tag stops answering at
+// each of its commands in turn, first to last, directly and through the
+// bridge: every one ends within the command bound, and says what the unit may
+// hold: nothing was sent before the first write command went out; after it
+// the unit may hold either; once the write was answered, it is not verified.
+struct StallLink {
+  const char* name;
+  int deviceId;
+  int answerAfterReads;
+};
+
+class NfcStalls : public ::testing::TestWithParam<StallLink> {
+ protected:
+  void SetUp() override { setLogSink([](const std::string&) {}); }
+  void TearDown() override { setLogSink({}); }
+
+  struct Run {
+    OperationResult result;
+    std::chrono::milliseconds took;
+    std::size_t confirmedAt = 0;  // commands heard when the write was answered
+    std::vector<std::uint8_t> instructions;
+  };
+
+  // A WRITE of a unit whose tag stops answering at command `stallAt` (none: never).
+  Run write(std::optional<std::size_t> stallAt) {
+    VirtualAmplifierTag tag{GetParam().deviceId, static_cast<int>(unit.layout.end)};
+    tag.withPeer([this](ScriptedNfcPeer& peer) {
+      if (unit.description->type == OrvDeviceType::DSPBRDG) {
+        peer.actAsBridge();
+        peer.setAttachedDevice(GetParam().deviceId);
+      }
+      peer.setImage(unitImage(unit, 1234));
+      peer.answerAfterReads(GetParam().answerAfterReads);
+    });
+    if (stallAt) tag.stallAtCommand(*stallAt);
+    EXPECT_TRUE(tag.present());
+    Run run{};
+    {
+      ManualScheduler scheduler;
+      LinkWorker worker;
+      PcscNfcTagService service(scheduler, worker);
+      const std::unique_ptr<NfcTagChannel> channel = service.openChannel(virtual_reader::readerName(0));
+      const std::atomic<bool> stop{false};
+      NfcTarget target = nfcTargetOf(*unit.description, unit.layout, 1);
+      target.timing = {200ms, 50ms, 3000ms};
+      NfcUnitLink link(*channel, target, stop,
+                       [&](LinkPhase phase, std::size_t done, std::size_t total) {
+                         if (phase == LinkPhase::writing && done == total) run.confirmedAt = tag.commandsHeard();
+                       },
+                       5s);
+      WriteOperation operation(unit, decoded(unit, unitImage(unit, 777, 9)));
+      EXPECT_TRUE(operation.prepare().ok());
+      const auto started = std::chrono::steady_clock::now();
+      OperationOutcome outcome = operation.readUnit(link);
+      if (outcome.ok()) outcome = operation.finish(link, std::nullopt);
+      run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      run.result = outcome.result;
+      run.instructions = tag.instructionsHeard();
+    }
+    tag.remove();
+    virtual_reader::waitUntilEmpty();
+    return run;
+  }
+
+  UnitModel unit = unitModelOf(GetParam().deviceId);
+};
+
+TEST_P(NfcStalls, EveryCommandOfAWriteEndsWithinItsBound) {
+  const Run clean = write(std::nullopt);
+  ASSERT_EQ(clean.result, OperationResult::done);
+  ASSERT_GT(clean.confirmedAt, 0u);
+  std::chrono::milliseconds longest{0};
+  for (std::size_t stallAt = 1; stallAt <= clean.instructions.size(); ++stallAt) {
+    SCOPED_TRACE("the tag stops answering at command " + std::to_string(stallAt) + " of " +
+                 std::to_string(clean.instructions.size()));
+    const bool writeWent = std::find(clean.instructions.begin(), clean.instructions.begin() + stallAt, 0xD6) !=
+                           clean.instructions.begin() + stallAt;
+    const OperationResult expected = stallAt > clean.confirmedAt ? OperationResult::notVerified
+                                     : writeWent                 ? OperationResult::notConfirmed
+                                                                 : OperationResult::tagLost;
+    const Run stalled = write(stallAt);
+    EXPECT_EQ(stalled.result, expected);
+    // The command bound (2 s) and what runs before the stall.
+    EXPECT_LT(stalled.took, clean.took + 2500ms);
+    longest = std::max(longest, stalled.took);
+  }
+  std::cout << GetParam().name << ": " << clean.instructions.size() << " commands, clean write " << clean.took.count()
+            << " ms, longest stalled write " << longest.count() << " ms\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, NfcStalls,
+                         ::testing::Values(StallLink{"Direct", kDeviceId, 2}, StallLink{"Bridge", 120, 0}),
+                         [](const ::testing::TestParamInfo<StallLink>& info) { return std::string(info.param.name); });
 
 // ---- orvusb-cli --link nfc ---------------------------------------------------------
 
@@ -161,14 +241,24 @@ TEST_F(CliOverNfc, ReadsAndWritesAndTheUnitKeepsItsIdentity) {
   EXPECT_EQ(after.inputs[1].att.value, 6);
 }
 
+// The first command (the tag's UID, when it is found), the first read of the
+// tag, the first read of the frame: each ends the command within its bound.
 TEST_F(CliOverNfc, AStalledTagExitsWithAFailureWithinTheBound) {
-  tag.stallAtCommand(3);
-  const auto started = std::chrono::steady_clock::now();
-  const CliRun run = runCli({"--quiet", "read", "--link", "nfc", "--model", "101", "--out", (dir / "x.txt").string()});
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
-  EXPECT_NE(run.err.find("try again"), std::string::npos) << run.err;
-  EXPECT_FALSE(fs::exists(dir / "x.txt"));
+  for (const std::size_t stallAt : {1u, 2u, 3u}) {
+    SCOPED_TRACE("stall at command " + std::to_string(stallAt));
+    tag.remove();
+    virtual_reader::waitUntilEmpty();
+    tag.stallAtCommand(stallAt);
+    ASSERT_TRUE(tag.present());
+    const auto started = std::chrono::steady_clock::now();
+    const CliRun run =
+        runCli({"--quiet", "read", "--link", "nfc", "--model", "101", "--out", (dir / "x.txt").string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
+    EXPECT_NE(run.err.find("stopped answering"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "x.txt"));
+  }
 }
 
 }  // namespace

@@ -195,18 +195,19 @@ namespace {
 class PeerChannel : public NfcTagChannel {
  public:
   explicit PeerChannel(ScriptedNfcPeer& peer) : peer_(peer) {}
-  bool awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds patience) override {
+  TagArrival awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds patience) override {
     const auto until = std::chrono::steady_clock::now() + patience;
     while (!stop && !peer_.tagOnReader() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return !stop && peer_.tagOnReader() && peer_.isAvailable() && peer_.holdForChannel();
+    const bool laid = !stop && peer_.tagOnReader() && peer_.isAvailable() && peer_.holdForChannel();
+    return laid ? TagArrival::laid : TagArrival::none;
   }
   NfcBytes read(std::size_t count) override {
     while (peer_.readsStalled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return peer_.readRaw(count);
   }
-  bool write(const NfcBytes& bytes) override { return peer_.writeRaw(bytes); }
+  TagWrite write(const NfcBytes& bytes) override { return peer_.writeRaw(bytes) ? TagWrite::written : TagWrite::cut; }
   std::string description() const override { return "scripted tag"; }
 
  private:

@@ -20,6 +20,9 @@ inline constexpr int kNfcDirectionDone = 0xAA;      // accepted and carried out
 inline constexpr int kNfcDirectionNotForMe = 0xBB;  // refused: not addressed to it
 // The device identifier of password and special command frames.
 inline constexpr int kNfcSpecialDeviceId = 252;
+// Offsets in a received header: who answered, and its direction byte.
+inline constexpr std::size_t kNfcDeviceIdOffset = 1;
+inline constexpr std::size_t kNfcDirectionOffset = 5;
 // Offsets in a received configuration frame (the image starts at 16).
 inline constexpr std::size_t kNfcImageOffset = 16;
 inline constexpr std::size_t kNfcHwRelOffset = 18;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -52,11 +53,34 @@ std::optional<std::vector<std::string>> listReaders(SCARDCONTEXT context) {
   return readers;
 }
 
+// Runs a PC/SC call that a stuck reader may hold on a thread of its own, and
+// gives it up after `bound`: the call then ends on its thread, which keeps
+// what the call needs (the caller's captures) until it does. The client
+// library holds a context's lock for a whole call, so nothing may use a
+// context again once a call on it was given up.
+std::optional<LONG> callWithin(std::chrono::milliseconds bound, std::function<LONG()> call) {
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<LONG> result;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread([outcome, call = std::move(call)] {
+    const LONG result = call();
+    std::lock_guard lock(outcome->mutex);
+    outcome->result = result;
+    outcome->done.notify_all();
+  }).detach();
+  std::unique_lock lock(outcome->mutex);
+  outcome->done.wait_for(lock, bound, [&] { return outcome->result.has_value(); });
+  return outcome->result;
+}
+
 }  // namespace
 
 // A connected tag: its handle on the reader and how its memory is reached.
-// It owns the context it was connected in (releasing that would end the handle).
-// A command the tag leaves unanswered for kTransmitBound is given up: the
+// It has a context of its own, so a command it gives up holds nothing else:
+// a tag left a command unanswered for kTransmitBound is given up, the
 // caller hears the tag stopped answering, the card takes no further command,
 // and the waiting call ends on its own thread, which keeps the card until then.
 struct PcscCard : std::enable_shared_from_this<PcscCard> {
@@ -88,62 +112,63 @@ struct PcscCard : std::enable_shared_from_this<PcscCard> {
     return *storage;
   }
 
- private:
-  struct Exchange {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    LONG result = SCARD_S_SUCCESS;
-    CardBytes response;
-  };
+  // Runs `call` on this card's context within kTransmitBound; false (and the
+  // card given up) when it did not end in time.
+  bool within(const std::function<LONG(PcscCard&)>& call, LONG& result) {
+    if (givenUp) return false;
+    const std::optional<LONG> ended =
+        callWithin(kTransmitBound, [self = shared_from_this(), call] { return call(*self); });
+    if (!ended) {
+      givenUp = true;
+      return false;
+    }
+    result = *ended;
+    return true;
+  }
 
+ private:
   std::optional<CardBytes> transmit(const CardBytes& command, std::string& cause) {
     if (givenUp) {
       cause = "the tag stopped answering";
       return std::nullopt;
     }
-    auto exchange = std::make_shared<Exchange>();
-    std::thread([self = shared_from_this(), command, exchange] {
-      const SCARD_IO_REQUEST* pci = self->protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-      CardBytes response(258);
-      DWORD length = static_cast<DWORD>(response.size());
-      const LONG result = SCardTransmit(self->card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
-                                        response.data(), &length);
-      response.resize(result == SCARD_S_SUCCESS ? length : 0);
-      std::lock_guard lock(exchange->mutex);
-      exchange->result = result;
-      exchange->response = std::move(response);
-      exchange->finished = true;
-      exchange->done.notify_all();
-    }).detach();
-    std::unique_lock lock(exchange->mutex);
-    if (!exchange->done.wait_for(lock, kTransmitBound, [&] { return exchange->finished; })) {
-      givenUp = true;
+    auto response = std::make_shared<CardBytes>(258);
+    LONG result = SCARD_S_SUCCESS;
+    const bool ended = within(
+        [command, response](PcscCard& card) {
+          const SCARD_IO_REQUEST* pci = card.protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+          DWORD length = static_cast<DWORD>(response->size());
+          const LONG sent = SCardTransmit(card.card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+                                          response->data(), &length);
+          response->resize(sent == SCARD_S_SUCCESS ? length : 0);
+          return sent;
+        },
+        result);
+    if (!ended) {
       cause = "the tag left a command unanswered for " + std::to_string(kTransmitBound.count()) + " ms";
       return std::nullopt;
     }
-    if (exchange->result != SCARD_S_SUCCESS) {
-      cause = pcscText(exchange->result);
+    if (result != SCARD_S_SUCCESS) {
+      cause = pcscText(result);
       return std::nullopt;
     }
-    return std::move(exchange->response);
+    return std::move(*response);
   }
 };
 
 // One wait for a tag, on its own thread and PC/SC context; stopping it
-// cancels the wait. The context goes with the tag it finds.
+// cancels the wait. The tag it finds has a context of its own.
 struct PcscWait {
   SCARDCONTEXT context = 0;
   std::atomic<bool> stopped{false};
-  std::atomic<bool> handedOver{false};
   std::thread thread;
 
   explicit PcscWait(SCARDCONTEXT context) : context(context) {}
   ~PcscWait() {
     stopped = true;
-    if (!handedOver) SCardCancel(context);
+    SCardCancel(context);
     if (thread.joinable()) thread.join();
-    if (!handedOver) SCardReleaseContext(context);
+    SCardReleaseContext(context);
   }
 };
 
@@ -164,55 +189,86 @@ std::vector<std::uint8_t> readCard(PcscCard* card, std::size_t count) {
   }
 }
 
-bool writeCard(PcscCard* card, const std::vector<std::uint8_t>& bytes) {
+TagWrite writeCard(PcscCard* card, const std::vector<std::uint8_t>& bytes) {
   if (card == nullptr) {
     logError("write of " + std::to_string(bytes.size()) + " bytes: no tag presented", kTag);
-    return false;
+    return TagWrite::nothing;
   }
   try {
     card->memory().write(bytes);
-    return true;
+    return TagWrite::written;
   } catch (const StorageCardError& error) {
-    logError("write of " + std::to_string(bytes.size()) + " bytes failed: " + error.what(), kTag);
-    return false;
+    const bool began = card->memory().writeBegan();
+    logError("write of " + std::to_string(bytes.size()) + " bytes failed" +
+                 (began ? "" : " before any byte went out") + ": " + error.what(),
+             kTag);
+    return began ? TagWrite::cut : TagWrite::nothing;
   }
 }
 
-// Connects to the tag on `reader`; nothing (with the reason logged) when it
-// went away again or is of a standard we do not read.
-std::shared_ptr<PcscCard> connect(SCARDCONTEXT context, const std::string& reader) {
+// How a connection to a tag ended: the card, or why there is none.
+struct Connection {
+  std::shared_ptr<PcscCard> card;
+  bool silent = false;  // the reader held the connection past the bound
+};
+
+// Connects to the tag on `reader` in a context of its own; no card (with the
+// reason logged) when it went away again, is of a standard we do not read,
+// or the reader does not answer.
+Connection connect(const std::string& reader) {
+  const std::optional<SCARDCONTEXT> context = establish();
+  if (!context) {
+    logWarning("tag on " + reader + " not connected: the PC/SC daemon does not answer", kTag);
+    return {};
+  }
   auto card = std::make_shared<PcscCard>();
+  card->context = *context;
   card->reader = reader;
-  LONG result = SCardConnect(context, reader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
-                             &card->card, &card->protocol);
-  if (result != SCARD_S_SUCCESS) {
-    logWarning("tag on " + reader + " not connected: " + pcscText(result), kTag);
-    card->card = 0;
-    return nullptr;
-  }
-  std::vector<std::uint8_t> atr(MAX_ATR_SIZE);
-  DWORD atrLength = static_cast<DWORD>(atr.size());
-  DWORD state = 0;
-  DWORD protocol = 0;
-  result = SCardStatus(card->card, nullptr, nullptr, &state, &protocol, atr.data(), &atrLength);
-  if (result != SCARD_S_SUCCESS) {
-    logWarning("tag on " + reader + " gave no ATR: " + pcscText(result), kTag);
-    return nullptr;
-  }
-  atr.resize(atrLength);
-  const std::optional<CardStandard> standard = cardStandardOf(atr);
-  if (!standard) {
-    logWarning("tag on " + reader + " is not an ISO 15693 or ISO 14443-A memory tag (ATR " + hexText(atr) + ")",
+  auto atr = std::make_shared<std::vector<std::uint8_t>>(MAX_ATR_SIZE);
+  auto step = std::make_shared<std::string>();
+  LONG result = SCARD_S_SUCCESS;
+  const bool ended = card->within(
+      [reader, atr, step](PcscCard& target) {
+        LONG connected = SCardConnect(target.context, reader.c_str(), SCARD_SHARE_SHARED,
+                                      SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &target.card, &target.protocol);
+        if (connected != SCARD_S_SUCCESS) {
+          target.card = 0;
+          *step = "not connected";
+          return connected;
+        }
+        DWORD atrLength = static_cast<DWORD>(atr->size());
+        DWORD state = 0;
+        DWORD protocol = 0;
+        *step = "gave no ATR";
+        const LONG status = SCardStatus(target.card, nullptr, nullptr, &state, &protocol, atr->data(), &atrLength);
+        atr->resize(status == SCARD_S_SUCCESS ? atrLength : 0);
+        return status;
+      },
+      result);
+  if (!ended) {
+    logWarning("tag on " + reader + " does not answer: the reader held the connection for " +
+                   std::to_string(kTransmitBound.count()) + " ms",
                kTag);
-    return nullptr;
+    return {nullptr, true};
+  }
+  if (result != SCARD_S_SUCCESS) {
+    logWarning("tag on " + reader + " " + *step + ": " + pcscText(result), kTag);
+    return {};
+  }
+  const std::optional<CardStandard> standard = cardStandardOf(*atr);
+  if (!standard) {
+    logWarning("tag on " + reader + " is not an ISO 15693 or ISO 14443-A memory tag (ATR " + hexText(*atr) + ")",
+               kTag);
+    return {};
   }
   card->standard = *standard;
-  return card;
+  return {card, false};
 }
 
 // What the discovery handler is told: the tag's standard, UID and reader, and
 // the payload of its first NDEF record when it carries a message. Nothing when
-// the tag does not answer (taken away again, or a swap the daemon has not seen yet).
+// the tag does not answer (taken away again, a swap the daemon has not seen
+// yet, or a command left unanswered: then the card is given up).
 std::optional<NfcTag> describe(PcscCard& card) {
   NfcTag tag;
   StorageCard& memory = card.memory();
@@ -229,6 +285,7 @@ std::optional<NfcTag> describe(PcscCard& card) {
     }
   } catch (const StorageCardError& error) {
     logWarning("tag on " + card.reader + ": no NDEF message read: " + error.what(), kTag);
+    if (card.givenUp) return std::nullopt;
   }
   return tag;
 }
@@ -236,30 +293,39 @@ std::optional<NfcTag> describe(PcscCard& card) {
 struct Discovery {
   std::shared_ptr<PcscCard> card;
   NfcTag tag;
+  std::vector<std::string> readersWithTag;  // its own first
+};
+
+// Why a wait for a tag found none.
+struct WaitFailure {
+  std::string text;     // empty when the wait was stopped
+  bool silent = false;  // a tag came but left a command unanswered
 };
 
 // Waits until a known tag that answers lies on one of the readers. Nothing
-// when the wait was stopped or the daemon went away (then `failure` says so).
+// when the wait was stopped, the deadline passed, the daemon went away or a
+// tag stopped answering (then `failure` says so). A tag that stops answering
+// ends the wait: it lies there still and nothing can be done with it.
 std::optional<Discovery> waitForTag(SCARDCONTEXT context, const std::atomic<bool>& stopped,
                                    const std::function<void(const std::vector<std::string>&)>& seen,
-                                   std::string& failure, const std::string& onlyReader = {},
+                                   WaitFailure& failure, const std::string& onlyReader = {},
                                    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
   std::vector<std::string> readers;
   std::vector<SCARD_READERSTATE> states;
   bool relist = true;
   while (!stopped) {
     if (deadline && std::chrono::steady_clock::now() >= *deadline) {
-      failure = "no tag was laid on the reader in time";
+      failure.text = "no tag was laid on the reader in time";
       return std::nullopt;
     }
     if (relist) {
       const std::optional<std::vector<std::string>> listed = listReaders(context);
       if (!listed) {
-        failure = "the PC/SC daemon stopped answering";
+        failure.text = "the PC/SC daemon stopped answering";
         return std::nullopt;
       }
       if (listed->empty()) {
-        failure = "the NFC reader was unplugged";
+        failure.text = "the NFC reader was unplugged";
         return std::nullopt;
       }
       readers = *listed;
@@ -274,7 +340,7 @@ std::optional<Discovery> waitForTag(SCARDCONTEXT context, const std::atomic<bool
     if (result == SCARD_E_TIMEOUT) continue;
     if (result == SCARD_E_CANCELLED || stopped) return std::nullopt;
     if (result != SCARD_S_SUCCESS) {
-      failure = "waiting for a tag failed: " + pcscText(result);
+      failure.text = "waiting for a tag failed: " + pcscText(result);
       return std::nullopt;
     }
     for (std::size_t i = 0; i < readers.size(); ++i) {
@@ -288,9 +354,20 @@ std::optional<Discovery> waitForTag(SCARDCONTEXT context, const std::atomic<bool
       if (gone) relist = true;
       if (!arrived || (state.dwEventState & SCARD_STATE_MUTE) != 0) continue;
       if (!onlyReader.empty() && readers[i] != onlyReader) continue;
-      std::shared_ptr<PcscCard> card = connect(context, readers[i]);
-      if (!card) continue;
-      if (std::optional<NfcTag> tag = describe(*card)) return Discovery{card, *tag};
+      const Connection connection = connect(readers[i]);
+      if (connection.card) {
+        if (std::optional<NfcTag> tag = describe(*connection.card)) {
+          std::vector<std::string> withTag{readers[i]};
+          for (std::size_t j = 0; j < readers.size(); ++j) {
+            if (j != i && (states[j].dwEventState & SCARD_STATE_PRESENT) != 0) withTag.push_back(readers[j]);
+          }
+          return Discovery{connection.card, *tag, std::move(withTag)};
+        }
+      }
+      if (connection.silent || (connection.card && connection.card->givenUp)) {
+        failure = {"the tag on " + readers[i] + " stopped answering", true};
+        return std::nullopt;
+      }
     }
     SCARD_READERSTATE& pnp = states.back();
     if ((pnp.dwEventState & SCARD_STATE_CHANGED) != 0) relist = true;
@@ -406,18 +483,15 @@ void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::s
   std::weak_ptr<char> life = life_;
   wait.thread = std::thread([this, &wait, life, generation, handle, onDiscovered = std::move(onDiscovered),
                              onError = std::move(onError)] {
-    std::string failure;
+    WaitFailure waited;
     std::optional<Discovery> found;
     waitInTurn([&] {
       found = waitForTag(
           wait.context, wait.stopped,
-          [this, &life](const std::vector<std::string>& readers) { setReaders(readers, life); }, failure);
+          [this, &life](const std::vector<std::string>& readers) { setReaders(readers, life); }, waited);
     });
-    if (found) {
-      found->card->context = wait.context;
-      wait.handedOver = true;
-    }
     if (wait.stopped) return;
+    const std::string failure = waited.text;
     if (found) {
       found->card->handle = handle;
       found->tag.handle = handle;
@@ -447,7 +521,9 @@ void PcscNfcTagService::stopSession(const std::string& text, bool isError) {
 
 std::vector<std::uint8_t> PcscNfcTagService::readRaw(std::size_t count) { return readCard(held_.get(), count); }
 
-bool PcscNfcTagService::writeRaw(const std::vector<std::uint8_t>& bytes) { return writeCard(held_.get(), bytes); }
+bool PcscNfcTagService::writeRaw(const std::vector<std::uint8_t>& bytes) {
+  return writeCard(held_.get(), bytes) == TagWrite::written;
+}
 
 template <typename Result>
 void PcscNfcTagService::onTagWorker(std::function<Result(PcscCard*)> work, std::function<void(Result)> done,
@@ -468,7 +544,8 @@ void PcscNfcTagService::readRawThen(std::size_t count, ReadDone done) {
 }
 
 void PcscNfcTagService::writeRawThen(const std::vector<std::uint8_t>& bytes, WriteDone done) {
-  onTagWorker<bool>([bytes](PcscCard* card) { return writeCard(card, bytes); }, std::move(done), false);
+  onTagWorker<bool>([bytes](PcscCard* card) { return writeCard(card, bytes) == TagWrite::written; }, std::move(done),
+                    false);
 }
 
 void PcscNfcTagService::releaseTag(std::uint64_t handle) {
@@ -482,14 +559,14 @@ class PcscTagChannel : public NfcTagChannel {
  public:
   PcscTagChannel(PcscNfcTagService& service, std::string reader) : service_(service), reader_(std::move(reader)) {}
 
-  bool awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds patience) override {
+  TagArrival awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds patience) override {
     card_.reset();
     const std::optional<SCARDCONTEXT> context = establish();
     if (!context) {
       logError("no tag: the PC/SC daemon does not answer", kTag);
-      return false;
+      return TagArrival::none;
     }
-    std::string failure;
+    WaitFailure failure;
     std::optional<Discovery> found;
     service_.waitInTurn([&] {
       found = waitForTag(
@@ -497,27 +574,29 @@ class PcscTagChannel : public NfcTagChannel {
           [this](const std::vector<std::string>& readers) { service_.setReaders(readers, service_.life_); }, failure,
           reader_, std::chrono::steady_clock::now() + patience);
     });
+    SCardReleaseContext(*context);
     if (!found) {
-      SCardReleaseContext(*context);
-      if (!failure.empty()) logError("no tag: " + failure, kTag);
-      return false;
+      if (!failure.text.empty()) logError("no tag: " + failure.text, kTag);
+      return failure.silent ? TagArrival::silent : TagArrival::none;
     }
-    found->card->context = *context;
     card_ = found->card;
     description_ = found->tag.description;
-    return true;
+    readersWithTag_ = found->readersWithTag;
+    return TagArrival::laid;
   }
 
   std::vector<std::uint8_t> read(std::size_t count) override { return readCard(card_.get(), count); }
-  bool write(const std::vector<std::uint8_t>& bytes) override { return writeCard(card_.get(), bytes); }
+  TagWrite write(const std::vector<std::uint8_t>& bytes) override { return writeCard(card_.get(), bytes); }
 
   std::string description() const override { return description_; }
+  std::vector<std::string> readersWithTag() const override { return readersWithTag_; }
 
  private:
   PcscNfcTagService& service_;
   std::string reader_;
   std::shared_ptr<PcscCard> card_;
   std::string description_;
+  std::vector<std::string> readersWithTag_;
 };
 
 std::unique_ptr<NfcTagChannel> PcscNfcTagService::openChannel(const std::string& reader) {

@@ -91,12 +91,14 @@ void StorageCard::writeBlocks(std::size_t firstBlock, std::span<const std::uint8
     apdu.resize(header + length);
     const std::span<const std::uint8_t> chunk = bytes.subspan(done, length);
     std::copy(chunk.begin(), chunk.end(), apdu.begin() + static_cast<std::ptrdiff_t>(header));
+    writeBegan_ = true;
     if (!exchange(apdu, block, "UPDATE BINARY")) continue;  // the chunk was made smaller
     done += length;
   }
 }
 
 void StorageCard::write(std::span<const std::uint8_t> bytes) {
+  writeBegan_ = false;
   const std::size_t whole = bytes.size() / blockSize_ * blockSize_;
   CardBytes padded(bytes.begin(), bytes.end());
   if (whole < bytes.size()) {

@@ -38,6 +38,8 @@ class StorageCard {
   CardBytes read(std::size_t offset, std::size_t count);
   // The bytes from block 0; a last partial block keeps the tag's other bytes.
   void write(std::span<const std::uint8_t> bytes);
+  // Whether the last write sent any of its bytes (a failed one may have left part).
+  bool writeBegan() const { return writeBegan_; }
 
   // The largest chunk the reader took so far, in blocks.
   std::size_t chunkBlocks() const { return chunkBlocks_; }
@@ -51,4 +53,5 @@ class StorageCard {
   Transmit transmit_;
   std::size_t blockSize_;
   std::size_t chunkBlocks_;
+  bool writeBegan_ = false;
 };

@@ -53,10 +53,15 @@ OperationOutcome outcomeOf(const UsbError& error) {
       return failed(OperationResult::tagLost, error.what());
     case UsbFailure::cancelled:
       return failed(OperationResult::cancelled, error.what());
-    case UsbFailure::wrongDevice:
-      return failed(OperationResult::wrongDevice, error.what());
+    case UsbFailure::wrongDevice: {
+      OperationOutcome outcome = failed(OperationResult::wrongDevice, error.what());
+      outcome.foundDevice = error.foundDevice();
+      return outcome;
+    }
     case UsbFailure::badAnswer:
       return failed(OperationResult::badAnswer, error.what());
+    case UsbFailure::notAnsweredYet:
+      return failed(OperationResult::notAnsweredYet, error.what());
     case UsbFailure::other:
       break;
   }
@@ -110,6 +115,8 @@ std::string outcomeText(const OperationOutcome& outcome, const std::string& unit
                   {unitName, outcome.foundDevice ? std::to_string(*outcome.foundDevice) : std::string("?")});
     case OperationResult::badAnswer:
       return fill(t().fail_bad_answer, {unitName});
+    case OperationResult::notAnsweredYet:
+      return fill(t().fail_not_answered_yet, {unitName, readAction});
     case OperationResult::unknown:
       break;
   }

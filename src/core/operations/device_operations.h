@@ -47,6 +47,7 @@ enum class OperationResult {
   cancelled,      // canceled before anything was sent
   wrongDevice,    // another device answered: nothing was sent
   badAnswer,      // the unit's frame could not be used: nothing was sent
+  notAnsweredYet, // the tag still holds an earlier request the device has not taken: nothing was sent
   unknown,
 };
 

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr std::string_view kTag = "nfc_unit_link";
-constexpr std::size_t kDirectionOffset = 5;
-constexpr std::size_t kDeviceIdOffset = 1;
 
 std::string seconds(std::chrono::milliseconds span) { return std::to_string(span.count() / 1000) + " s"; }
 
@@ -68,8 +66,10 @@ void NfcUnitLink::pause(std::chrono::milliseconds span) {
 
 void NfcUnitLink::awaitTag() {
   if (tagFound_) return;
-  if (!tag_.awaitTag(stop_, tagPatience_)) {
+  const TagArrival arrival = tag_.awaitTag(stop_, tagPatience_);
+  if (arrival != TagArrival::laid) {
     throwIfStopped();
+    if (arrival == TagArrival::silent) throw UsbError(UsbFailure::tagLost, "the tag left its first commands unanswered");
     throw UsbError(UsbFailure::noTag, "no tag on the reader within " + seconds(tagPatience_));
   }
   tagFound_ = true;
@@ -79,7 +79,7 @@ void NfcUnitLink::awaitTag() {
 bool NfcUnitLink::isConfigFrame(const std::vector<std::uint8_t>& frame) const {
   const auto size = static_cast<std::size_t>(target_.end) + 19;
   if (frame.size() < size) return false;
-  const int direction = frame[kDirectionOffset];
+  const int direction = frame[kNfcDirectionOffset];
   if (direction != kNfcDirectionDone && direction != 1) return false;
   // After a request, only a frame announcing the whole image is the unit's:
   // its short answer may be followed by the tool's own image on the tag. What
@@ -91,7 +91,7 @@ bool NfcUnitLink::isShortAnswer(const std::vector<std::uint8_t>& frame) const {
   return frame.size() >= NfcGeneralHeader::kSize && !holdsOwnRequest(frame);
 }
 
-std::optional<std::vector<std::uint8_t>> NfcUnitLink::awaitAnswer(
+NfcUnitLink::Awaited NfcUnitLink::awaitAnswer(
     std::size_t count, bool (NfcUnitLink::*answered)(const std::vector<std::uint8_t>&) const) {
   const auto until = std::chrono::steady_clock::now() + target_.timing.wait;
   for (;;) {
@@ -100,8 +100,8 @@ std::optional<std::vector<std::uint8_t>> NfcUnitLink::awaitAnswer(
     if (content.empty()) {
       throw UsbError(sent_ ? UsbFailure::notConfirmed : UsbFailure::tagLost, "the tag did not answer a read");
     }
-    if ((this->*answered)(content)) return content;
-    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    if ((this->*answered)(content)) return {std::move(content), false};
+    if (std::chrono::steady_clock::now() >= until) return {std::nullopt, holdsOwnRequest(content)};
     pause(target_.timing.poll);
   }
 }
@@ -110,11 +110,11 @@ void NfcUnitLink::checkFrame(const std::vector<std::uint8_t>& frame) {
   if (!configFrameCrcMatches(frame, target_.end + 3)) {
     throw UsbError(UsbFailure::badAnswer, "the image CRC of the unit's frame differs");
   }
-  const int answering = frame[kDeviceIdOffset];
+  const int answering = frame[kNfcDeviceIdOffset];
   if (answering != target_.deviceId) {
-    foundDevice_ = answering;
-    throw UsbError(UsbFailure::wrongDevice, "device " + std::to_string(answering) + " answered, not " +
-                                                std::to_string(target_.deviceId));
+    throw UsbError(UsbFailure::wrongDevice,
+                   "device " + std::to_string(answering) + " answered, not " + std::to_string(target_.deviceId),
+                   answering);
   }
   const int hardware = frame[kNfcHwRelOffset];
   const int firmware = frame[kNfcFwRelOffset];
@@ -126,9 +126,9 @@ void NfcUnitLink::checkFrame(const std::vector<std::uint8_t>& frame) {
     const bool fits = target_.supportNewLib ? firmware >= target_.fwMin : firmware <= target_.fwMin;
     if (!fits) {
       // The other model of the library pair answered.
-      foundDevice_ = target_.supportNewLib ? target_.deviceId : target_.deviceId * 10;
-      throw UsbError(UsbFailure::wrongDevice, "firmware " + std::to_string(firmware) + " belongs to device " +
-                                                  std::to_string(*foundDevice_));
+      const int found = target_.supportNewLib ? target_.deviceId : target_.deviceId * 10;
+      throw UsbError(UsbFailure::wrongDevice,
+                     "firmware " + std::to_string(firmware) + " belongs to device " + std::to_string(found), found);
     }
   }
 }
@@ -145,10 +145,14 @@ std::vector<std::uint8_t> NfcUnitLink::readImage() {
     return image;
   }
   const auto size = static_cast<std::size_t>(target_.end) + 19;
-  const std::optional<std::vector<std::uint8_t>> frame = awaitAnswer(size, &NfcUnitLink::isConfigFrame);
+  const Awaited awaited = awaitAnswer(size, &NfcUnitLink::isConfigFrame);
+  const std::optional<std::vector<std::uint8_t>>& frame = awaited.answer;
   if (!frame) {
-    throw UsbError(sent_ ? UsbFailure::notConfirmed : UsbFailure::badAnswer,
-                   "the tag held no configuration frame of the unit within " + seconds(target_.timing.wait));
+    const std::string detail = "the tag held no configuration frame of the unit within " + seconds(target_.timing.wait);
+    if (sent_) throw UsbError(UsbFailure::notConfirmed, detail);
+    // A request of an earlier exchange the device has not taken yet.
+    if (awaited.ownRequest) throw UsbError(UsbFailure::notAnsweredYet, detail + ": it still holds a request of the tool");
+    throw UsbError(UsbFailure::badAnswer, detail);
   }
   checkFrame(*frame);
   if (progress_) progress_(LinkPhase::reading, 1, 1);
@@ -160,10 +164,18 @@ std::optional<std::vector<std::uint8_t>> NfcUnitLink::request(const std::vector<
                                                               std::chrono::milliseconds delay) {
   throwIfStopped();
   sent_ = true;
-  if (!tag_.write(frame)) throw UsbError(UsbFailure::notConfirmed, "the tag did not take the whole request");
+  switch (tag_.write(frame)) {
+    case TagWrite::written:
+      break;
+    case TagWrite::nothing:
+      sent_ = false;
+      throw UsbError(UsbFailure::tagLost, "the tag stopped answering before the request went out");
+    case TagWrite::cut:
+      throw UsbError(UsbFailure::notConfirmed, "the tag did not take the whole request");
+  }
   if (!awaitAck) return std::nullopt;
   pause(delay);
-  return awaitAnswer(NfcGeneralHeader::kSize, &NfcUnitLink::isShortAnswer);
+  return awaitAnswer(NfcGeneralHeader::kSize, &NfcUnitLink::isShortAnswer).answer;
 }
 
 void NfcUnitLink::writeImage(const std::vector<std::uint8_t>& image) {
@@ -191,7 +203,7 @@ void NfcUnitLink::writeImage(const std::vector<std::uint8_t>& image) {
       throw UsbError(UsbFailure::notConfirmed, "no answer to the write within " +
                                                    seconds(target_.timing.delay + target_.timing.wait));
     }
-    const int direction = (*answer)[kDirectionOffset];
+    const int direction = (*answer)[kNfcDirectionOffset];
     logInfo("write answered with direction " + std::to_string(direction), kTag);
     if (direction != kNfcDirectionDone) {
       throw UsbError(UsbFailure::notConfirmed, "the unit did not take the write (direction " +

@@ -51,15 +51,17 @@ class NfcUnitLink : public UnitLink {
   void writeImage(const std::vector<std::uint8_t>& image) override;
   void writeUserPassword(const std::vector<std::uint8_t>& image, int password) override;
 
-  // The device that answered when it was not the one asked for.
-  std::optional<int> foundDevice() const { return foundDevice_; }
 
  private:
   void awaitTag();
-  // The tag's content once it no longer holds the tool's own request, and
-  // `answered` holds of it; nothing after the answer wait.
-  std::optional<std::vector<std::uint8_t>> awaitAnswer(std::size_t count,
-                                                       bool (NfcUnitLink::*answered)(const std::vector<std::uint8_t>&) const);
+  // What the answer wait found: the tag's content once `answered` holds of
+  // it; nothing after the wait, when `ownRequest` tells whether the tag still
+  // held the tool's own request then.
+  struct Awaited {
+    std::optional<std::vector<std::uint8_t>> answer;
+    bool ownRequest = false;
+  };
+  Awaited awaitAnswer(std::size_t count, bool (NfcUnitLink::*answered)(const std::vector<std::uint8_t>&) const);
   bool isConfigFrame(const std::vector<std::uint8_t>& frame) const;
   bool isShortAnswer(const std::vector<std::uint8_t>& frame) const;
   void checkFrame(const std::vector<std::uint8_t>& frame);
@@ -76,5 +78,4 @@ class NfcUnitLink : public UnitLink {
   std::chrono::milliseconds tagPatience_;
   bool tagFound_ = false;
   bool sent_ = false;  // a request has gone out: a cancel no longer leaves the unit untouched
-  std::optional<int> foundDevice_;
 };

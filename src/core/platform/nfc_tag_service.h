@@ -41,20 +41,38 @@ class NfcSessionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a wait for a tag ended.
+enum class TagArrival {
+  laid,     // a tag lies on the reader and answered
+  none,     // `stop` was set, or no tag came within the patience
+  silent,   // a tag came but left a command unanswered: it is not usable
+};
+
+// How a write to a tag ended.
+enum class TagWrite {
+  written,  // the tag took every byte
+  nothing,  // it failed before the first byte went out: the tag holds what it held
+  cut,      // it failed after bytes went out: the tag may hold part of them
+};
+
 // A tag on a reader reached from a link's own thread, one call after the
 // other: for device operations that block (the CLI, a screen's worker).
+// Every call is bounded, whatever the tag does.
 class NfcTagChannel {
  public:
   virtual ~NfcTagChannel() = default;
-  // Waits until a tag lies on the reader and answers; false when `stop` was
-  // set or `patience` ran out first.
-  virtual bool awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds patience) = 0;
+  // Waits until a tag lies on the reader and answers, up to `patience` or
+  // until `stop` is set.
+  virtual TagArrival awaitTag(const std::atomic<bool>& stop, std::chrono::milliseconds patience) = 0;
   // n bytes from the start of the tag's memory; empty when the tag did not answer.
   virtual std::vector<std::uint8_t> read(std::size_t count) = 0;
-  // Writes from the start of the tag's memory; false when the tag did not take it all.
-  virtual bool write(const std::vector<std::uint8_t>& bytes) = 0;
+  // Writes from the start of the tag's memory.
+  virtual TagWrite write(const std::vector<std::uint8_t>& bytes) = 0;
   // What the reader and the tag are, for the log.
   virtual std::string description() const = 0;
+  // The readers a tag lay on when this channel's tag was found, its own
+  // first: more than one means the tool chose among them.
+  virtual std::vector<std::string> readersWithTag() const { return {}; }
 };
 
 class NfcTagService {

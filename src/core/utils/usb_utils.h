@@ -41,17 +41,22 @@ enum class UsbFailure {
   cancelled,         // the user canceled before anything was sent
   wrongDevice,       // another device answered
   badAnswer,         // an answer that cannot be used: damaged, cut short, no release
+  notAnsweredYet,    // the tag still holds the tool's own last request: the device is busy with it
   other,             // anything else (descriptors unreadable, no registered entry)
 };
 
 // Every failure of the link that reaches a caller, with its kind.
 class UsbError : public std::runtime_error {
  public:
-  UsbError(UsbFailure kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  UsbError(UsbFailure kind, const std::string& message, std::optional<int> foundDevice = std::nullopt)
+      : std::runtime_error(message), kind_(kind), foundDevice_(foundDevice) {}
   UsbFailure kind() const { return kind_; }
+  // wrongDevice: the device that answered instead, when known.
+  std::optional<int> foundDevice() const { return foundDevice_; }
 
  private:
   UsbFailure kind_;
+  std::optional<int> foundDevice_;
 };
 
 using OrvUsbPacket = std::array<std::uint8_t, kOrvUsbPacketSize>;

@@ -66,6 +66,11 @@ std::size_t VirtualAmplifierTag::commandsHeard() const {
   return commands_;
 }
 
+std::vector<std::uint8_t> VirtualAmplifierTag::instructionsHeard() const {
+  std::lock_guard lock(mutex_);
+  return instructions_;
+}
+
 std::vector<std::uint8_t> VirtualAmplifierTag::written() const {
   std::lock_guard lock(mutex_);
   return pending_;
@@ -177,6 +182,7 @@ bool VirtualAmplifierTag::connectToReader(std::uint16_t port) {
   {
     std::lock_guard lock(mutex_);
     commands_ = 0;
+    instructions_.clear();
   }
   socket_ = fd;
   presented_ = true;
@@ -217,6 +223,7 @@ void VirtualAmplifierTag::loop() {
         }
       } else {
         ++commands_;
+        instructions_.push_back(payload[1]);
         if (vanishAt_ && commands_ == *vanishAt_) break;
         if (stallAt_ && commands_ >= *stallAt_) continue;
         const bool writing = payload.size() > 1 && payload[1] == 0xD6;

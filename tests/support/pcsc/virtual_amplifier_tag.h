@@ -52,6 +52,8 @@ class VirtualAmplifierTag {
   void failCommand(std::size_t n, std::uint16_t status) { failAt_ = n, failStatus_ = status; }
   // Commands that reached the tag since it was presented, answered or not.
   std::size_t commandsHeard() const;
+  // Their instruction bytes, in order (0xCA UID, 0xB0 read, 0xD6 write).
+  std::vector<std::uint8_t> instructionsHeard() const;
   // Bytes of the tag memory as the tool left them (written, not yet taken by the peer).
   std::vector<std::uint8_t> written() const;
 
@@ -88,6 +90,7 @@ class VirtualAmplifierTag {
   std::optional<std::size_t> failAt_;
   std::uint16_t failStatus_ = 0x6581;
   std::size_t commands_ = 0;
+  std::vector<std::uint8_t> instructions_;
   int muteAtPowerUps_ = 0;
   std::uint8_t lastControl_ = 0;
 

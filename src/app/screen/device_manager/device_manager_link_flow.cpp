@@ -131,7 +131,6 @@ void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> 
     });
     posted = nfcWorker().post([exchange, step = std::move(step), deliver, run, screen]() mutable {
       OperationOutcome outcome = run(step, *exchange->link);
-      if (outcome.result == OperationResult::wrongDevice) outcome.foundDevice = exchange->link->foundDevice();
       // A canceled exchange has already ended on screen: its late outcome is dropped.
       deliver(std::move(outcome), [screen, exchange] { return screen && screen->nfcExchange_ == exchange; });
     });
