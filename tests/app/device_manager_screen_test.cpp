@@ -153,6 +153,22 @@ class DeviceManagerScreenTest : public QObject {
     QVERIFY(labelText(question, "yesNoText").startsWith("Write to "));
     question->findChild<QAbstractButton*>("yesNoYes")->click();
   }
+  // The hold-still window in the application's style: green, its white title
+  // and CANCEL drawn on it (not white on white).
+  static void expectDrawnInItsColours(WaitAlert* wait) {
+    QVERIFY(wait != nullptr);
+    const QImage shown = wait->grab().toImage();
+    QCOMPARE(shown.pixelColor(3, 3), QColor(Colours::green));
+    QVERIFY(wait->cancelButton() != nullptr && wait->cancelButton()->isVisible());
+    auto* title = wait->findChild<QLabel*>("waitTitle");
+    QVERIFY(title != nullptr && title->isVisible() && !title->text().isEmpty());
+    bool whiteInk = false;
+    const QImage titleShown = title->grab().toImage();
+    for (int x = 0; x < titleShown.width() && !whiteInk; ++x) {
+      for (int y = 0; y < titleShown.height() && !whiteInk; ++y) whiteInk = titleShown.pixelColor(x, y) == Qt::white;
+    }
+    QVERIFY2(whiteInk, "the title is drawn in white on the green");
+  }
   bool logged(const std::string& text) const { return log_.find(text) != std::string::npos; }
   // A number standing on its own in the log (a password), not part of another
   // number or a duration such as the "TIME: Request=321ms" lines.
@@ -601,6 +617,7 @@ class DeviceManagerScreenTest : public QObject {
     QTRY_VERIFY(shownChild<WaitAlert>(screen, "progressAlert") != nullptr);
     QTest::qWait(300);
     QVERIFY(screen->linkBusy());
+    expectDrawnInItsColours(shownChild<WaitAlert>(screen, "progressAlert"));
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(shownChild<WaitAlert>(screen, "progressAlert")->cancelButton(), Qt::LeftButton);
@@ -622,6 +639,7 @@ class DeviceManagerScreenTest : public QObject {
     confirmWrite(screen);
     QTRY_COMPARE(peer_->writes().size(), std::size_t(1));
     QTRY_VERIFY(shownChild<WaitAlert>(screen, "progressAlert") != nullptr);
+    expectDrawnInItsColours(shownChild<WaitAlert>(screen, "progressAlert"));
     QTest::mouseClick(shownChild<WaitAlert>(screen, "progressAlert")->cancelButton(), Qt::LeftButton);
     QTRY_VERIFY(alertText(screen).startsWith("DSP 5E NFC did not confirm the write: it may hold the old or the new"));
     QVERIFY(!screen->linkBusy());

@@ -241,6 +241,50 @@ TEST_F(CliOverNfc, ReadsAndWritesAndTheUnitKeepsItsIdentity) {
   EXPECT_EQ(after.inputs[1].att.value, 6);
 }
 
+// A unit of the model on each of two readers: nothing is read, compared or
+// written without --reader, and the refusal names the readers and serials.
+TEST_F(CliOverNfc, TwoReadersWithAUnitEachAreToldApartByReader) {
+  VirtualAmplifierTag second{kDeviceId, static_cast<int>(unit.layout.end)};
+  second.withPeer([this](ScriptedNfcPeer& peer) { peer.setImage(unitImage(unit, 2222, 3)); });
+  ASSERT_TRUE(second.present(virtual_reader::readerPort() + 1));
+  const std::string file = (dir / "site.txt").string();
+  const CliRun saved = runCli({"--quiet", "read", "--link", "nfc", "--reader", virtual_reader::readerName(1),
+                               "--model", "101", "--out", file});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const Bytes firstBefore = unitHolds();
+  Bytes secondBefore;
+  second.withPeer([&](ScriptedNfcPeer& peer) { secondBefore = peer.image(); });
+
+  const std::vector<std::vector<std::string>> unchosen{
+      {"read", "--link", "nfc", "--model", "101", "--out", (dir / "other.txt").string()},
+      {"diff", "--link", "nfc", "--model", "101", file},
+      {"write", "--link", "nfc", "--model", "101", file}};
+  for (const std::vector<std::string>& command : unchosen) {
+    SCOPED_TRACE(command.front());
+    std::vector<std::string> args{"--quiet"};
+    args.insert(args.end(), command.begin(), command.end());
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(virtual_reader::readerName(0) + " (serial 1234), " + virtual_reader::readerName(1) +
+                           " (serial 2222)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("--reader"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "other.txt"));
+  EXPECT_EQ(unitHolds(), firstBefore);
+
+  // Chosen: the first reader's unit takes the file, the second is left as it was.
+  const CliRun write = runCli({"--quiet", "write", "--link", "nfc", "--reader", virtual_reader::readerName(0),
+                               "--model", "101", file});
+  ASSERT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(decoded(unit, unitHolds()).inputs[1].att.value, 3);
+  EXPECT_EQ(decoded(unit, unitHolds()).info.serial, 1234);
+  second.withPeer([&](ScriptedNfcPeer& peer) { EXPECT_EQ(peer.image(), secondBefore); });
+  second.remove();
+  virtual_reader::waitUntilEmpty(virtual_reader::readerName(1));
+}
+
 // The first command (the tag's UID, when it is found), the first read of the
 // tag, the first read of the frame: each ends the command within its bound.
 TEST_F(CliOverNfc, AStalledTagExitsWithAFailureWithinTheBound) {

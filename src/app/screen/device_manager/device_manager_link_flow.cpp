@@ -131,8 +131,14 @@ void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> 
     });
     posted = nfcWorker().post([exchange, step = std::move(step), deliver, run, screen]() mutable {
       OperationOutcome outcome = run(step, *exchange->link);
+      // With tags on several readers the screen says which one it used.
+      std::vector<std::string> withTag = exchange->channel->readersWithTag();
       // A canceled exchange has already ended on screen: its late outcome is dropped.
-      deliver(std::move(outcome), [screen, exchange] { return screen && screen->nfcExchange_ == exchange; });
+      deliver(std::move(outcome), [screen, exchange, withTag = std::move(withTag)] {
+        if (!screen || screen->nfcExchange_ != exchange) return false;
+        if (withTag.size() > 1) screen->sayReaderUsed(withTag);
+        return true;
+      });
     });
   }
   if (!posted) {
@@ -141,6 +147,11 @@ void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> 
     closing.detail = "the application is closing";
     then(closing);
   }
+}
+
+void DeviceManagerScreenV2::sayReaderUsed(const std::vector<std::string>& readersWithTag) {
+  showSnackBar(q(fill(t().several_readers,
+                      {std::to_string(readersWithTag.size()), portsText(readersWithTag), readersWithTag.front()})));
 }
 
 void DeviceManagerScreenV2::stopNfcExchange() {

@@ -152,6 +152,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void cancelNfcExchange();
   // Leaving the screen: the NFC link stops at its next wait, nothing is shown.
   void stopNfcExchange();
+  // Tags lay on several readers: the snack bar names the one used (the first).
+  void sayReaderUsed(const std::vector<std::string>& readersWithTag);
   std::optional<UnitModel> unitModel() const;
   // How the operations run here: link steps on the link's worker, passwords
   // asked in dialogs.

@@ -32,10 +32,13 @@ QLabel* centredLabel(const QString& text, int pixelSize, const QColor& colour, Q
   return label;
 }
 
-// A style sheet, so the application's own sheet for dialogs does not win.
+// A style sheet, so the application's own sheet for dialogs does not win. It
+// names the dialog's class, not its object name, which callers may change
+// (white text on the application's white would leave a blank window).
 void paintBackground(QDialog* dialog, const QColor& background) {
   dialog->setAttribute(Qt::WA_StyledBackground, true);
-  dialog->setStyleSheet(QString("QDialog#%1 { background: %2; }").arg(dialog->objectName(), background.name()));
+  dialog->setStyleSheet(
+      QString(".%1 { background: %2; }").arg(QString::fromLatin1(dialog->metaObject()->className()), background.name()));
 }
 }  // namespace
 
