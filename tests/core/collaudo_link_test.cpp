@@ -3,10 +3,18 @@
 // upgrade's steps with their pauses.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "manual_scheduler.h"
 #include "nfc_management/nfc_answer_timing.h"
 #include "screen/collaudo/collaudo_frames.h"
 #include "screen/collaudo/collaudo_nfc_link.h"
+#include "screen/collaudo/factory_settings.h"
+#include "screen/collaudo/general_value.h"
 #include "scripted_nfc_peer.h"
 #include "utils/debug_console.h"
 
@@ -74,6 +82,52 @@ TEST_F(CollaudoLinkTest, TheDevicesAnswerDecides) {
     scheduler.advance(nfc_timing::kAnswerWait + nfc_timing::kAnswerPoll);
     EXPECT_EQ(answer, c.expected);
     EXPECT_FALSE(device.tagHeld());
+  }
+}
+
+// Every factory command, the upgrade's two steps included: a device that
+// never answers is silent, one that answers late is done. The tag taking the
+// frame is never enough.
+TEST_F(CollaudoLinkTest, EveryFactoryCommandCountsOnlyTheDevicesAnswer) {
+  const FactorySettings settings = FactorySettings::getFromJsonAsset();
+  const GeneralParams params = GeneralParams::fromSettings(settings);
+  using Run = std::function<void(CollaudoNfcLink&, CollaudoNfcLink::Done)>;
+  const auto sending = [](NfcBytes frame) -> Run {
+    return [frame](CollaudoNfcLink& station, CollaudoNfcLink::Done done) {
+      station.exchange([frame] { return frame; }, std::move(done));
+    };
+  };
+  std::vector<std::pair<std::string, Run>> commands;
+  for (const GeneralValue& row : generalValueRows(settings, params)) {
+    if (row.header == "UPGRADE") {
+      commands.emplace_back(row.header, [](CollaudoNfcLink& station, CollaudoNfcLink::Done done) {
+        station.upgrade(std::move(done));
+      });
+    } else if (const std::optional<NfcBytes> frame = generalValueFrame(row, params)) {
+      commands.emplace_back(row.header, sending(*frame));
+    }
+  }
+  commands.emplace_back("INVIA SERIE&BC", sending(serialAndBarcodeFrame(42, 123, "0110000420325-A1215B")));
+  commands.emplace_back("GO COLLAUDO", sending(collaudoFrame()));
+  ASSERT_GE(commands.size(), 14u);
+
+  for (const auto& [name, run] : commands) {
+    for (const bool answers : {false, true}) {
+      SCOPED_TRACE(name + (answers ? ", answered late" : ", never answered"));
+      ScriptedNfcPeer device{252, 63};
+      device.answerAfterReads(answers ? 6 : -1);
+      CollaudoNfcLink station{device, scheduler};
+      std::optional<FactoryAnswer> answer;
+      run(station, [&](FactoryAnswer got) { answer = got; });
+      // The tag lies in the field of every session (the upgrade opens two) while time passes.
+      for (int second = 0; second < 30 && !answer; ++second) {
+        if (device.sessionOpen()) device.present();
+        scheduler.advance(std::chrono::seconds(1));
+      }
+      EXPECT_EQ(answer, answers ? FactoryAnswer::done : FactoryAnswer::silent);
+      EXPECT_EQ(device.sessionsStarted(), name == "UPGRADE" && answers ? kUpgradeSteps : 1);
+      EXPECT_FALSE(device.tagHeld());
+    }
   }
 }
 

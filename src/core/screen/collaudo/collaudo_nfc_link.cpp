@@ -133,28 +133,33 @@ void CollaudoNfcLink::upgradeStep(int step, Done done) {
                 hex(upgradeStepAddress(step)) + ": " + bytesToText(frame),
             kTag);
     send(frame, valid, [this, handle = tag.handle, valid, step, done](bool sent) {
-      service_.stopSession(sent ? kStopOk : kStopFailed, !sent);
-      service_.releaseTag(handle);
       if (!sent) {
         // The next step makes no sense without this one.
         logError("STEP " + std::to_string(step) + " not taken by the tag", kTag);
-        if (done) done(FactoryAnswer::notTaken);
-        return;
+        return finish(handle, FactoryAnswer::notTaken, done);
       }
-      logInfo("STEP " + std::to_string(step) + " done", kTag);
-      // The device needs the pause after each step before it takes the next frame.
-      scheduler_.postDelayed(kUpgradePause, [this, valid, step, done] {
-        if (!valid()) return;
-        if (step + 1 >= kUpgradeSteps) {
-          if (done) done(FactoryAnswer::done);
+      // The step counts once the device says it took it, not when the tag did.
+      awaitAnswer(handle, valid, [this, valid, step, done](FactoryAnswer answer) {
+        if (answer != FactoryAnswer::done) {
+          logError("STEP " + std::to_string(step) + " not carried out by the device", kTag);
+          if (done) done(answer);
           return;
         }
-        try {
-          upgradeStep(step + 1, done);
-        } catch (const std::exception& error) {
-          logError(std::string("ERRORE: ") + error.what(), kTag);
-          if (done) done(FactoryAnswer::notTaken);
-        }
+        logInfo("STEP " + std::to_string(step) + " done", kTag);
+        // The device needs the pause after each step before it takes the next frame.
+        scheduler_.postDelayed(kUpgradePause, [this, valid, step, done] {
+          if (!valid()) return;
+          if (step + 1 >= kUpgradeSteps) {
+            if (done) done(FactoryAnswer::done);
+            return;
+          }
+          try {
+            upgradeStep(step + 1, done);
+          } catch (const std::exception& error) {
+            logError(std::string("ERRORE: ") + error.what(), kTag);
+            if (done) done(FactoryAnswer::notTaken);
+          }
+        });
       });
     });
   };

@@ -2,8 +2,10 @@
 // The factory screens' NFC exchanges: one frame per tag session, written
 // while the tag is in the field, then the device's answer awaited (a tag left
 // on the reader holds the request until the device has answered); the
-// upgrade's two steps with a five-second pause after each. The tag commands
-// run off the UI thread (the service's "Then" forms); nothing blocks.
+// upgrade's two steps, each answered by the device, with a five-second pause
+// after each. A step counts only when the device answered it done, never when
+// the tag took the frame. The tag commands run off the UI thread (the
+// service's "Then" forms); nothing blocks.
 
 #include <chrono>
 #include <cstdint>
@@ -28,7 +30,6 @@ std::string factoryAnswerText(FactoryAnswer answer);
 
 class CollaudoNfcLink {
  public:
-  // For the upgrade, done means the tag took every frame.
   using Done = std::function<void(FactoryAnswer answer)>;
   // Builds the frame once the tag is in the field.
   using FrameBuilder = std::function<NfcBytes()>;
