@@ -318,7 +318,11 @@ void runDecode(const CliOptions& options, std::ostream& out) {
   const Model model = findFileModel(*options.model);
   DeviceManagerSession session;
   const DeviceManagerStateLoaded loaded = loadConfigurationFile(session, model, *options.input);
-  out << loaded.device->toJson().dump(2) << '\n';
+  // The model's own ID, so the output encodes again with the same --model (a
+  // firmware library's second model carries the first one's ID in its description).
+  OrvDeviceDsp shown = *loaded.device;
+  shown.deviceId = model.entry->deviceId;
+  out << shown.toJson().dump(2) << '\n';
 }
 
 void runEncode(const CliOptions& options, std::ostream& note) {
@@ -338,10 +342,12 @@ void runEncode(const CliOptions& options, std::ostream& note) {
     throw CliError(std::string(error.what()) + ": " + path + " is not a configuration of " + model.entry->name +
                    "; fix that key and run again");
   }
-  if (device->deviceId != model.entry->deviceId) {
+  // decode gives the model's own ID; its description's ID is what the unit holds.
+  if (device->deviceId != model.entry->deviceId && device->deviceId != model.description->deviceId) {
     throw CliError(path + " is a configuration of device ID " + std::to_string(device->deviceId) + ", not of " +
                    model.entry->name + " (" + std::to_string(model.entry->deviceId) + "): check --model");
   }
+  device->deviceId = model.description->deviceId;
   if (device->cfgversion != model.description->cfgversion) {
     throw CliError(path + " uses layout \"" + device->cfgversion + "\", but " + model.entry->name + " uses \"" +
                    model.description->cfgversion + "\": fix \"cfgversion\"");

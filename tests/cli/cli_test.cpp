@@ -256,9 +256,10 @@ TEST_F(CliTest, EncodeDecodeGivesTheDescriptionBackAndIsByteStable) {
     int model;
     int plan;  // -1: the description's own
   };
-  // The NFC models' files too (101 direct, 120 behind the bridge): a file needs no link.
+  // The NFC models' files too (101 direct, 1010 its second firmware library,
+  // 120 behind the bridge): a file needs no link.
   for (const Case c : {Case{210, -1}, Case{211, -1}, Case{212, -1}, Case{213, -1}, Case{214, -1}, Case{211, 2},
-                       Case{101, -1}, Case{120, -1}}) {
+                       Case{101, -1}, Case{1010, -1}, Case{120, -1}}) {
     SCOPED_TRACE("model " + std::to_string(c.model) + " plan " + std::to_string(c.plan));
     json configuration = description(c.model);
     if (c.plan >= 0) configuration["extras"]["plans"]["value"] = c.plan;
@@ -272,6 +273,7 @@ TEST_F(CliTest, EncodeDecodeGivesTheDescriptionBackAndIsByteStable) {
     const json layout = layoutOf(c.model);
     json expected = configuration;
     expected["info"]["barcode"] = std::string(layout.at("barcode").at("nbytes").get<std::size_t>(), ' ');
+    expected["deviceId"] = c.model;  // the model's own, also where its description gives its pair's
     EXPECT_EQ(decoded, expected) << json::diff(expected, decoded).dump(1);
 
     const Bytes second = encode(c.model, decoded, "e2.txt");
