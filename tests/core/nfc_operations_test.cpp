@@ -157,6 +157,15 @@ TEST_P(NfcOperations, AWriteThatIsNotStoredOrNotAnsweredIsNeverDone) {
     EXPECT_TRUE(outcome.result == OperationResult::notConfirmed || outcome.result == OperationResult::notVerified)
         << outcome.detail;
     EXPECT_NE(outcomeText(outcome, unit.name).find("READ"), std::string::npos);
+    // The READ advised while the tag still holds the request waits for the
+    // device, then says it has not answered yet (the frame is not damaged).
+    if (std::string(c.what) == "never answers") {
+      NfcUnitLink again = link();
+      ReadOperation read(unit);
+      const OperationOutcome unread = read.readUnit(again);
+      EXPECT_EQ(unread.result, OperationResult::notAnsweredYet) << unread.detail;
+      EXPECT_NE(outcomeText(unread, unit.name).find("has not answered yet"), std::string::npos);
+    }
   }
 }
 

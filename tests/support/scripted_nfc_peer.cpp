@@ -83,10 +83,7 @@ void ScriptedNfcPeer::startSession(DiscoveryHandler onDiscovered, const std::str
   // A device puts its configuration frame back on the tag between sessions
   // (unless the test placed an answer); the bridge keeps its answer for the
   // identification's second presentation.
-  if (side_ == Side::device) {
-    answer_ = std::move(placedAnswer_);
-    placedAnswer_.reset();
-  }
+  if (side_ == Side::device) putFrameBack();
   sessionOpen_ = true;
   onDiscovered_ = std::move(onDiscovered);
   onError_ = std::move(onError);
@@ -219,11 +216,16 @@ class PeerChannel : public NfcTagChannel {
 bool ScriptedNfcPeer::holdForChannel() {
   std::lock_guard lock(mutex_);
   heldHandle_ = nextHandle_++;
-  if (side_ == Side::device) {
-    answer_ = std::move(placedAnswer_);
-    placedAnswer_.reset();
-  }
+  if (side_ == Side::device) putFrameBack();
   return true;
+}
+
+void ScriptedNfcPeer::putFrameBack() {
+  // A device that has not taken the tool's request yet cannot: the tag still holds it.
+  const bool requestPending = answer_ && !lastWrite_.empty() && (answerAfterReads_ < 0 || readsBeforeAnswer_ > 0);
+  if (requestPending) return;
+  answer_ = std::move(placedAnswer_);
+  placedAnswer_.reset();
 }
 
 std::unique_ptr<NfcTagChannel> ScriptedNfcPeer::openChannel(const std::string&) {

@@ -143,6 +143,8 @@ class ScriptedNfcPeer : public NfcTagService {
   NfcBytes answerHeader(int deviceId, int command, int direction) const;
   NfcBytes configFrameOf(int deviceId) const;
   void takeFrame(const NfcBytes& bytes);
+  // Between sessions: the device's frame (or a placed answer) on the tag again.
+  void putFrameBack();
 
   Side side_ = Side::device;
   int deviceId_;
