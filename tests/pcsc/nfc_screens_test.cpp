@@ -16,7 +16,10 @@
 #include "platform/link_worker.h"
 #include "platform/app_services.h"
 #include "platform/asset_store.h"
+#include "screen/device_manager/device_manager_screen.h"
+#include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "screen/test_nfc/test_nfc.h"
+#include "utils/cfg_versions.h"
 #include "screen/test_nfc/test_nfc_brdg.h"
 #include "utils/nfc_helper.h"
 #include "utils/route_generator.h"
@@ -26,6 +29,7 @@
 namespace {
 
 constexpr int kBridgeId = 120;
+constexpr int kDirectId = 101;  // "DSP 5E NFC"
 
 }  // namespace
 
@@ -93,6 +97,31 @@ class NfcScreensThroughPcscTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(shownResult(screen) != nullptr, 5000);
     QCOMPARE(labelText(shownResult(screen), "resultAlertTitle"), QString("Connected Device: "));
     QCOMPARE(labelText(shownResult(screen), "resultAlertText"), QString("X"));
+  }
+
+  // A unit of the model on each of two readers: READ reads the one on the
+  // first reader, and the snack bar says so.
+  void deviceManagerSaysWhichReaderItUsed() {
+    const cfg_version layout = CFG_versions::getFromJsonAsset().getVersionFromName("versione3");
+    VirtualAmplifierTag first{kDirectId, static_cast<int>(layout.end)};
+    VirtualAmplifierTag second{kDirectId, static_cast<int>(layout.end)};
+    QVERIFY(first.present());
+    QVERIFY(second.present(virtual_reader::readerPort() + 1));
+    RouteArguments args = arguments("DSP 5E NFC");
+    args.device = std::make_shared<OrvDevice>("DSP 5E NFC", kDirectId, OrvDeviceType::DSPNFC);
+    auto* page = qobject_cast<DeviceManagerScreen*>(navigator_->pushNamed(Routes::deviceManager, args));
+    QVERIFY(page != nullptr && page->screen() != nullptr);
+    page->screen()->read();
+    QTRY_VERIFY_WITH_TIMEOUT(page->screen()->findChild<QLabel*>("snackBar") != nullptr, 10000);
+    QCOMPARE(page->screen()->findChild<QLabel*>("snackBar")->text(),
+             QString::fromStdString("Tags lie on 2 NFC readers (" + virtual_reader::readerName(0) + ", " +
+                                    virtual_reader::readerName(1) + "): this used the one on " +
+                                    virtual_reader::readerName(0) + ". Take the others away to be sure which."));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->screen()->linkBusy(), 10000);
+    navigator_.reset();
+    first.remove();
+    second.remove();
+    virtual_reader::waitUntilEmpty(virtual_reader::readerName(1));
   }
 };
 
