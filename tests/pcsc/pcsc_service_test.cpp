@@ -139,6 +139,31 @@ TEST(PcscService, AStoppedSessionDeliversNothing) {
   EXPECT_TRUE(f.service.readRaw(16).empty()) << "no tag is held";
 }
 
+// A tag that stops answering at its first commands ends the session with an
+// error within the command bound (the wait does not go on with the tag's
+// connection held), and stopping a session meanwhile returns at once.
+TEST(PcscService, ATagSilentAtDiscoveryEndsTheSessionAndStoppingNeverWaits) {
+  for (const std::size_t stallAt : {1u, 2u}) {
+    SCOPED_TRACE("stall at command " + std::to_string(stallAt));
+    Fixture f;
+    f.tag.stallAtCommand(stallAt);
+    f.startSession();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(f.tag.present());
+    ASSERT_TRUE(virtual_reader::pumpUntil(f.scheduler, [&] { return f.error.has_value(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+    EXPECT_NE(f.error->find("stopped answering"), std::string::npos) << *f.error;
+    EXPECT_FALSE(f.found);
+
+    // Stopped while a command waits on the silent tag: the caller is not held.
+    f.startSession();
+    std::this_thread::sleep_for(300ms);
+    const auto stopping = std::chrono::steady_clock::now();
+    f.service.stopSession("", false);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 200ms);
+  }
+}
+
 TEST(PcscService, ReadsAndWritesOfSeveralSizesInTheChunksTheReaderTakes) {
   for (const std::size_t chunk : {std::size_t{240}, std::size_t{16}}) {
     Fixture f;

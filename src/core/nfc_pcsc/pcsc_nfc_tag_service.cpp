@@ -156,19 +156,21 @@ struct PcscCard : std::enable_shared_from_this<PcscCard> {
   }
 };
 
-// One wait for a tag, on its own thread and PC/SC context; stopping it
-// cancels the wait. The tag it finds has a context of its own.
+// One wait for a tag, on its own thread and PC/SC context. Stopping it
+// cancels the wait without waiting for its thread (which may be finishing a
+// bounded command on a tag): the thread and the service share it, the last
+// one lets the context go. The tag it finds has a context of its own.
 struct PcscWait {
   SCARDCONTEXT context = 0;
   std::atomic<bool> stopped{false};
-  std::thread thread;
 
   explicit PcscWait(SCARDCONTEXT context) : context(context) {}
-  ~PcscWait() {
+  PcscWait(const PcscWait&) = delete;
+  PcscWait& operator=(const PcscWait&) = delete;
+  ~PcscWait() { SCardReleaseContext(context); }
+  void stop() {
     stopped = true;
     SCardCancel(context);
-    if (thread.joinable()) thread.join();
-    SCardReleaseContext(context);
   }
 };
 
@@ -392,7 +394,13 @@ PcscNfcTagService::PcscNfcTagService(Scheduler& scheduler, LinkWorker& tagWorker
 
 PcscNfcTagService::~PcscNfcTagService() {
   life_.reset();
+  if (session_) session_->stop();
   session_.reset();
+  {
+    // Session threads use the service until they end.
+    std::unique_lock lock(sessionsMutex_);
+    sessionsEnded_.wait(lock, [this] { return runningSessions_ == 0; });
+  }
   held_.reset();
   {
     std::lock_guard lock(wakeMutex_);
@@ -471,50 +479,60 @@ void PcscNfcTagService::waitInTurn(const std::function<void()>& wait) {
 
 void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::string& waitingText,
                                      ErrorHandler onError) {
+  if (session_) session_->stop();
   session_.reset();
   held_.reset();
   const std::optional<SCARDCONTEXT> context = establish();
   if (!context) throw NfcSessionError("the PC/SC daemon does not answer");
-  session_ = std::make_unique<PcscWait>(*context);
+  auto wait = std::make_shared<PcscWait>(*context);
+  session_ = wait;
   const std::uint64_t generation = ++generation_;
   const std::uint64_t handle = nextHandle_++;
   logInfo("waiting for a tag" + (waitingText.empty() ? std::string() : " (" + waitingText + ")"), kTag);
-  PcscWait& wait = *session_;
   std::weak_ptr<char> life = life_;
-  wait.thread = std::thread([this, &wait, life, generation, handle, onDiscovered = std::move(onDiscovered),
-                             onError = std::move(onError)] {
+  {
+    std::lock_guard lock(sessionsMutex_);
+    ++runningSessions_;
+  }
+  std::thread([this, wait, life, generation, handle, onDiscovered = std::move(onDiscovered),
+               onError = std::move(onError)] {
     WaitFailure waited;
     std::optional<Discovery> found;
     waitInTurn([&] {
       found = waitForTag(
-          wait.context, wait.stopped,
+          wait->context, wait->stopped,
           [this, &life](const std::vector<std::string>& readers) { setReaders(readers, life); }, waited);
     });
-    if (wait.stopped) return;
-    const std::string failure = waited.text;
-    if (found) {
-      found->card->handle = handle;
-      found->tag.handle = handle;
-      logInfo("tag found: " + found->tag.description, kTag);
-    }
-    // The handlers run on the UI thread, unless the session ended meanwhile
-    // (then the tag is let go with the last reference).
-    scheduler_.post([this, life, generation, found, failure, onDiscovered, onError] {
-      if (life.expired() || generation != generation_) return;
-      if (!found) {
-        logError("NFC session ended: " + failure, kTag);
-        if (onError) onError(failure);
-        return;
+    if (!wait->stopped) {
+      const std::string failure = waited.text;
+      if (found) {
+        found->card->handle = handle;
+        found->tag.handle = handle;
+        logInfo("tag found: " + found->tag.description, kTag);
       }
-      held_ = found->card;
-      onDiscovered(found->tag);
-    });
-  });
+      // The handlers run on the UI thread, unless the session ended meanwhile
+      // (then the tag is let go with the last reference).
+      scheduler_.post([this, life, generation, found, failure, onDiscovered, onError] {
+        if (life.expired() || generation != generation_) return;
+        if (!found) {
+          logError("NFC session ended: " + failure, kTag);
+          if (onError) onError(failure);
+          return;
+        }
+        held_ = found->card;
+        onDiscovered(found->tag);
+      });
+    }
+    std::lock_guard lock(sessionsMutex_);
+    --runningSessions_;
+    sessionsEnded_.notify_all();
+  }).detach();
 }
 
 void PcscNfcTagService::stopSession(const std::string& text, bool isError) {
   if (!session_) return;
   ++generation_;
+  session_->stop();
   session_.reset();
   if (!text.empty()) logInfo(std::string(isError ? "session ended with an error: " : "session ended: ") + text, kTag);
 }

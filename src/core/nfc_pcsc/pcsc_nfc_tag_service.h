@@ -88,7 +88,11 @@ class PcscNfcTagService : public NfcTagService {
   std::condition_variable wake_;
   std::thread monitor_;
 
-  std::unique_ptr<PcscWait> session_;
+  std::shared_ptr<PcscWait> session_;
+  // Session threads still running (stopped ones finish a bounded command first).
+  std::mutex sessionsMutex_;
+  std::condition_variable sessionsEnded_;
+  int runningSessions_ = 0;
   std::uint64_t generation_ = 0;  // of the session whose discovery may still be delivered
   std::shared_ptr<PcscCard> held_;
   std::uint64_t nextHandle_ = 1;
