@@ -25,6 +25,8 @@
 namespace {
 
 constexpr const char* kTag = "device_manager";
+// How long an NFC step looks for a tag before the window asks for one.
+constexpr std::chrono::milliseconds kTagRequestDelay{150};
 
 }  // namespace
 
@@ -63,8 +65,11 @@ bool DeviceManagerScreenV2::beginLinkOperation(const UnitModel& unit) {
           if (!held) return;
           if (phase == LinkPhase::writing) held->sending = true;
           if (held->tagFound.exchange(true)) return;
+          // The request for the tag gives way to "hold still"; before it is
+          // shown, the step's own timer shows "hold still" if it still runs.
           scheduler.post([screen, alive, weak] {
-            if (*alive && screen && screen->nfcExchange_ && screen->nfcExchange_ == weak.lock()) {
+            if (*alive && screen && screen->nfcExchange_ && screen->nfcExchange_ == weak.lock() &&
+                screen->progress_) {
               screen->showNfcHoldStill();
             }
           });
@@ -118,9 +123,11 @@ void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> 
       deliver(run(step, link), [] { return true; });
     });
   } else if (std::shared_ptr<NfcExchange> exchange = nfcExchange_) {
-    // The dialog comes on the next turn of the event loop: the press's own
-    // work and the dialog's building do not hold the window in one piece.
-    QTimer::singleShot(0, this, [this, weak = std::weak_ptr<NfcExchange>(exchange)] {
+    // A tag already on the reader is found within milliseconds, and a quick
+    // step is over before a dialog could be read: the dialog comes only when
+    // the step still runs after a moment, asking for the tag or, once found,
+    // to hold it still. The busy bar shows meanwhile.
+    QTimer::singleShot(kTagRequestDelay, this, [this, weak = std::weak_ptr<NfcExchange>(exchange)] {
       const std::shared_ptr<NfcExchange> current = weak.lock();
       if (!current || current != nfcExchange_) return;
       if (current->tagFound) {

@@ -56,12 +56,15 @@ void DeviceManagerScreenV2::showNfcApproach(const std::string& text) {
 }
 
 void DeviceManagerScreenV2::showNfcHoldStill() {
+  // Already asked: the dialog stays as it is.
+  if (progress_ && progress_->property("holdStill").toBool()) return;
   closeProgress();
   std::string image = "assets/images/icona_trq_hand_over.png";
   if (entry_.type == OrvDeviceType::DSPNFC) image = "assets/images/icona_dsp_hand_over.png";
   if (entry_.type == OrvDeviceType::DSPBRDG) image = arguments_.customValues.assetBrdgHandOver;
   showProgress(q(t().stayclosetodevice), q(t().not_move), entry_.type == OrvDeviceType::DSPBRDG, Colours::green,
                Colours::white, q(image));
+  progress_->setProperty("holdStill", true);
 }
 
 void DeviceManagerScreenV2::offerFoundDevice(const std::string& requiredName, const std::string& foundName,
