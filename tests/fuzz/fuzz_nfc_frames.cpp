@@ -70,17 +70,24 @@ class FuzzedTag : public NfcTagService {
   std::uint64_t handle_ = 0;
 };
 
-// The tag as the link's channel: the same reads and writes.
+// The tag as the link's channel: the same reads and writes; a tag that is
+// found silent, and a failed write that sent nothing or part.
 class FuzzedChannel : public NfcTagChannel {
  public:
-  explicit FuzzedChannel(FuzzedTag& tag) : tag_(tag) {}
-  TagArrival awaitTag(const std::atomic<bool>&, std::chrono::milliseconds) override { return TagArrival::laid; }
+  FuzzedChannel(FuzzedTag& tag, FuzzedDataProvider& input) : tag_(tag), input_(input) {}
+  TagArrival awaitTag(const std::atomic<bool>&, std::chrono::milliseconds) override {
+    return input_.ConsumeIntegralInRange(0, 15) == 0 ? TagArrival::silent : TagArrival::laid;
+  }
   NfcBytes read(std::size_t count) override { return tag_.readRaw(count); }
-  TagWrite write(const NfcBytes& bytes) override { return tag_.writeRaw(bytes) ? TagWrite::written : TagWrite::cut; }
+  TagWrite write(const NfcBytes& bytes) override {
+    if (tag_.writeRaw(bytes)) return TagWrite::written;
+    return input_.ConsumeBool() ? TagWrite::nothing : TagWrite::cut;
+  }
   std::string description() const override { return "fuzzed tag"; }
 
  private:
   FuzzedTag& tag_;
+  FuzzedDataProvider& input_;
 };
 
 UnitModel& unitOf(int deviceId) {
@@ -94,7 +101,7 @@ UnitModel& unitOf(int deviceId) {
 void runOperation(FuzzedDataProvider& input, FuzzedTag& tag) {
   static const int kModels[] = {101, 120, 103};
   const UnitModel& unit = unitOf(kModels[input.ConsumeIntegralInRange(0, 2)]);
-  FuzzedChannel channel(tag);
+  FuzzedChannel channel(tag, input);
   NfcTarget target = nfcTargetOf(*unit.description, unit.layout, 1);
   target.timing = {std::chrono::milliseconds(0), std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
   target.jumpNfcAck = input.ConsumeBool();

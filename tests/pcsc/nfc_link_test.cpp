@@ -54,6 +54,24 @@ OrvDeviceDsp decoded(const UnitModel& unit, const Bytes& image) {
   return model;
 }
 
+// The device operations' link to the unit on the tests' first reader, its
+// answer waits shortened.
+struct ReaderLink {
+  explicit ReaderLink(const UnitModel& unit, LinkProgress progress = {})
+      : link(*channel, shortened(nfcTargetOf(*unit.description, unit.layout, 1)), stop, std::move(progress), 5s) {}
+  static NfcTarget shortened(NfcTarget target) {
+    target.timing = {200ms, 50ms, 3000ms};
+    return target;
+  }
+
+  ManualScheduler scheduler;
+  LinkWorker worker;
+  PcscNfcTagService service{scheduler, worker};
+  const std::unique_ptr<NfcTagChannel> channel = service.openChannel(virtual_reader::readerName(0));
+  const std::atomic<bool> stop{false};
+  NfcUnitLink link;
+};
+
 class PcscNfcLink : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,14 +98,8 @@ class PcscNfcLink : public ::testing::Test {
 };
 
 TEST_F(PcscNfcLink, ALateDeviceIsReadWrittenAndLockedThroughTheReader) {
-  ManualScheduler scheduler;
-  LinkWorker worker;
-  PcscNfcTagService service(scheduler, worker);
-  const std::unique_ptr<NfcTagChannel> channel = service.openChannel(virtual_reader::readerName(0));
-  const std::atomic<bool> stop{false};
-  NfcTarget target = nfcTargetOf(*unit.description, unit.layout, 1);
-  target.timing = {200ms, 50ms, 3000ms};
-  NfcUnitLink link(*channel, target, stop, {}, 5s);
+  ReaderLink reader(unit);
+  NfcUnitLink& link = reader.link;
 
   OrvDeviceDsp fromA = decoded(unit, unitImage(unit, 777, 9));
   WriteOperation write(unit, fromA);
@@ -147,18 +159,10 @@ class NfcStalls : public ::testing::TestWithParam<StallLink> {
     EXPECT_TRUE(tag.present());
     Run run{};
     {
-      ManualScheduler scheduler;
-      LinkWorker worker;
-      PcscNfcTagService service(scheduler, worker);
-      const std::unique_ptr<NfcTagChannel> channel = service.openChannel(virtual_reader::readerName(0));
-      const std::atomic<bool> stop{false};
-      NfcTarget target = nfcTargetOf(*unit.description, unit.layout, 1);
-      target.timing = {200ms, 50ms, 3000ms};
-      NfcUnitLink link(*channel, target, stop,
-                       [&](LinkPhase phase, std::size_t done, std::size_t total) {
-                         if (phase == LinkPhase::writing && done == total) run.confirmedAt = tag.commandsHeard();
-                       },
-                       5s);
+      ReaderLink reader(unit, [&](LinkPhase phase, std::size_t done, std::size_t total) {
+        if (phase == LinkPhase::writing && done == total) run.confirmedAt = tag.commandsHeard();
+      });
+      NfcUnitLink& link = reader.link;
       WriteOperation operation(unit, decoded(unit, unitImage(unit, 777, 9)));
       EXPECT_TRUE(operation.prepare().ok());
       const auto started = std::chrono::steady_clock::now();
