@@ -25,6 +25,13 @@ std::optional<std::int64_t> parsePassword(const std::optional<std::string>& line
 
 std::optional<std::int64_t> readPasswordLine(std::istream& in) {
   std::string text;
-  if (!std::getline(in, text)) return std::nullopt;
+  for (char c; in.get(c);) {
+    if (c == '\n') return parsePassword(text);
+    // A line this long is no password, whatever follows: reading stops here.
+    if (text.size() == kLongestPasswordLine) return std::nullopt;
+    text += c;
+  }
+  // No line at all is no entry; a last line without its line end is one.
+  if (text.empty()) return std::nullopt;
   return parsePassword(text);
 }

@@ -3,12 +3,18 @@
 // 999, blanks around it allowed, leading zeros too ("0432" is 432). Anything
 // else is no entry, never a guess.
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <optional>
 #include <string>
 
 std::optional<std::int64_t> parsePassword(const std::optional<std::string>& line);
+
+// The most of a line read as a password: blanks, leading zeros and a line end
+// leave room to spare; anything longer is refused unread (an endless input
+// such as /dev/zero is not waited for).
+inline constexpr std::size_t kLongestPasswordLine = 64;
 
 // The first line of `in` as a password (--password-stdin).
 std::optional<std::int64_t> readPasswordLine(std::istream& in);

@@ -635,6 +635,7 @@ TEST_F(CliTest, LockedDeviceOpensWithTheUserOrGlobalPasswordOnly) {
       {write, "0\n", "Wrong password"},        // 0 is "no lock", never a key
       {write, "73 1\n", "Wrong password"},     // not one number
       {write, "732\n", "Wrong password"},      // a near miss
+      {write, std::string(100000, '0') + "731\n", "Wrong password"},  // no password is that long: not read to its end
       {{"write", "--model", "210", file("config.txt").string()}, "731\n", "--password-stdin"},  // not a terminal
       {{"read", "--model", "210", "--password-stdin", "--out", file("read.txt").string()}, "1\n", "Wrong password"},
   };
