@@ -394,8 +394,7 @@ PcscNfcTagService::PcscNfcTagService(Scheduler& scheduler, LinkWorker& tagWorker
 
 PcscNfcTagService::~PcscNfcTagService() {
   life_.reset();
-  if (session_) session_->stop();
-  session_.reset();
+  endWait();
   {
     // Session threads use the service until they end.
     std::unique_lock lock(sessionsMutex_);
@@ -479,8 +478,7 @@ void PcscNfcTagService::waitInTurn(const std::function<void()>& wait) {
 
 void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::string& waitingText,
                                      ErrorHandler onError) {
-  if (session_) session_->stop();
-  session_.reset();
+  endWait();
   held_.reset();
   const std::optional<SCARDCONTEXT> context = establish();
   if (!context) throw NfcSessionError("the PC/SC daemon does not answer");
@@ -504,7 +502,6 @@ void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::s
           [this, &life](const std::vector<std::string>& readers) { setReaders(readers, life); }, waited);
     });
     if (!wait->stopped) {
-      const std::string failure = waited.text;
       if (found) {
         found->card->handle = handle;
         found->tag.handle = handle;
@@ -512,7 +509,7 @@ void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::s
       }
       // The handlers run on the UI thread, unless the session ended meanwhile
       // (then the tag is let go with the last reference).
-      scheduler_.post([this, life, generation, found, failure, onDiscovered, onError] {
+      scheduler_.post([this, life, generation, found, failure = waited.text, onDiscovered, onError] {
         if (life.expired() || generation != generation_) return;
         if (!found) {
           logError("NFC session ended: " + failure, kTag);
@@ -529,11 +526,15 @@ void PcscNfcTagService::startSession(DiscoveryHandler onDiscovered, const std::s
   }).detach();
 }
 
+void PcscNfcTagService::endWait() {
+  if (session_) session_->stop();
+  session_.reset();
+}
+
 void PcscNfcTagService::stopSession(const std::string& text, bool isError) {
   if (!session_) return;
   ++generation_;
-  session_->stop();
-  session_.reset();
+  endWait();
   if (!text.empty()) logInfo(std::string(isError ? "session ended with an error: " : "session ended: ") + text, kTag);
 }
 

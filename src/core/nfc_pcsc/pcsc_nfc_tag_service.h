@@ -65,6 +65,8 @@ class PcscNfcTagService : public NfcTagService {
   // Runs a wait for a tag in turn with the reader monitor (see waitMutex_),
   // the monitor letting it go first.
   void waitInTurn(const std::function<void()>& wait);
+  // Cancels the session's wait, if any, without waiting for its thread.
+  void endWait();
   // Runs `work` on the held card on tagWorker_, then `done` with its result
   // on the UI thread; `refused` at once when the worker takes no more work.
   template <typename Result>

@@ -51,7 +51,6 @@ class NfcUnitLink : public UnitLink {
   void writeImage(const std::vector<std::uint8_t>& image) override;
   void writeUserPassword(const std::vector<std::uint8_t>& image, int password) override;
 
-
  private:
   void awaitTag();
   // What the answer wait found: the tag's content once `answered` holds of

@@ -36,6 +36,7 @@ struct DeviceManagerScreenV2::NfcExchange {
   std::atomic<bool> stop{false};
   std::atomic<bool> sending{false};  // a write has begun: a cancel may leave either configuration
   std::atomic<bool> tagFound{false};
+  bool readerSaid = false;  // UI thread: the reader used was named (once an exchange)
   std::unique_ptr<NfcUnitLink> link;
 };
 
@@ -138,12 +139,13 @@ void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> 
     });
     posted = nfcWorker().post([exchange, step = std::move(step), deliver, run, screen]() mutable {
       OperationOutcome outcome = run(step, *exchange->link);
-      // With tags on several readers the screen says which one it used.
       std::vector<std::string> withTag = exchange->channel->readersWithTag();
-      // A canceled exchange has already ended on screen: its late outcome is dropped.
+      // A canceled exchange has already ended on screen: its late outcome is
+      // dropped. With tags on several readers the screen says once which one
+      // the exchange used (a WRITE's steps all use the same).
       deliver(std::move(outcome), [screen, exchange, withTag = std::move(withTag)] {
         if (!screen || screen->nfcExchange_ != exchange) return false;
-        if (withTag.size() > 1) screen->sayReaderUsed(withTag);
+        if (withTag.size() > 1 && !std::exchange(exchange->readerSaid, true)) screen->sayReaderUsed(withTag);
         return true;
       });
     });

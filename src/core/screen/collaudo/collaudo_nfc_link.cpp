@@ -62,29 +62,31 @@ void CollaudoNfcLink::exchange(FrameBuilder build, Done done, const std::string&
       logError(std::string("ERRORE: ") + error.what(), kTag);
       return finish(tag.handle, FactoryAnswer::notTaken, done);
     }
-    send(frame, valid, [this, handle = tag.handle, valid, done](bool sent) {
-      if (!sent) return finish(handle, FactoryAnswer::notTaken, done);
-      awaitAnswer(handle, valid, done);
-    });
+    send(tag.handle, frame, valid, done);
   };
-  auto onError = [valid, done](const std::string& error) {
+  service_.startSession(std::move(onTag), waitingText, sessionError(valid, done));
+}
+
+NfcTagService::ErrorHandler CollaudoNfcLink::sessionError(std::function<bool()> valid, Done done) {
+  return [valid = std::move(valid), done = std::move(done)](const std::string& error) {
     if (!valid()) return;
     logError("ERRORE: " + error, kTag);
     if (done) done(FactoryAnswer::notTaken);
   };
-  service_.startSession(std::move(onTag), waitingText, std::move(onError));
 }
 
-void CollaudoNfcLink::send(const NfcBytes& frame, const std::function<bool()>& valid,
-                           std::function<void(bool sent)> then) {
+void CollaudoNfcLink::send(std::uint64_t tag, const NfcBytes& frame, const std::function<bool()>& valid, Done done) {
   logInfo("sending " + std::to_string(frame.size()) + " bytes, header " +
               bytesToText(NfcBytes(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(
                                                                      std::min<std::size_t>(frame.size(), 16)))),
           kTag);
-  service_.writeRawThen(frame, [valid, then = std::move(then)](bool sent) {
+  service_.writeRawThen(frame, [this, tag, valid, done = std::move(done)](bool sent) {
     if (!valid()) return;
-    if (!sent) logError("the tag did not take the frame", kTag);
-    then(sent);
+    if (!sent) {
+      logError("the tag did not take the frame", kTag);
+      return finish(tag, FactoryAnswer::notTaken, done);
+    }
+    awaitAnswer(tag, valid, done);
   });
 }
 
@@ -132,41 +134,30 @@ void CollaudoNfcLink::upgradeStep(int step, Done done) {
     logInfo("STEP " + std::to_string(step) + " with " + std::to_string(kUpgradeStepBytes) + " bytes from address 0x" +
                 hex(upgradeStepAddress(step)) + ": " + bytesToText(frame),
             kTag);
-    send(frame, valid, [this, handle = tag.handle, valid, step, done](bool sent) {
-      if (!sent) {
+    // The step counts once the device says it took it, not when the tag did.
+    send(tag.handle, frame, valid, [this, valid, step, done](FactoryAnswer answer) {
+      if (answer != FactoryAnswer::done) {
         // The next step makes no sense without this one.
-        logError("STEP " + std::to_string(step) + " not taken by the tag", kTag);
-        return finish(handle, FactoryAnswer::notTaken, done);
+        logError("STEP " + std::to_string(step) + " not completed", kTag);
+        if (done) done(answer);
+        return;
       }
-      // The step counts once the device says it took it, not when the tag did.
-      awaitAnswer(handle, valid, [this, valid, step, done](FactoryAnswer answer) {
-        if (answer != FactoryAnswer::done) {
-          logError("STEP " + std::to_string(step) + " not carried out by the device", kTag);
-          if (done) done(answer);
+      logInfo("STEP " + std::to_string(step) + " done", kTag);
+      // The device needs the pause after each step before it takes the next frame.
+      scheduler_.postDelayed(kUpgradePause, [this, valid, step, done] {
+        if (!valid()) return;
+        if (step + 1 >= kUpgradeSteps) {
+          if (done) done(FactoryAnswer::done);
           return;
         }
-        logInfo("STEP " + std::to_string(step) + " done", kTag);
-        // The device needs the pause after each step before it takes the next frame.
-        scheduler_.postDelayed(kUpgradePause, [this, valid, step, done] {
-          if (!valid()) return;
-          if (step + 1 >= kUpgradeSteps) {
-            if (done) done(FactoryAnswer::done);
-            return;
-          }
-          try {
-            upgradeStep(step + 1, done);
-          } catch (const std::exception& error) {
-            logError(std::string("ERRORE: ") + error.what(), kTag);
-            if (done) done(FactoryAnswer::notTaken);
-          }
-        });
+        try {
+          upgradeStep(step + 1, done);
+        } catch (const std::exception& error) {
+          logError(std::string("ERRORE: ") + error.what(), kTag);
+          if (done) done(FactoryAnswer::notTaken);
+        }
       });
     });
   };
-  auto onError = [valid, done](const std::string& error) {
-    if (!valid()) return;
-    logError("ERRORE: " + error, kTag);
-    if (done) done(FactoryAnswer::notTaken);
-  };
-  service_.startSession(std::move(onTag), "", std::move(onError));
+  service_.startSession(std::move(onTag), "", sessionError(valid, done));
 }

@@ -53,8 +53,11 @@ class CollaudoNfcLink {
 
  private:
   void upgradeStep(int step, Done done);
-  // Writes the frame to the tag; `then` hears whether it took it, unless superseded.
-  void send(const NfcBytes& frame, const std::function<bool()>& valid, std::function<void(bool sent)> then);
+  // Writes the frame to the tag, then awaits the device's answer (awaitAnswer);
+  // a frame the tag did not take finishes the exchange as not taken.
+  void send(std::uint64_t tag, const NfcBytes& frame, const std::function<bool()>& valid, Done done);
+  // A session the platform ended with an error: not taken, unless superseded.
+  static NfcTagService::ErrorHandler sessionError(std::function<bool()> valid, Done done);
   // The device's answer to the frame sent, awaited (awaitDeviceAnswer), then finish.
   void awaitAnswer(std::uint64_t tag, std::function<bool()> valid, Done done);
   void finish(std::uint64_t tag, FactoryAnswer answer, const Done& done);
