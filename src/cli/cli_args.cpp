@@ -395,14 +395,15 @@ Output:
 
 Exit status:
   0  success
-  1  a device or data error: unknown model ID, a file of another model or
+  1  a device or data error: a file of another model or
      size, a value out of range, a filter outside the plan, device not
      attached, no permission to open it, wrong password, a device that stopped
      answering or sent a short packet, a write not confirmed or not verified;
      over NFC also no tag on the reader within 20 s, another device's tag, a
      damaged frame, a tag that stops answering (each tag command is given up
      after 2 s)
-  2  a usage error: unknown command or option, missing operand
+  2  a usage error: unknown command or option, missing operand, a model ID
+     that is not in the catalogue, a serial number the model cannot have
 
 USB permission:
   On Linux the seat user needs the udev rule 70-orvusb.rules, which the

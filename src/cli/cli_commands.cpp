@@ -99,17 +99,17 @@ Model findModel(const CliOptions& options) {
 Model findFileModel(std::int64_t id) {
   try {
     return findUsbModel(id);
-  } catch (const HeadlessError& usb) {
+  } catch (const UnknownModelError& usb) {
     try {
       return findNfcModel(id);
-    } catch (const HeadlessError& nfc) {
+    } catch (const UnknownModelError& nfc) {
       // "unknown model ID N: the USB models are …" and "… the NFC models are …", as one.
       const std::string first = usb.what();
       const std::string second = nfc.what();
       const std::size_t hint = first.find("; 'orvusb-cli list'");
       const std::size_t models = second.find("the NFC models");
       if (hint == std::string::npos || models == std::string::npos) throw;
-      throw HeadlessError(first.substr(0, hint) + "; " + second.substr(models));
+      throw UnknownModelError(first.substr(0, hint) + "; " + second.substr(models));
     }
   }
 }
@@ -129,7 +129,9 @@ std::string readCommand(const Model& model, CliLink link) {
 
 // A failed operation ends the command with the application's text, naming the CLI's command.
 void orFail(const OperationOutcome& outcome, const Model& model, CliLink link) {
-  if (!outcome.ok()) throw CliError(outcomeText(outcome, model.entry->name, readCommand(model, link)));
+  if (!outcome.ok()) {
+    throw CliError(outcomeText(outcome, model.entry->name, readCommand(model, link), "run the same command again"));
+  }
 }
 
 // ---- passwords ------------------------------------------------------------------
@@ -164,18 +166,28 @@ std::optional<std::string> askOnTerminal(const std::string& deviceName) {
   return line;
 }
 
-// The unit's password, when it is locked: from standard input or the terminal.
+// The unit's password, when it is locked: from standard input or the
+// terminal. Nothing given, or no number from 0 to 999, ends the command
+// before anything is sent.
 std::optional<std::int64_t> passwordFor(const Model& model, const UnitOperation& operation,
                                         const CliOptions& options, const std::string& consequence) {
   if (!operation.locked()) return std::nullopt;
   logInfo(model.entry->name + " is locked: password check", kTag);
-  if (options.passwordFromStdin) return readPasswordLine(std::cin);
-  if (!isatty(STDIN_FILENO)) {
+  if (!options.passwordFromStdin && !isatty(STDIN_FILENO)) {
     throw CliError(model.entry->name + " is locked with a password; " + consequence +
                    ". Run again with --password-stdin and give the password on standard input, or from a "
                    "terminal to be asked for it");
   }
-  return parsePassword(askOnTerminal(model.entry->name));
+  const PasswordEntry entry =
+      options.passwordFromStdin ? readPasswordLine(std::cin) : parsePassword(askOnTerminal(model.entry->name));
+  if (entry.value) return entry.value;
+  const std::string where = options.passwordFromStdin ? "on the first line of standard input" : "at the prompt";
+  if (entry.problem == PasswordProblem::notGiven) {
+    throw CliError(model.entry->name + " is locked and no password was given " + where + "; " + consequence +
+                   ". Give its user or global password, a number from 0 to 999");
+  }
+  throw CliError("the password given " + where + " is not a number from 0 to 999; " + consequence +
+                 ". Give the user or global password of " + model.entry->name + " as digits only");
 }
 
 // Runs an operation at once on the link: the password, when the unit is
@@ -187,8 +199,7 @@ OperationOutcome runHere(const std::shared_ptr<Operation>& operation, UnitLink& 
                          decltype(OperationDriver::confirmWrite) confirmWrite = {}) {
   const OperationDriver driver{
       [&link](LinkStep step, OutcomeHandler then) { then(step(link)); },
-      // A text that is no password is a wrong one: the unit refuses it.
-      [&](PasswordHandler then) { then(passwordFor(model, *operation, options, consequence).value_or(-1)); },
+      [&](PasswordHandler then) { then(passwordFor(model, *operation, options, consequence)); },
       {},
       std::move(confirmWrite)};
   OperationOutcome outcome;
@@ -302,7 +313,7 @@ void runWriteCommand(const CliOptions& options, std::ostream& note) {
   }
 
   auto operation = std::make_shared<WriteOperation>(model.unit(), *loaded.device);
-  if (!options.noHistory) operation->keepHistoryIn(std::make_shared<UnitHistory>(UnitHistory::defaultRoot()));
+  if (!options.noHistory) operation->keepHistoryIn(std::make_shared<UnitHistory>(UnitHistory::defaultDataFolder()));
   orFail(operation->prepare(), model, options.link);
   const std::unique_ptr<UnitLink> link = openLink(options, model);
   // A script cannot answer: what the write changes is said, and it goes on.
@@ -312,6 +323,9 @@ void runWriteCommand(const CliOptions& options, std::ostream& note) {
   };
   orFail(runHere(operation, *link, model, options, "nothing was written", runWrite, sayChanges), model, options.link);
   note << "orvusb-cli: " << path << " written to " << model.entry->name << " and verified\n";
+  if (const std::optional<std::string>& notKept = operation->historyNotKept()) {
+    note << "orvusb-cli: warning: " << fill(t().history_not_kept, {*notKept}) << '\n';
+  }
 }
 
 void runDecode(const CliOptions& options, std::ostream& out) {
@@ -419,16 +433,40 @@ void runDiff(const CliOptions& options, std::ostream& out) {
   if (!changes.empty()) throw CliError(std::to_string(changes.size()) + " settings differ");
 }
 
-void runHistory(const CliOptions& options, std::ostream& out) {
+// The largest serial number the model's identity bytes hold.
+std::int64_t largestSerial(const Model& model) {
+  const std::size_t bytes = std::min<std::size_t>(model.layout.serialNbr.size(), 7);
+  return (std::int64_t{1} << (8 * bytes)) - 1;
+}
+
+void runHistory(const CliOptions& options, std::ostream& out, std::ostream& note) {
   const Model model = findFileModel(*options.model);
-  const UnitHistory history(UnitHistory::defaultRoot());
-  const std::vector<std::int64_t> serials =
-      options.serial ? std::vector<std::int64_t>{*options.serial} : history.serials(*options.model);
+  if (options.serial && *options.serial > largestSerial(model)) {
+    throw UsageError("--serial of " + model.entry->name + " is a number from 0 to " +
+                     std::to_string(largestSerial(model)) + " (not " + std::to_string(*options.serial) + ")");
+  }
+  const UnitHistory history = UnitHistory::inUsersDataFolder();
+  if (history.root().empty()) {
+    throw CliError("neither HOME nor XDG_DATA_HOME is set, so there is no history to list; set HOME and run again");
+  }
+  UnitHistory::Serials serials;
+  if (options.serial) {
+    serials.serials = {*options.serial};
+  } else {
+    serials = history.serials(*options.model);
+    if (!serials.failure.empty()) throw CliError("the history cannot be read: " + serials.failure);
+  }
   std::size_t listed = 0;
-  for (const std::int64_t serial : serials) {
-    for (const HistoryEntry& entry : history.entries(*options.model, serial)) {
-      out << model.entry->name << " #" << serial << "  " << keptTimeText(entry) << "  " << historyKindText(entry.kind) << "  "
-          << entry.path.string() << '\n';
+  for (const std::int64_t serial : serials.serials) {
+    const KeptConfigurations kept = readKeptConfigurations(history, model.unit(), serial);
+    if (!kept.failure.empty()) throw CliError("the history cannot be read: " + kept.failure);
+    for (const std::string& skipped : kept.skipped) note << "orvusb-cli: skipped " << skipped << '\n';
+    for (const KeptConfiguration& item : kept.kept) {
+      out << model.entry->name << " #" << serial << "  " << keptTimeText(item.entry)
+          << (item.entry.future ? " (dated in the future)" : "") << "  " << historyKindText(item.entry.kind) << "  "
+          << item.entry.path.string();
+      if (!item.configuration) out << "  unreadable: " << item.entry.unreadable;
+      out << '\n';
       ++listed;
     }
   }
@@ -462,6 +500,6 @@ void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& n
     case CliCommand::diff:
       return runDiff(options, out);
     case CliCommand::history:
-      return runHistory(options, out);
+      return runHistory(options, out, note);
   }
 }

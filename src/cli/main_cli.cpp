@@ -2,7 +2,7 @@
 // only a command's result; standard error what was done, its warnings and
 // why it failed (the failure alone with --quiet), and the tool's whole log
 // with --verbose. Exit status: 0 done, 1 device or data error,
-// 2 usage error.
+// 2 usage error (an unknown model ID too).
 
 #include <exception>
 #include <iostream>
@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
   try {
     runCliCommand(options, std::cout, options.quiet ? static_cast<std::ostream&>(discarded) : std::cerr);
   } catch (const UsageError& error) {
+    std::cout.flush();
+    std::cerr << "orvusb-cli: " << error.what() << '\n';
+    return 2;
+  } catch (const UnknownModelError& error) {
+    // As much a usage error as --model abc.
     std::cout.flush();
     std::cerr << "orvusb-cli: " << error.what() << '\n';
     return 2;

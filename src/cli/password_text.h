@@ -1,7 +1,7 @@
 #pragma once
 // The password a user types for a locked unit: one line, a number from 0 to
 // 999, blanks around it allowed, leading zeros too ("0432" is 432). Anything
-// else is no entry, never a guess.
+// else is no entry, never a guess; what was wrong with it is told.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +9,19 @@
 #include <optional>
 #include <string>
 
-std::optional<std::int64_t> parsePassword(const std::optional<std::string>& line);
+enum class PasswordProblem { notGiven, notANumber };
+
+struct PasswordEntry {
+  std::optional<std::int64_t> value;                    // 0 to 999
+  PasswordProblem problem = PasswordProblem::notGiven;  // when there is no value
+};
+
+PasswordEntry parsePassword(const std::optional<std::string>& line);
 
 // The most of a line read as a password: blanks, leading zeros and a line end
-// leave room to spare; anything longer is refused unread (an endless input
-// such as /dev/zero is not waited for).
+// leave room to spare; anything longer is not a number from 0 to 999, and is
+// refused unread (an endless input such as /dev/zero is not waited for).
 inline constexpr std::size_t kLongestPasswordLine = 64;
 
 // The first line of `in` as a password (--password-stdin).
-std::optional<std::int64_t> readPasswordLine(std::istream& in);
+PasswordEntry readPasswordLine(std::istream& in);

@@ -29,6 +29,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -394,6 +395,20 @@ class DeviceManagerUsbTest : public QObject {
     runOperation(screen, "WRITE");
     QCOMPARE(toastText(), QString("Written and verified"));
     QCOMPARE(amplifier_->memory(), original);
+
+    // Where no history can be kept the write is done all the same, and says what was not kept.
+    fs::remove_all(dir_ / "data");
+    std::ofstream(dir_ / "data") << "a file where the data folder should be";
+    filterSlot(*screen->model(), 9).enable = true;
+    runOperation(screen, "WRITE");
+    const QString unkept = toastText();
+    QVERIFY2(unkept.startsWith("Written and verified\nThe unit's history could not be kept: " +
+                               QString::fromStdString((dir_ / "data").string())),
+             qPrintable(unkept));
+    QTest::mouseClick(screen->historyButton(), Qt::LeftButton);
+    QTRY_VERIFY(toastText().startsWith("The unit's history cannot be read: "));
+    QVERIFY(shownDialog<UnitHistoryDialog>(screen, "historyDialog") == nullptr);
+    fs::remove(dir_ / "data");
   }
 
   void lockedDeviceAcceptsTheGlobalPasswordAndRefusesOthers() {
@@ -510,9 +525,11 @@ class DeviceManagerUsbTest : public QObject {
     QCOMPARE(takeAlert(screen), stopped);
     QCOMPARE(screen->model(), defaults);
 
-    // The write's pre-read fails the same way: nothing reaches the device.
+    // The write's pre-read fails the same way: nothing reaches the device, and that is said.
+    const QString unchanged("DSP 5E USB stopped answering before anything was written: the unit was not changed. "
+                            "Check the cable, unplug the unit and plug it in again, then try again.");
     runOperation(screen, "WRITE");
-    QCOMPARE(takeAlert(screen), stopped);
+    QCOMPARE(takeAlert(screen), unchanged);
     QCOMPARE(fromMemory(amplifier_->memory()), stored);
 
     // Nor does a password change on a partial image.
@@ -520,7 +537,7 @@ class DeviceManagerUsbTest : public QObject {
     QTest::mouseClick(screen->bottomButton("PSW"), Qt::LeftButton);
     answer(screen, true);
     waitUntilFinished(screen, finished);
-    QCOMPARE(takeAlert(screen), stopped);
+    QCOMPARE(takeAlert(screen), unchanged);
     QVERIFY(shownDialog<PasswordReqWidget>(screen, "passwordDialog") == nullptr);
     QCOMPARE(fromMemory(amplifier_->memory()), stored);
   }

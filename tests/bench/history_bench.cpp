@@ -1,6 +1,7 @@
 // What a WRITE's history adds: keeping the image found and the image left in
 // a unit's folder that already holds 198 (so the bound of 200 is reached and
-// the oldest go), and the comparison WRITE's question shows (two
+// the oldest go), each under the folder's lock and flushed to disk, and the
+// comparison WRITE's question shows (two
 // configurations of the 210 with 32 filters each). Aim: well under a frame
 // (16 ms). Run the Release build; the median of the repetitions is the figure.
 
@@ -55,10 +56,12 @@ void BM_KeepFoundAndLeft(benchmark::State& state) {
   }
   for (auto _ : state) {
     const std::tm now = next();
-    benchmark::DoNotOptimize(history.keep(layout, 210, image, HistoryKind::found, now));
-    benchmark::DoNotOptimize(history.keep(layout, 210, image, HistoryKind::left, now));
+    // One write: its "as found" is spared when its "as left" prunes.
+    const KeptImage found = history.keep(layout, 210, image, HistoryKind::found, now);
+    benchmark::DoNotOptimize(history.keep(layout, 210, image, HistoryKind::left, now, std::span(&found.path, 1)));
   }
-  state.counters["kept"] = static_cast<double>(history.entries(210, layout.getSerial(image)).size());
+  state.counters["kept"] =
+      static_cast<double>(history.entries(210, layout.getSerial(image), layout.imageSize()).entries.size());
   fs::remove_all(root);
   setLogSink({});
 }

@@ -311,7 +311,6 @@ TEST_F(CliTest, DataErrorsExitWithOneAndSayWhatToDo) {
   };
   const std::string out = file("out.txt").string();
   const std::vector<Case> cases = {
-      {{"decode", "--model", "999", file("good.txt").string()}, {"unknown model ID 999", "210 (DSP 5E USB)", "list"}},
       {{"decode", "--model", "210", file("short.txt").string()}, {"576 bytes", "has 577", "this model"}},
       {{"decode", "--model", "210", file("long.txt").string()}, {"more than 577 bytes"}},
       // What is not a file is refused before it is read: none of these may hang or grow.
@@ -570,6 +569,54 @@ TEST_F(CliTest, WriteKeepsHistoryThatHistoryListsAndDiffCompares) {
   EXPECT_EQ(runCli({"diff", "--model", "210", "--unit", "1-1", paths[0], paths[1]}).status, 2);
   EXPECT_EQ(runCli({"history", "--model", "210", "--serial", "x"}).status, 2);
   EXPECT_EQ(runWithDevice({"history", "--model", "210", "--serial", "99"}, {}, data).status, 1);
+  const CliRun tooLarge = runWithDevice({"history", "--model", "210", "--serial", "70000"}, {}, data);
+  EXPECT_EQ(tooLarge.status, 2);
+  EXPECT_NE(tooLarge.err.find("a number from 0 to 65535 (not 70000)"), std::string::npos) << tooLarge.err;
+}
+
+// What history cannot use is told apart, and a write that kept nothing says so.
+TEST_F(CliTest, HistoryTellsApartWhatItCannotUseAndAWriteSaysWhenItKeptNothing) {
+  const std::string data = file("data").string();
+  const Bytes site = stableImage(kAttachedModel, description(kAttachedModel));
+  writeBytes(file("config.txt"), site);
+  amplifier().setMemory(toMemory(site));
+  ASSERT_EQ(runWithDevice({"--quiet", "write", "--model", "210", file("config.txt").string()}, {}, data).status, 0);
+  const fs::path unit = fs::directory_iterator(fs::path(data) / "orvusb" / "units")->path();
+  writeBytes(unit / "20261217-100001-found.txt", Bytes{1, 2});
+  Bytes other = site;
+  other.at(layoutOf(kAttachedModel).at("model").get<std::size_t>()) = 34;
+  writeBytes(unit / "20261217-100002-found.txt", other);
+  writeBytes(unit / "29991231-000000-left.txt", site);
+  fs::create_symlink(file("config.txt"), unit / "20261217-100003-found.txt");
+
+  const CliRun listed = runWithDevice({"history", "--model", "210"}, {}, data);
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("20261217-100001-found.txt  unreadable: 2 bytes, an image has 577"), std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("20261217-100002-found.txt  unreadable: the file was made for model 34"),
+            std::string::npos) << listed.out;
+  // Dated in the future: marked, and listed after every other.
+  EXPECT_NE(listed.out.find("2999-12-31 00:00:00 (dated in the future)"), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.rfind("29991231-000000-left.txt\n"), listed.out.size() - std::string("29991231-000000-left.txt\n").size());
+  EXPECT_NE(listed.err.find("skipped " + (unit / "20261217-100003-found.txt").string() + ": a symbolic link"),
+            std::string::npos) << listed.err;
+
+  // Written back, another model's kept file is refused with what to give instead.
+  const CliRun refused = runWithDevice({"write", "--model", "210", (unit / "20261217-100002-found.txt").string()}, {}, data);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Give a configuration file of DSP 5E USB ('orvusb-cli history --model 210'"),
+            std::string::npos) << refused.err;
+
+  // A data folder that cannot hold the history: the write is done, and says what it could not keep.
+  writeText(file("plain"), "a file where the data folder should be");
+  const CliRun unkept = runWithDevice({"write", "--model", "210", file("config.txt").string()}, {}, file("plain").string());
+  EXPECT_EQ(unkept.status, 0) << unkept.err;
+  EXPECT_NE(unkept.err.find("warning: The unit's history could not be kept: " + file("plain").string()),
+            std::string::npos) << unkept.err;
+  const CliRun quiet =
+      runWithDevice({"--quiet", "write", "--model", "210", file("config.txt").string()}, {}, file("plain").string());
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
 }
 
 // A site file saved from unit A, written to unit B: B keeps its releases,
@@ -628,14 +675,18 @@ TEST_F(CliTest, LockedDeviceOpensWithTheUserOrGlobalPasswordOnly) {
     std::string input;
     std::string says;
   };
+  const std::string notANumber = "is not a number from 0 to 999; nothing was written";
   const std::vector<Refusal> refusals = {
       {write, "730\n", "Wrong password"},
-      {write, "", "Wrong password"},           // nothing given
-      {write, "7310\n", "Wrong password"},     // above 999
+      {write, "", "no password was given on the first line of standard input; nothing was written"},
+      {write, " \n731\n", "no password was given"},  // the first line is blank
       {write, "0\n", "Wrong password"},        // 0 is "no lock", never a key
-      {write, "73 1\n", "Wrong password"},     // not one number
       {write, "732\n", "Wrong password"},      // a near miss
-      {write, std::string(100000, '0') + "731\n", "Wrong password"},  // no password is that long: not read to its end
+      {write, "7310\n", notANumber},           // above 999
+      {write, "73 1\n", notANumber},           // not one number
+      {write, "+731\n", notANumber},
+      {write, "0x2db\n", notANumber},
+      {write, std::string(100000, '0') + "731\n", notANumber},  // no password is that long: not read to its end
       {{"write", "--model", "210", file("config.txt").string()}, "731\n", "--password-stdin"},  // not a terminal
       {{"read", "--model", "210", "--password-stdin", "--out", file("read.txt").string()}, "1\n", "Wrong password"},
   };
@@ -686,10 +737,13 @@ TEST_F(CliTest, DeviceFailuresExitWithOneAndLeaveTheDeviceAndFilesAlone) {
   const std::string out = file("out.txt").string();
   const std::vector<Case> cases = {
       {"file of the wrong length", {"write", "--model", "210", file("short.txt").string()}, "has 500 bytes"},
-      {"unknown model", {"write", "--model", "999", config}, "unknown model ID 999"},
       {"model not attached", {"read", "--model", std::to_string(kOtherModel), "--out", out}, "not attached"},
       {"short read", {"read", "--model", "210", "--out", out}, "sent a short packet", true},
-      {"short pre-read of a write", {"write", "--model", "210", config}, "sent a short packet", true},
+      {"short pre-read of a write",
+       {"write", "--model", "210", config},
+       "before anything was written: the unit was not changed. Check the cable, unplug the unit and plug it in "
+       "again, then run the same command again.",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -705,6 +759,26 @@ TEST_F(CliTest, DeviceFailuresExitWithOneAndLeaveTheDeviceAndFilesAlone) {
     EXPECT_FALSE(sentWriteCommand());
     std::ifstream kept(out);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), previous) << "the output file changed";
+  }
+
+  // The unit stops answering at the write's first transfer: nothing was sent, the same write is what to do.
+  amplifier().failAt(1, EmulatedAmplifier::Fault::stall);
+  amplifier().resetRecord();
+  const CliRun stalled = runWithDevice({"write", "--model", "210", config});
+  amplifier().clearFaults();
+  EXPECT_EQ(stalled.status, 1) << stalled.err;
+  EXPECT_NE(stalled.err.find("stopped answering before anything was written: the unit was not changed"),
+            std::string::npos) << stalled.err;
+  EXPECT_NE(stalled.err.find("then run the same command again."), std::string::npos) << stalled.err;
+  EXPECT_FALSE(sentWriteCommand());
+
+  // A model the catalogue lacks is a usage error, as a model ID that is no number is.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"write", "--model", "999", config},
+                                               std::vector<std::string>{"decode", "--model", "0", config}}) {
+    const CliRun unknown = runWithDevice(args);
+    EXPECT_EQ(unknown.status, 2) << unknown.err;
+    EXPECT_NE(unknown.err.find("unknown model ID " + args[2]), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("210 (DSP 5E USB)"), std::string::npos) << unknown.err;  // which there are
   }
 }
 

@@ -12,10 +12,11 @@ namespace {
 
 TEST(OperationTexts, EachCauseSaysWhatHappenedAndWhatToDo) {
   setLogSink([](const std::string&) {});
-  const auto outcome = [](OperationResult result, std::vector<std::string> differing = {}) {
+  const auto outcome = [](OperationResult result, std::vector<std::string> differing = {}, bool beforeWriting = false) {
     OperationOutcome o;
     o.result = result;
     o.differing = std::move(differing);
+    o.beforeWriting = beforeWriting;
     return o;
   };
   struct Case {
@@ -29,6 +30,13 @@ TEST(OperationTexts, EachCauseSaysWhatHappenedAndWhatToDo) {
       {outcome(OperationResult::shortPacket),
        "DSP 5E USB sent a short packet: its reply was cut off. Check the cable, unplug the unit and plug it in "
        "again, then READ again."},
+      // A write that failed while it read the unit first: nothing was written, the same write is what to do.
+      {outcome(OperationResult::stoppedAnswering, {}, true),
+       "DSP 5E USB stopped answering before anything was written: the unit was not changed. Check the cable, "
+       "unplug the unit and plug it in again, then try again."},
+      {outcome(OperationResult::shortPacket, {}, true),
+       "DSP 5E USB stopped answering before anything was written: the unit was not changed. Check the cable, "
+       "unplug the unit and plug it in again, then try again."},
       {outcome(OperationResult::notConfirmed),
        "DSP 5E USB did not confirm the write: it may hold the old or the new configuration. Before going on, READ "
        "to see which."},
@@ -47,9 +55,13 @@ TEST(OperationTexts, EachCauseSaysWhatHappenedAndWhatToDo) {
     EXPECT_EQ(outcomeText(c.outcome, "DSP 5E USB"), c.says);
   }
   // The CLI names its own command where the window names its button.
-  EXPECT_EQ(outcomeText(outcome(OperationResult::notConfirmed), "DSP 5E USB", "run 'orvusb-cli read'"),
+  EXPECT_EQ(outcomeText(outcome(OperationResult::notConfirmed), "DSP 5E USB", "run 'orvusb-cli read'", "run it again"),
             "DSP 5E USB did not confirm the write: it may hold the old or the new configuration. Before going on, "
             "run 'orvusb-cli read' to see which.");
+  EXPECT_EQ(outcomeText(outcome(OperationResult::stoppedAnswering, {}, true), "DSP 5E USB", "run 'orvusb-cli read'",
+                        "run it again"),
+            "DSP 5E USB stopped answering before anything was written: the unit was not changed. Check the cable, "
+            "unplug the unit and plug it in again, then run it again.");
   setLogSink({});
 }
 

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  const std::optional<std::int64_t> password = readPasswordLine(in);
+  const std::optional<std::int64_t> password = readPasswordLine(in).value;
   if (password && (*password < 0 || *password > 999)) std::abort();
   return 0;
 }

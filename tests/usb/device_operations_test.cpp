@@ -262,7 +262,8 @@ TEST_P(DeviceOperations, AWriteKeepsTheUnitsHistory) {
   ASSERT_TRUE(write.prepare().ok());
   ASSERT_TRUE(write.readUnit(link).ok());
   ASSERT_TRUE(write.finish(link, std::nullopt).ok());
-  std::vector<HistoryEntry> kept = history->entries(kAmplifierProductId, 1234);
+  EXPECT_EQ(write.historyNotKept(), std::nullopt);
+  std::vector<HistoryEntry> kept = history->entries(kAmplifierProductId, 1234, unit.layout.imageSize()).entries;
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0].kind, HistoryKind::left);
   EXPECT_EQ(kept[1].kind, HistoryKind::found);
@@ -277,13 +278,12 @@ TEST_P(DeviceOperations, AWriteKeepsTheUnitsHistory) {
   amplifier().keepOldMemoryOnWrite();
   EXPECT_EQ(failing.finish(link, std::nullopt).result, OperationResult::notVerified);
   amplifier().clearFaults();
-  kept = history->entries(kAmplifierProductId, 1234);
+  kept = history->entries(kAmplifierProductId, 1234, unit.layout.imageSize()).entries;
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[0].kind, HistoryKind::found);
 
   // The first "as found", restored: the unit holds its old settings again.
-  std::ifstream file(kept[2].path, std::ios::binary);
-  const Bytes found((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const Bytes found = kept[2].bytes;
   for (const std::size_t offset : passwordOffsets(unit.layout)) EXPECT_EQ(found.at(offset), 0) << offset;
   OrvDeviceDsp restored = *unit.description;
   restored.fromBufferToDevice(found, unit.layout, unit.plans->getPlan(0));
@@ -292,6 +292,17 @@ TEST_P(DeviceOperations, AWriteKeepsTheUnitsHistory) {
   ASSERT_TRUE(restore.readUnit(link).ok());
   ASSERT_TRUE(restore.finish(link, std::nullopt).ok());
   EXPECT_EQ(amplifier().memory(), before);
+
+  // A history that cannot be kept does not stop the write, and is told.
+  std::filesystem::remove_all(root);
+  std::ofstream(root) << "a file where the data folder should be";
+  WriteOperation unkept(unit, configuration(unit));
+  unkept.keepHistoryIn(history);
+  ASSERT_TRUE(unkept.prepare().ok());
+  ASSERT_TRUE(unkept.readUnit(link).ok());
+  ASSERT_TRUE(unkept.finish(link, std::nullopt).ok());
+  ASSERT_TRUE(unkept.historyNotKept().has_value());
+  EXPECT_NE(unkept.historyNotKept()->find(root.string()), std::string::npos) << *unkept.historyNotKept();
   std::filesystem::remove_all(root);
 }
 

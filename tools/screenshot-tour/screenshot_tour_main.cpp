@@ -92,8 +92,15 @@ int main(int argc, char** argv) {
     when.tm_mday = 17;
     when.tm_hour = 10;
     when.tm_min = 15;
-    kept.push_back({{"b", when, HistoryKind::left}, left});
-    kept.push_back({{"a", when, HistoryKind::found}, found});
+    const auto entry = [&when](const char* path, HistoryKind kind) {
+      HistoryEntry made;
+      made.path = path;
+      made.when = when;
+      made.kind = kind;
+      return made;
+    };
+    kept.push_back({entry("b", HistoryKind::left), left});
+    kept.push_back({entry("a", HistoryKind::found), found});
     auto* history = new UnitHistoryDialog(kept, left, plans, std::make_shared<CFG_versions>(CFG_versions::getFromJsonAsset()),
                                           FlavorDefaults, screen);
     history->setAttribute(Qt::WA_DeleteOnClose);

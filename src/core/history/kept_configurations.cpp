@@ -2,29 +2,34 @@
 
 #include <cstdio>
 
+#include "models/configuration_check.h"
+#include "models/orv_device_list.h"
 #include "operations/device_operations.h"
-#include "utils/bounded_file.h"
 #include "utils/debug_console.h"
 
 namespace {
 constexpr std::string_view kTag = "kept_configurations";
 }  // namespace
 
-std::vector<KeptConfiguration> readKeptConfigurations(const UnitHistory& history, const UnitModel& model,
-                                                      std::int64_t serial) {
-  std::vector<KeptConfiguration> kept;
-  const std::size_t size = model.layout.imageSize();
-  for (const HistoryEntry& entry : history.entries(model.productId, serial)) {
-    const BoundedFile file = readBoundedFile(entry.path.string(), size);
+KeptConfigurations readKeptConfigurations(const UnitHistory& history, const UnitModel& model, std::int64_t serial) {
+  HistoryListing listing = history.entries(model.productId, serial, model.layout.imageSize());
+  KeptConfigurations result{{}, std::move(listing.skipped), std::move(listing.failure)};
+  for (HistoryEntry& entry : listing.entries) {
     std::optional<OrvDeviceDsp> configuration;
-    if (file.ok() && !file.tooLong) configuration = decodeUnitImage(model, file.bytes);
-    if (!configuration) {
-      logWarning("kept configuration not readable: " + entry.path.string(), kTag);
-      continue;
+    if (entry.unreadable.empty()) {
+      // Another model's image, or bytes no configuration holds, say which.
+      const std::vector<ConfigProblem> problems =
+          checkImageFrame(entry.bytes, *model.description, model.layout, installedModelName);
+      if (!problems.empty()) entry.unreadable = problemText(problems.front());
     }
-    kept.push_back({entry, std::move(*configuration)});
+    if (entry.unreadable.empty()) {
+      configuration = decodeUnitImage(model, entry.bytes);
+      if (!configuration) entry.unreadable = "not a configuration of " + model.description->name;
+    }
+    if (!configuration) logWarning("kept configuration not readable: " + entry.path.string() + ": " + entry.unreadable, kTag);
+    result.kept.push_back({std::move(entry), std::move(configuration)});
   }
-  return kept;
+  return result;
 }
 
 std::string keptTimeText(const HistoryEntry& entry) {

@@ -1,9 +1,10 @@
 #pragma once
 // A unit's kept images read back as configurations, for HISTORY: each with
 // its time and kind, decoded in the channel plan it names. A file that can no
-// longer be read or decoded is left out (and logged).
+// longer be read or decoded stays in the list with the reason.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,16 @@ struct UnitModel;
 
 struct KeptConfiguration {
   HistoryEntry entry;
-  OrvDeviceDsp configuration;
+  std::optional<OrvDeviceDsp> configuration;  // none: entry.unreadable says why
 };
 
-std::vector<KeptConfiguration> readKeptConfigurations(const UnitHistory& history, const UnitModel& model,
-                                                      std::int64_t serial);
+struct KeptConfigurations {
+  std::vector<KeptConfiguration> kept;  // newest first
+  std::vector<std::string> skipped;     // what is not a kept file (a link, a folder)
+  std::string failure;                  // the unit's folder could not be read: why
+};
+
+KeptConfigurations readKeptConfigurations(const UnitHistory& history, const UnitModel& model, std::int64_t serial);
 
 // "2026-12-17 10:15:00".
 std::string keptTimeText(const HistoryEntry& entry);

@@ -1,5 +1,6 @@
 #include "models/orv_device_list.h"
 
+#include "global_var.h"
 #include "utils/debug_console.h"
 #include "utils/json_helper.h"
 #include "utils/json_record.h"
@@ -45,4 +46,12 @@ const OrvDevice* OrvDeviceCategoryList::find(std::int64_t deviceId) const {
 std::string OrvDeviceCategoryList::nameOf(std::int64_t deviceId) const {
   if (const OrvDevice* entry = find(deviceId)) return entry->name + " (" + std::to_string(deviceId) + ")";
   return "model " + std::to_string(deviceId);
+}
+
+std::string installedModelName(std::int64_t deviceId) {
+  try {
+    return OrvDeviceCategoryList::getFromJsonAsset(FlavorDefaults.assetDevicesList).nameOf(deviceId);
+  } catch (const std::exception&) {
+    return "model " + std::to_string(deviceId);
+  }
 }

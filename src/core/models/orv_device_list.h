@@ -49,3 +49,6 @@ struct OrvDeviceCategoryList {
   // "DSP 5E USB (210)": the name of the first entry with that ID, or "model 210".
   std::string nameOf(std::int64_t deviceId) const;
 };
+
+// nameOf in the installed catalogue; "model 210" when it cannot be read.
+std::string installedModelName(std::int64_t deviceId);

@@ -69,10 +69,14 @@ OperationOutcome outcomeOf(const UsbError& error) {
 }
 
 std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName) {
-  return outcomeText(outcome, unitName, t().read);
+  return outcomeText(outcome, unitName, t().read, t().try_again);
 }
 
-std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName, const std::string& readAction) {
+std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName, const std::string& readAction,
+                        const std::string& againAction) {
+  const bool linkFailed =
+      outcome.result == OperationResult::stoppedAnswering || outcome.result == OperationResult::shortPacket;
+  if (linkFailed && outcome.beforeWriting) return fill(t().fail_before_write, {unitName, againAction});
   switch (outcome.result) {
     case OperationResult::done:
       return t().opresult;
@@ -165,11 +169,15 @@ OperationOutcome UnitOperation::readUnit(UnitLink& link) {
   return {};
 }
 
-void UnitOperation::keepInHistory(std::span<const std::uint8_t> image, HistoryKind kind) const {
+void UnitOperation::keepInHistory(std::span<const std::uint8_t> image, HistoryKind kind) {
   if (!history_) return;
-  if (const auto failure = history_->keep(model_.layout, model_.productId, image, kind, localNow())) {
-    logWarning("unit history not kept in " + history_->root().string() + ": " + *failure, kTag);
+  KeptImage kept = history_->keep(model_.layout, model_.productId, image, kind, localNow(), keptFiles_);
+  if (kept.kept()) {
+    keptFiles_.push_back(std::move(kept.path));
+    return;
   }
+  logWarning("unit history not kept: " + kept.failure, kTag);
+  if (!historyNotKept_) historyNotKept_ = std::move(kept.failure);
 }
 
 OperationOutcome UnitOperation::writeVerified(UnitLink& link, std::vector<std::uint8_t> image,

@@ -58,6 +58,7 @@ struct OperationOutcome {
   std::vector<std::string> differing;   // notVerified: the settings that differ
   std::optional<int> foundDevice;       // wrongDevice: the device that answered instead
   bool reading = false;                 // a READ's: its failures say what was not read
+  bool beforeWriting = false;           // a write's, while it read the unit first: nothing was written
   bool ok() const { return result == OperationResult::done; }
 };
 
@@ -65,10 +66,12 @@ struct OperationOutcome {
 OperationOutcome outcomeOf(const UsbError& error);
 
 // What happened and what to do next, in the current language. `readAction`
-// names how the user reads the unit again: the READ button unless given
-// (the CLI names its own command).
+// names how the user reads the unit again, `againAction` how the same
+// operation is run again: the READ button and "try again" unless given (the
+// CLI names its own commands).
 std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName);
-std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName, const std::string& readAction);
+std::string outcomeText(const OperationOutcome& outcome, const std::string& unitName, const std::string& readAction,
+                        const std::string& againAction);
 
 // Everything fixed about the model an operation works for.
 struct UnitModel {
@@ -99,16 +102,17 @@ class UnitOperation {
   bool accepts(std::optional<std::int64_t> password) const { return passwords_.accepts(password); }
   const UnitModel& model() const { return model_; }
   // Where a write keeps the unit's image before it ("as found") and after it
-  // is verified ("as left"); none keeps nothing. Keeping that fails is logged
-  // and never stops the write.
+  // is verified ("as left"); none keeps nothing. Keeping that fails never
+  // stops the write: historyNotKept() says why, for the user.
   void keepHistoryIn(std::shared_ptr<const UnitHistory> history) { history_ = std::move(history); }
+  const std::optional<std::string>& historyNotKept() const { return historyNotKept_; }
 
  protected:
   // Sends `image` (as a new user password when given) and reads the unit
   // back; `written_` holds what it now holds.
   OperationOutcome writeVerified(UnitLink& link, std::vector<std::uint8_t> image,
                                  std::optional<int> newPassword = std::nullopt);
-  void keepInHistory(std::span<const std::uint8_t> image, HistoryKind kind) const;
+  void keepInHistory(std::span<const std::uint8_t> image, HistoryKind kind);
 
   UnitModel model_;
   std::vector<std::uint8_t> unitImage_;
@@ -116,6 +120,8 @@ class UnitOperation {
   std::vector<ConfigProblem> unknownBytes_;
   std::vector<std::uint8_t> written_;
   std::shared_ptr<const UnitHistory> history_;
+  std::vector<std::filesystem::path> keptFiles_;  // this write's, spared by the pruning
+  std::optional<std::string> historyNotKept_;
 };
 
 class ReadOperation : public UnitOperation {

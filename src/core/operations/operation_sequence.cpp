@@ -10,7 +10,10 @@ void readThenPassword(const std::shared_ptr<UnitOperation>& operation, const Ope
                       const OutcomeHandler& done, bool reading, PasswordHandler then) {
   driver.onLink([operation](UnitLink& link) { return operation->readUnit(link); },
                 [operation, driver, done, reading, then = std::move(then)](OperationOutcome read) {
-                  if (!read.ok()) return done(std::move(read));
+                  if (!read.ok()) {
+                    read.beforeWriting = !reading;
+                    return done(std::move(read));
+                  }
                   if (!operation->locked()) return then(std::nullopt);
                   driver.askPassword([done, reading, then](std::optional<std::int64_t> password) {
                     if (password) return then(password);

@@ -17,15 +17,8 @@ BoundedFile failed(BoundedFile::Failure failure, int error) {
   return file;
 }
 
-}  // namespace
-
-BoundedFile readBoundedFile(const std::string& path, std::size_t limit) {
-  struct stat before {};
-  if (::stat(path.c_str(), &before) != 0) return failed(BoundedFile::Failure::cannotOpen, errno);
-  if (!S_ISREG(before.st_mode)) return failed(BoundedFile::Failure::notAFile, 0);
-  // Non-blocking: should the path become a FIFO meanwhile, opening it does not hang.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return failed(BoundedFile::Failure::cannotOpen, errno);
+// Reads the opened `fd` (closed here), which must be a regular file.
+BoundedFile readOpened(int fd, std::size_t limit) {
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     ::close(fd);
@@ -52,4 +45,22 @@ BoundedFile readBoundedFile(const std::string& path, std::size_t limit) {
   file.bytes.resize(done);
   file.tooLong = done > limit;
   return file;
+}
+
+}  // namespace
+
+BoundedFile readBoundedFile(const std::string& path, std::size_t limit) {
+  struct stat before {};
+  if (::stat(path.c_str(), &before) != 0) return failed(BoundedFile::Failure::cannotOpen, errno);
+  if (!S_ISREG(before.st_mode)) return failed(BoundedFile::Failure::notAFile, 0);
+  // Non-blocking: should the path become a FIFO meanwhile, opening it does not hang.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return failed(BoundedFile::Failure::cannotOpen, errno);
+  return readOpened(fd, limit);
+}
+
+BoundedFile readBoundedFileAt(int folderFd, const std::string& name, std::size_t limit) {
+  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return failed(errno == ELOOP ? BoundedFile::Failure::notAFile : BoundedFile::Failure::cannotOpen, errno);
+  return readOpened(fd, limit);
 }

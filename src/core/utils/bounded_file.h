@@ -26,3 +26,5 @@ struct BoundedFile {
 };
 
 BoundedFile readBoundedFile(const std::string& path, std::size_t limit);
+// `name` in the open folder `folderFd`; a link there is not followed.
+BoundedFile readBoundedFileAt(int folderFd, const std::string& name, std::size_t limit);

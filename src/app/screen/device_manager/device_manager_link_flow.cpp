@@ -248,13 +248,20 @@ void DeviceManagerScreenV2::linkRead() {
   });
 }
 
+void DeviceManagerScreenV2::toastWritten(const UnitOperation& operation) {
+  const std::optional<std::string>& notKept = operation.historyNotKept();
+  if (!notKept) return toast(q(t().written_verified), true);
+  // Written all the same; what it replaced is lost unless the history is mended.
+  toast(q(t().written_verified + "\n" + fill(t().history_not_kept, {*notKept})), false);
+}
+
 void DeviceManagerScreenV2::linkWrite() {
   // What waits for this WRITE runs only once it is verified.
   std::function<void()> next = std::exchange(afterVerifiedWrite_, nullptr);
   const std::optional<UnitModel> unit = unitModel();
   if (!unit || linkBusy_) return;
   auto operation = std::make_shared<WriteOperation>(*unit, *model_);
-  operation->keepHistoryIn(std::make_shared<UnitHistory>(UnitHistory::defaultRoot()));
+  operation->keepHistoryIn(std::make_shared<UnitHistory>(UnitHistory::defaultDataFolder()));
   const OperationOutcome prepared = operation->prepare();
   if (!prepared.ok()) {
     logError("[WRITE] " + prepared.detail, kTag);
@@ -274,7 +281,7 @@ void DeviceManagerScreenV2::linkWrite() {
       // A WRITE reads the unit first: with no READ before, that is what this visit found.
       if (!visitFound_) visitFound_ = decodeUnitImage(operation->model(), operation->unitImage());
       if (shown && model_ && visitFound_) visitLeft_ = *model_;
-      toast(q(t().written_verified), true);
+      toastWritten(*operation);
       endLinkOperation();
       if (next) next();
     });
@@ -294,7 +301,7 @@ void DeviceManagerScreenV2::linkLock() {
   const std::optional<UnitModel> unit = unitModel();
   if (!unit || !beginLinkOperation(*unit)) return;
   auto operation = std::make_shared<PasswordOperation>(*unit);
-  operation->keepHistoryIn(std::make_shared<UnitHistory>(UnitHistory::defaultRoot()));
+  operation->keepHistoryIn(std::make_shared<UnitHistory>(UnitHistory::defaultDataFolder()));
   runPassword(operation, operationDriver(), [this, operation](OperationOutcome written) {
     if (!written.ok()) return failOperation(written);
     // The shown model holds the new password, so nothing undoes it.
@@ -303,7 +310,7 @@ void DeviceManagerScreenV2::linkLock() {
     if (kept_) kept_->info.psw_usr = chosen;
     if (onUnit_) onUnit_->settings.info.psw_usr = chosen;
     closeProgress();
-    toast(q(t().written_verified), true);
+    toastWritten(*operation);
     endLinkOperation();
   });
 }

@@ -486,16 +486,22 @@ void DeviceManagerScreenV2::history() {
     toast(q(t().history_read_first), false);
     return;
   }
-  const UnitHistory kept(UnitHistory::defaultRoot());
+  KeptConfigurations kept =
+      readKeptConfigurations(UnitHistory::inUsersDataFolder(), *unit, onUnit_->settings.info.serial);
+  if (!kept.failure.empty()) {
+    toast(q(fill(t().history_not_readable, {kept.failure})), false);
+    return;
+  }
+  // What cannot be read is no configuration to restore (the log names each).
+  std::erase_if(kept.kept, [](const KeptConfiguration& item) { return !item.configuration; });
   auto* dialog = new UnitHistoryDialog(
-      readKeptConfigurations(kept, *unit, onUnit_->settings.info.serial),
-      onUnit_->settings, channelPlans_, cfgVersions_, arguments_.customValues, this);
+      std::move(kept.kept), onUnit_->settings, channelPlans_, cfgVersions_, arguments_.customValues, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::finished, this, [this] { Navigator::takeKeys(this); });
   connect(dialog, &UnitHistoryDialog::restoreRequested, this, [this, dialog] {
     const KeptConfiguration* chosen = dialog->chosen();
     if (chosen == nullptr || !model_) return;
-    showAsEdit(chosen->configuration);
+    showAsEdit(*chosen->configuration);
     toast(q(fill(t().history_restored, {keptTimeText(chosen->entry), historyKindText(chosen->entry.kind)})), true);
     dialog->accept();
   });

@@ -166,6 +166,8 @@ class DeviceManagerScreenV2 : public PageScaffold {
   void linkRead();
   void linkWrite();
   void linkLock();
+  // "Written and verified", and why the unit's history was not kept when it was not.
+  void toastWritten(const UnitOperation& operation);
 
   // NFC reader and progress (device_manager_nfc_flow.cpp).
   void showNfcApproach(const std::string& text);

@@ -27,7 +27,7 @@ UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const 
       customization_(customization),
       list_(new QListWidget(this)),
       // Made with what it shows first: a preview builds its panels over several turns.
-      preview_(new DeviceDspManager(std::make_shared<OrvDeviceDsp>(kept_.empty() ? onUnit_ : kept_.front().configuration),
+      preview_(new DeviceDspManager(std::make_shared<OrvDeviceDsp>(kept_.empty() ? onUnit_ : *kept_.front().configuration),
                                     plans_, cfgVersions_, customization_, this, DeviceDspManager::Use::preview)),
       changes_(new QLabel(this)),
       restore_(nullptr) {
@@ -43,7 +43,7 @@ UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const 
   list_->setWordWrap(true);  // a long list of changes wraps instead of scrolling sideways
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (const KeptConfiguration& item : kept_) {
-    const auto changes = compareConfigurations(onUnit_, item.configuration, *plans_);
+    const auto changes = compareConfigurations(onUnit_, *item.configuration, *plans_);
     list_->addItem(q(keptTimeText(item.entry) + "  " + historyKindText(item.entry.kind) + "  " +
                      (changes.empty() ? t().history_same : changesSummary(changes, 2))));
   }
@@ -73,7 +73,7 @@ UnitHistoryDialog::UnitHistoryDialog(std::vector<KeptConfiguration> kept, const 
   showChanges();
   connect(list_, &QListWidget::currentRowChanged, this, [this] {
     const KeptConfiguration* item = chosen();
-    preview_->setParameters(std::make_shared<OrvDeviceDsp>(item ? item->configuration : onUnit_), plans_,
+    preview_->setParameters(std::make_shared<OrvDeviceDsp>(item ? *item->configuration : onUnit_), plans_,
                             cfgVersions_, customization_);
     showChanges();
   });
@@ -91,7 +91,7 @@ void UnitHistoryDialog::showChanges() {
     changes_->clear();
     return;
   }
-  const auto changes = compareConfigurations(onUnit_, item->configuration, *plans_);
+  const auto changes = compareConfigurations(onUnit_, *item->configuration, *plans_);
   QString text = q(changes.empty() ? t().history_same : t().history_changes);
   for (const SettingChange& change : changes) text += "\n" + q(changeText(change));
   changes_->setText(text);

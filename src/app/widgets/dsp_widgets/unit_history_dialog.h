@@ -1,5 +1,6 @@
 #pragma once
-// HISTORY: the configurations kept of the unit, newest first, each with its
+// HISTORY: the configurations kept of the unit (those that can be read),
+// newest first, each with its
 // time, "as found" or "as left" and what differs from the unit now. The one
 // chosen shows in a settings list of its own, read-only, with its band map,
 // beside every change; RESTORE asks the screen to show it as a LOAD would

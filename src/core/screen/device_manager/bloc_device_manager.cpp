@@ -257,14 +257,7 @@ std::vector<ConfigProblem> DeviceManagerBloc::checkConfigFile(const OrvDeviceDsp
                                                               std::span<const std::uint8_t> content,
                                                               const Tables& tables) {
   const cfg_version layout = tables.layouts->getVersionFromName(description.cfgversion);
-  const ModelNamer modelName = [](std::int64_t id) {
-    try {
-      return OrvDeviceCategoryList::getFromJsonAsset(FlavorDefaults.assetDevicesList).nameOf(id);
-    } catch (const std::exception&) {
-      return "model " + std::to_string(id);
-    }
-  };
-  std::vector<ConfigProblem> problems = checkImageFrame(content, description, layout, modelName);
+  std::vector<ConfigProblem> problems = checkImageFrame(content, description, layout, installedModelName);
   if (!problems.empty()) return problems;
   problems = checkImageBytes(content, description, layout);
   if (!problems.empty()) return problems;

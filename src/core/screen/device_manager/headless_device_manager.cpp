@@ -92,7 +92,7 @@ CatalogueModel findModelIn(std::int64_t id, const std::vector<const OrvDeviceCat
     }
   }
   if (!model.entry) {
-    throw HeadlessError("unknown model ID " + std::to_string(id) + ": the " + kind + " models are " +
+    throw UnknownModelError("unknown model ID " + std::to_string(id) + ": the " + kind + " models are " +
                         (known.empty() ? "none" : known) + "; 'orvusb-cli list' shows them");
   }
 
@@ -166,8 +166,8 @@ std::vector<std::uint8_t> readInputFile(const std::string& path, std::size_t lim
 
 namespace {
 
-// For a file of another USB model: which --model it takes.
-std::string modelHint(const std::vector<ConfigProblem>& problems) {
+// For a file of another model: which --model it takes, or which file to give.
+std::string modelHint(const std::vector<ConfigProblem>& problems, const CatalogueModel& model) {
   for (const ConfigProblem& problem : problems) {
     if (problem.kind != ConfigProblemKind::wrongModel || problem.setting.empty()) continue;
     const std::int64_t byte = std::stoll(problem.setting);
@@ -179,6 +179,9 @@ std::string modelHint(const std::vector<ConfigProblem>& problems) {
                std::to_string(entry->deviceId) + ".";
       }
     }
+    const std::string id = std::to_string(model.entry->deviceId);
+    return "\nGive a configuration file of " + model.entry->name + " ('orvusb-cli history --model " + id +
+           "' lists those kept of its units).";
   }
   return {};
 }
@@ -194,7 +197,7 @@ DeviceManagerStateLoaded loadConfigurationFile(DeviceManagerSession& session, co
   if (!loaded) {
     const auto* error = findState<DeviceManagerStateDecodeError>(states);
     if (!error) throw HeadlessError(path + " cannot be loaded: the log says why");
-    throw HeadlessError(error->message + modelHint(error->problems));
+    throw HeadlessError(error->message + modelHint(error->problems, model));
   }
   states = session.run(LoadDeviceUSB{model.entry->deviceId, loaded->buffer});
   if (const auto* decoded = findState<DeviceManagerStateLoaded>(states); decoded && decoded->device) return *decoded;

@@ -22,6 +22,12 @@ class HeadlessError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A model ID the catalogue lacks: the caller's mistake, not the data's.
+class UnknownModelError : public HeadlessError {
+ public:
+  using HeadlessError::HeadlessError;
+};
+
 // One DeviceManagerBloc whose file dialogs answer with a given path; run()
 // hands it one event and gives back the states that event produced.
 class DeviceManagerSession {
