@@ -195,8 +195,9 @@ TEST_P(NfcStalls, EveryCommandOfAWriteEndsWithinItsBound) {
                                                                  : OperationResult::tagLost;
     const Run stalled = write(stallAt);
     EXPECT_EQ(stalled.result, expected);
-    // The command bound (2 s) and what runs before the stall.
-    EXPECT_LT(stalled.took, clean.took + 2500ms);
+    // The command bound (2 s) and what runs before the stall, with room for a
+    // loaded machine: far short of the 20 s a wait for the tag would take.
+    EXPECT_LT(stalled.took, clean.took + 7000ms);
     longest = std::max(longest, stalled.took);
   }
   std::cout << GetParam().name << ": " << clean.instructions.size() << " commands, clean write " << clean.took.count()

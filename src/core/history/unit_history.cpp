@@ -189,7 +189,7 @@ KeptImage UnitHistory::keep(const cfg_version& layout, std::int64_t productId, s
   const std::string stamp = stampOf(when);
   int number = 1;
   for (const KeptFile& file : files) {
-    if (stampOf(file.parsed.when) == stamp) {
+    if (timeKey(file.parsed.when) == timeKey(when)) {
       number = std::max(number, file.parsed.number + (file.parsed.kind == kind || file.parsed.kind == HistoryKind::left));
     }
   }
