@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -572,6 +573,39 @@ TEST_F(CliTest, WriteKeepsHistoryThatHistoryListsAndDiffCompares) {
   const CliRun tooLarge = runWithDevice({"history", "--model", "210", "--serial", "70000"}, {}, data);
   EXPECT_EQ(tooLarge.status, 2);
   EXPECT_NE(tooLarge.err.find("a number from 0 to 65535 (not 70000)"), std::string::npos) << tooLarge.err;
+}
+
+// Eight writes at once, each to a unit of its own whose serial was never set
+// (so all keep into one folder): every one keeps its two images.
+TEST_F(CliTest, EightParallelWritesKeepEveryImage) {
+  const Bytes site = stableImage(kAttachedModel, description(kAttachedModel));
+  amplifier().setMemory(toMemory(site));
+  struct MoreUnits {
+    explicit MoreUnits(const Bytes& memory) {
+      for (int i = 0; i < 7; ++i) amplifier().addUnit(toMemory(memory));
+    }
+    ~MoreUnits() { amplifier().removeAddedUnits(); }
+  } more(site);
+  writeBytes(file("site.txt"), site);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string data = file("data" + std::to_string(round)).string();
+    std::vector<std::future<CliRun>> writes;
+    for (int unit = 1; unit <= 8; ++unit) {
+      writes.push_back(std::async(std::launch::async, [&, unit] {
+        return runWithDevice({"write", "--model", "210", "--unit", "1-" + std::to_string(unit), file("site.txt").string()},
+                             {}, data);
+      }));
+    }
+    for (auto& write : writes) {
+      const CliRun run = write.get();
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    }
+    const CliRun listed = runWithDevice({"history", "--model", "210", "--serial", "0"}, {}, data);
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 16) << listed.out;
+    EXPECT_EQ(listed.out.find("unreadable"), std::string::npos) << listed.out;
+  }
 }
 
 // What history cannot use is told apart, and a write that kept nothing says so.
