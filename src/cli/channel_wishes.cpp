@@ -23,6 +23,8 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+std::string shortened(const std::string& text) { return text.size() <= 40 ? text : text.substr(0, 40) + "…"; }
+
 }  // namespace
 
 std::vector<WantedChannels> parseChannelWishes(const std::vector<std::string>& operands,
@@ -48,9 +50,13 @@ std::vector<WantedChannels> parseChannelWishes(const std::vector<std::string>& o
     }
     ChannelList list = parseChannelList(operand.substr(equals + 1), table);
     if (!list.ok()) {
-      throw UsageError("'" + list.wrong + "' in '" + operand + "' is no channel or range of the plan " + plan.name +
+      // A long operand is not echoed whole: its wrong item says enough.
+      const std::string where = operand.size() <= 60 ? " in '" + operand + "'" : " in " + name + "=";
+      throw UsageError("'" + shortened(list.wrong) + "'" + where + " is no channel or range of the plan " + plan.name +
                        " ('orvusb-cli plans' lists its channels)");
     }
+    // An empty list (an empty shell variable) would switch off every filter of the input.
+    if (list.channels.empty()) throw UsageError(name + "= lists no channel; give at least one, such as " + name + "=21");
     WantedChannels wish{input->id, std::move(list.channels)};
     wishes.push_back(std::move(wish));
   }

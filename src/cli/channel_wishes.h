@@ -2,7 +2,8 @@
 // The wanted channels of `orvusb-cli fill`: INPUT=CHANNELS operands, INPUT an
 // input's name (case ignored), CHANNELS a comma-separated list of channels
 // named as the plan names them or by number ("E21" or "21") and ranges
-// ("24-26"). Throws UsageError saying which operand is wrong.
+// ("24-26"). An input named twice asks for the channels of both. Throws
+// UsageError saying which operand is wrong, or that one lists no channel.
 
 #include <string>
 #include <vector>

@@ -413,8 +413,8 @@ void runFill(const CliOptions& options, std::ostream& out, std::ostream& note) {
   }
   applyFilterPlan(*device, planned);
   saveConfigurationFile(session, model, device, *options.out);
-  note << "orvusb-cli: " << planned.filters.size() << " filters of " << model.entry->name << " saved to "
-       << *options.out << '\n';
+  note << "orvusb-cli: " << planned.filters.size() << (planned.filters.size() == 1 ? " filter of " : " filters of ")
+       << model.entry->name << " saved to " << *options.out << '\n';
 }
 
 // Two files, or the unit and a file: what a write of the file would change.

@@ -48,6 +48,8 @@ TEST(FilterPlanner, WishesGiveTheFewestFiltersByTheEditorsRules) {
   LocaleSettings::setLocale(AppLocale::en);
   const Channel_Plans plans = shippedPlans();
   const auto none = [](OrvDeviceDsp&) {};
+  std::vector<std::int64_t> uhf;
+  for (int c = 21; c <= 69; ++c) uhf.push_back(E(c));
   const std::vector<Case> cases = {
       {"adjacent channels share a filter", 210, none, {{kUhf, {E(21), E(24), E(25), E(26)}}}, false,
        {{kUhf, E(21), E(21), 0}, {kUhf, E(24), E(24), 2}}, {}},
@@ -58,7 +60,7 @@ TEST(FilterPlanner, WishesGiveTheFewestFiltersByTheEditorsRules) {
        {{kUhf, E(30), E(30), 0}, {kUhf, E(31), E(31), 0}}, {}},
       {"DAB stays on DAB and claims VHF: the VHF band moves as single channels", 210, none,
        {{kVhf, {E(5), E(6), kDab}}}, false,
-       {{kVhf, E(5), E(22), 0}, {kVhf, E(6), E(24), 0}, {kVhf, kDab, kDab, 0}}, {}},
+       {{kVhf, E(5), E(22), 0}, {kVhf, E(6), E(23), 0}, {kVhf, kDab, kDab, 0}}, {}},
       {"the same channel from two antennas: the second is converted", 210, none,
        {{kUhf, {E(21)}}, {kAux, {E(21)}}}, false,
        {{kUhf, E(21), E(21), 0}, {kAux, E(21), E(23), 0}}, {}},
@@ -66,23 +68,185 @@ TEST(FilterPlanner, WishesGiveTheFewestFiltersByTheEditorsRules) {
        [](OrvDeviceDsp& d) { d.inputs[1].lte.value = 1; },
        {{kUhf, {E(52), E(5), E(48)}}, {kVhf, {kDab}}}, false,
        {{kUhf, E(48), E(48), 0}},
-       {"E05 on UHF: UHF takes E21 to E48", "E52 on UHF: above the LTE 5G limit E48",
-        "DAB on VHF: this model has no DAB filter"}},
+       {"DAB on VHF: this model has no DAB filter", "E05 on UHF: UHF takes E21 to E48",
+        "E52 on UHF: above the LTE 5G limit E48"}},
       {"more runs than filters", 210, [](OrvDeviceDsp& d) { d.slots.resize(4); },
        {{kUhf, {E(21), E(23), E(25), E(27), E(29)}}}, false,
        {{kUhf, E(21), E(21), 0}, {kUhf, E(23), E(23), 0}, {kUhf, E(25), E(25), 0}, {kUhf, E(27), E(27), 0}},
-       {"5 runs for 4 free filters: allow gaps or drop channels", "E29 on UHF: no free filter left"}},
+       {"5 filters needed, the unit has 4: allow gaps (a filter may pass one unwanted channel between two wanted "
+        "ones) and it fits, or drop channels",
+        "E29 on UHF: no free filter left"}},
       {"the same with gaps allowed", 210, [](OrvDeviceDsp& d) { d.slots.resize(4); },
        {{kUhf, {E(21), E(23), E(25), E(27), E(29)}}}, true,
        {{kUhf, E(21), E(21), 2}, {kUhf, E(25), E(25), 0}, {kUhf, E(27), E(27), 0}, {kUhf, E(29), E(29), 0}}, {}},
+      {"the same channel named twice of one input is one wish", 210, none,
+       {{kUhf, {E(21), E(22), E(23), E(24)}}, {kUhf, {E(23)}}}, false, {{kUhf, E(21), E(21), 3}}, {}},
+      {"... on a model of one-mux filters", 211, none, {{kUhf, {E(30)}}, {kUhf, {E(30), E(31)}}}, false,
+       {{kUhf, E(30), E(30), 0}, {kUhf, E(31), E(31), 0}}, {}},
+      {"... and DAB named twice", 210, none, {{kVhf, {kDab}}, {kVhf, {kDab}}}, false, {{kVhf, kDab, kDab, 0}}, {}},
+      {"a later single keeps its channel: the clash converts, into its own band, off taken neighbours", 212, none,
+       {{kUhf, {E(21), E(22)}}, {kAux, {E(22), E(23)}}}, false,
+       {{kUhf, E(21), E(21), 0}, {kUhf, E(22), E(22), 0}, {kAux, E(22), E(25), 0}, {kAux, E(23), E(23), 0}}, {}},
+      {"more channels than the output holds", 212, none, {{kUhf, uhf}, {kAux, uhf}}, false, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     OrvDeviceDsp device = shippedModelWithoutFilters(c.model);
     c.set(device);
     const FilterPlan plan = planFilters(device, plans.plans.at(0), c.wanted, c.allowGaps);
+    if (c.filters.empty() && c.unplaced.empty()) {
+      // Outputs run short: nothing is planned, and that is said.
+      EXPECT_TRUE(plan.filters.empty());
+      ASSERT_EQ(plan.unplaced.size(), 1u);
+      EXPECT_NE(plan.unplaced[0].find("channels wanted, the output has room for"), std::string::npos) << plan.unplaced[0];
+      continue;
+    }
     EXPECT_EQ(plan.filters, c.filters);
     EXPECT_EQ(plan.unplaced, c.unplaced);
+  }
+}
+
+// The requests seen to fail: each placed in the fewest filters and conversions.
+TEST(FilterPlanner, ClashingAntennasTakeTheFewestFiltersAndConversions) {
+  NullLog quiet;
+  LocaleSettings::setLocale(AppLocale::en);
+  const Channel_Plans plans = shippedPlans();
+  const auto listed = [](std::initializer_list<std::pair<int, int>> runs) {
+    std::vector<std::int64_t> channels;
+    for (const auto& [first, last] : runs) {
+      for (int c = first; c <= last; ++c) channels.push_back(E(c));
+    }
+    return channels;
+  };
+  const auto conversions = [](const FilterPlan& plan) {
+    return std::count_if(plan.filters.begin(), plan.filters.end(),
+                         [](const PlannedFilter& f) { return f.outIndex != f.inIndex; });
+  };
+  struct Seen {
+    const char* what;
+    int model;
+    std::vector<WantedChannels> wanted;
+    std::size_t filters;
+    long converted;
+  };
+  std::vector<std::int64_t> singles = listed({{21, 22}});
+  for (int c = 27; c <= 69; c += 2) singles.push_back(E(c));
+  const std::vector<Seen> seen = {
+      {"a band cut where another antenna's meets it", 210, {{kUhf, listed({{21, 22}})}, {kAux, listed({{22, 25}})}}, 3, 1},
+      {"a two-antenna site", 210,
+       {{kUhf, listed({{21, 22}, {30, 31}, {40, 41}})}, {kAux, listed({{22, 25}, {31, 34}, {41, 44}})}}, 9, 3},
+      {"a request that needs every filter", 210,
+       {{kUhf, singles}, {kAux, listed({{22, 25}, {6, 6}, {8, 8}, {10, 10}})}, {kVhf, listed({{5, 5}, {7, 7}, {9, 9}, {11, 11}})}},
+       32, 1},
+  };
+  for (const Seen& c : seen) {
+    SCOPED_TRACE(c.what);
+    const OrvDeviceDsp device = shippedModelWithoutFilters(c.model);
+    const FilterPlan plan = planFilters(device, plans.plans.at(0), c.wanted);
+    EXPECT_TRUE(plan.complete()) << (plan.unplaced.empty() ? "" : plan.unplaced.front());
+    EXPECT_EQ(plan.filters.size(), c.filters);
+    EXPECT_EQ(conversions(plan), c.converted);
+  }
+
+  // One-mux filters, two antennas over one stretch of UHF: only the clashes
+  // convert, and into UHF while UHF has room.
+  OrvDeviceDsp device = shippedModelWithoutFilters(212);
+  std::size_t plan = 0;
+  while (plans.plans.at(plan).name != "CCIR 700") ++plan;
+  device.extras.plans.value = static_cast<std::int64_t>(plan);
+  const Plan& ccir700 = plans.plans.at(plan);
+  const std::vector<LookUpTableElement> table = ccir700.buildLookUpTable();
+  const auto channels = [&](const std::string& typed) { return parseChannelList(typed, table).channels; };
+  const FilterPlan crowded =
+      planFilters(device, ccir700, {{kAux, channels("E28-E35,E38")}, {kUhf, channels("23-E25,29-E45")}});
+  ASSERT_TRUE(crowded.complete()) << crowded.unplaced.front();
+  EXPECT_EQ(conversions(crowded), 8);  // E29…E35 and E38 are asked of both
+  // UHF has 7 free outputs up to E48 for the 8: one only goes to band III.
+  EXPECT_EQ(std::count_if(crowded.filters.begin(), crowded.filters.end(),
+                          [&](const PlannedFilter& f) { return f.outIndex < ccir700.dab.index; }),
+            1);
+}
+
+// Every plan of a small request, by brute force: the fewest filters, and the
+// fewest conversions among those. No gaps; bands stay in place, a single may
+// go anywhere free (the output count is checked apart).
+std::pair<std::size_t, std::size_t> fewestByBruteForce(const std::vector<WantedChannels>& wanted, std::int64_t widest) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> items;  // input, channel; in order
+  for (const WantedChannels& w : wanted) {
+    for (const std::int64_t c : std::set<std::int64_t>(w.channels.begin(), w.channels.end())) items.push_back({w.input, c});
+  }
+  std::pair<std::size_t, std::size_t> best{SIZE_MAX, SIZE_MAX};
+  // Each item: 0 converted, 1 starts a filter in place, 2 joins the filter of the item before.
+  std::vector<int> choice(items.size(), 0);
+  const std::function<void(std::size_t)> next = [&](std::size_t i) {
+    if (i == items.size()) {
+      std::set<std::int64_t> outputs;
+      std::size_t filters = 0, converted = 0;
+      std::int64_t width = 0;
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        if (choice[k] == 0) {
+          ++filters;
+          ++converted;
+          continue;
+        }
+        if (choice[k] == 1) {
+          ++filters;
+          width = 1;
+        } else {
+          const bool follows = k > 0 && choice[k - 1] != 0 && items[k - 1].first == items[k].first &&
+                               items[k - 1].second + 1 == items[k].second;
+          if (!follows || ++width > widest) return;
+        }
+        if (!outputs.insert(items[k].second).second) return;
+      }
+      best = std::min(best, std::make_pair(filters, converted));
+      return;
+    }
+    for (int c = 0; c < 3; ++c) {
+      choice[i] = c;
+      next(i + 1);
+    }
+  };
+  next(0);
+  return best;
+}
+
+TEST(FilterPlanner, MatchesTheFewestFiltersAndConversionsOfEveryPlan) {
+  NullLog quiet;
+  const Channel_Plans plans = shippedPlans();
+  const Plan& plan = plans.plans.at(0);
+  std::mt19937 random(20261218);
+  for (const int model : {210, 101, 212}) {  // widths up to 4, 3 and 1
+    for (int round = 0; round < 150; ++round) {
+      OrvDeviceDsp device = shippedModelWithoutFilters(model);
+      const std::int64_t widest = static_cast<std::int64_t>(device.slotAvailableBands.size());
+      // Two or three antennas over a few neighbouring UHF channels, so they clash.
+      std::vector<WantedChannels> wanted;
+      for (const std::int64_t input : {kUhf, kAux, kVhf}) {
+        if (input == kVhf && random() % 2 == 0) continue;
+        WantedChannels wish{input, {}};
+        const int count = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < count; ++i) {
+          wish.channels.push_back(input == kVhf ? E(5) + static_cast<std::int64_t>(random() % 4)
+                                                : E(21) + static_cast<std::int64_t>(random() % 6));
+        }
+        wanted.push_back(wish);
+      }
+      device.slots.resize(3 + random() % 6);
+      SCOPED_TRACE("model " + std::to_string(model) + ", round " + std::to_string(round));
+      const auto [filters, converted] = fewestByBruteForce(wanted, widest);
+      const FilterPlan result = planFilters(device, plan, wanted);
+      if (filters > device.slots.size()) {
+        EXPECT_FALSE(result.complete());
+        continue;
+      }
+      ASSERT_TRUE(result.complete()) << result.unplaced.front();
+      EXPECT_EQ(result.filters.size(), filters);
+      EXPECT_EQ(static_cast<std::size_t>(std::count_if(result.filters.begin(), result.filters.end(),
+                                                       [](const PlannedFilter& f) { return f.outIndex != f.inIndex; })),
+                converted);
+      if (::testing::Test::HasFailure()) return;
+    }
   }
 }
 
@@ -96,6 +260,8 @@ TEST(FilterPlanner, TypedChannelListsAreReadAsThePlanNamesThem) {
   } cases[] = {
       {"21, 24-26", {E(21), E(24), E(25), E(26)}, ""},
       {"e5 E08;DAB  21", {E(5), E(8), kDab, E(21)}, ""},
+      {"E12-E21", {E(12), E(21)}, ""},              // a range passes over DAB
+      {"E11-DAB, DAB-E21", {E(11), E(12), kDab, kDab, E(21)}, ""},  // DAB named is taken
       {"44 - 46, 33", {E(44), E(45), E(46), E(33)}, ""},
       {"44\xE2\x80\x93" "46", {E(44), E(45), E(46)}, ""},  // an en dash, as pasted from a list
       {" 21,, ", {E(21)}, ""},

@@ -165,7 +165,7 @@ TEST_F(StringsTest, LookupByKeyName) {
 // pleasereboot, Italian every key; and by-name lookup reaches the same text as
 // the member for every key.
 TEST_F(StringsTest, EveryLocaleCarriesTheWholeCatalogue) {
-  ASSERT_EQ(plainKeys().size(), 280u);
+  ASSERT_EQ(plainKeys().size(), 282u);
   for (AppLocale locale : LocaleSettings::supportedLocales) {
     EXPECT_TRUE(translatesKey(locale, "hello")) << toString(locale);
     EXPECT_TRUE(translatesKey(locale, "version")) << toString(locale);

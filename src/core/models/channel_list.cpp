@@ -70,6 +70,11 @@ std::vector<std::string> itemsOf(const std::string& text) {
   return items;
 }
 
+bool isDab(std::int64_t index, const std::vector<LookUpTableElement>& table) {
+  return std::any_of(table.begin(), table.end(),
+                     [index](const LookUpTableElement& element) { return element.index == index && element.name == "DAB"; });
+}
+
 }  // namespace
 
 ChannelList parseChannelList(const std::string& text, const std::vector<LookUpTableElement>& table) {
@@ -83,7 +88,11 @@ ChannelList parseChannelList(const std::string& text, const std::vector<LookUpTa
       list.wrong = item;
       return list;
     }
-    for (std::int64_t channel = *first; channel <= *last; ++channel) list.channels.push_back(channel);
+    for (std::int64_t channel = *first; channel <= *last; ++channel) {
+      // A range passes over the DAB entry between band III and UHF: DAB is taken only when named.
+      const bool named = channel == *first || channel == *last;
+      if (named || !isDab(channel, table)) list.channels.push_back(channel);
+    }
   }
   return list;
 }

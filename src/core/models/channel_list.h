@@ -1,7 +1,8 @@
 #pragma once
 // Channels as an installer types them: names as the plan gives them or
 // numbers ("E21", "e5", "21"), ranges with a dash ("24-26", "44–46"),
-// separated by commas, semicolons or spaces.
+// separated by commas, semicolons or spaces. A range never takes the DAB
+// entry it passes over: DAB is wanted only when named.
 
 #include <cstdint>
 #include <string>

@@ -1,17 +1,22 @@
 #pragma once
 // The filters for a list of wanted channels, by the slot editor's rules: each
 // filter takes a run of adjacent wanted channels of one input, as wide as the
-// model's band widths allow (a longer run is split); a channel is taken only
-// on an input whose band holds it, at or below that input's LTE limit, DAB
-// only where the model has a DAB filter; no band crosses the DAB entry. No
-// unwanted channel passes unless gaps are allowed (then two runs one unwanted
-// channel apart may share a filter when the unit has too few). Outputs never
-// meet: a single-channel filter whose output is taken is converted to the
-// nearest free channel (off DAB, at or below the LTE limit where one is free,
-// with free neighbours where there are); a band is never shifted, so a band
-// that must move is split into single channels when filters are to spare.
-// What cannot be placed comes back with the reason. Deterministic: the same
-// wish gives the same filters, in channel order.
+// model's band widths allow; a channel is taken only on an input whose band
+// holds it, at or below that input's LTE limit, DAB only where the model has
+// a DAB filter (it stays on DAB, and claims band III). Outputs never meet: a
+// band stays on its own channels, a single channel may be converted to a
+// free one. The same channel asked twice of one input is one wish; asked of
+// two inputs (two antennas) it is two.
+//
+// The plan is the best the rules allow: the fewest filters, then the fewest
+// conversions (an exact search over the channels, whose state is the width
+// of each input's open filter); then each converted channel gets the output
+// that keeps it at or below its LTE limit, in its own band (VHF or UHF), away
+// from taken neighbours and nearest its own, as one cheapest assignment. No
+// unwanted channel passes unless gaps are allowed, and then only when the
+// unit has too few filters: the fewest gaps that make the plan fit. What
+// cannot be placed comes back with the reason (filters or outputs run short,
+// and whether gaps would help). Deterministic.
 
 #include <cstdint>
 #include <string>
