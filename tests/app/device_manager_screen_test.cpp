@@ -2,6 +2,7 @@
 // a scripted NFC peer, and the parts that need no link: error body, alerts,
 // PDF, manual, configuration files that cannot be decoded.
 
+#include "models/channel_list.h"
 #include "models/orv_device_dsp.h"
 #include "utils/cfg_versions.h"
 #include "utils/channel_plans.h"
@@ -383,6 +384,21 @@ class DeviceManagerScreenTest : public QObject {
     bool saysRange = false;
     for (const QLabel* label : dialog->findChildren<QLabel*>()) saysRange |= label->text().startsWith("UHF: E21–");
     QVERIFY(saysRange);
+
+    // Each line starts with what its input's filters pass now; typing goes to the first.
+    const std::vector<const Input*> inputs = model.getAvailableInputs();
+    QTRY_COMPARE(QApplication::focusWidget(), dialog->channelsField(QString::fromStdString(inputs.front()->name)));
+    for (const Input* input : inputs) {
+      std::vector<std::int64_t> passed;
+      for (const Slot& slot : model.slots) {
+        for (std::int64_t c = slot.inIndex; slot.enable && slot.inNum == input->id && c <= slot.inIndex + slot.bandIndex; ++c) {
+          passed.push_back(c);
+        }
+      }
+      QCOMPARE(dialog->channelsField(QString::fromStdString(input->name))->text(),
+               QString::fromStdString(channelListText(passed, table)));
+      dialog->channelsField(QString::fromStdString(input->name))->clear();
+    }
     QVERIFY(!dialog->applyButton()->isEnabled());
 
     QLineEdit* uhf = dialog->channelsField("uhf");
@@ -419,6 +435,14 @@ class DeviceManagerScreenTest : public QObject {
     QCOMPARE(filled, (std::vector<std::string>{"E21>E21", "E24-E26>E24-E26"}));
     QVERIFY(screen->holdsUnsavedWork());
     QCOMPARE(screen->settingsList()->bandMap()->map().filters.size(), 2u);
+
+    // Opened again it shows those channels; APPLY of the same filters asks nothing.
+    QTest::mouseClick(screen->bottomButton("FILL"), Qt::LeftButton);
+    QTRY_VERIFY((dialog = shownChild<FillFiltersDialog>(screen, "fillDialog")) != nullptr);
+    QCOMPARE(dialog->channelsField("uhf")->text(), QString("E21, E24-E26"));
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    QTRY_VERIFY(shownChild<FillFiltersDialog>(screen, "fillDialog") == nullptr);
+    QVERIFY(shownChild<QDialog>(screen, "yesNoDialog") == nullptr);
   }
 
   // Ctrl+Z and Ctrl+Shift+Z walk the edits, RESET, LOAD and FILL one step

@@ -159,7 +159,23 @@ TEST_F(CliTest, FillPlansTheFiltersAndSavesOnlyAWholePlan) {
   const fs::path out = file("filled.txt");
   const CliRun run = runCli({"fill", "--model", "210", "--out", out.string(), "uhf=21,24-26", "VHF=e5", "AUX=E21"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "1 VHF E05 -> E05\n2 UHF E21 -> E21\n3 AUX E21 -> E11\n4 UHF E24-E26 -> E24-E26\n");
+  // AUX's E21 meets UHF's: converted within UHF, off the taken neighbours.
+  EXPECT_EQ(run.out, "1 VHF E05 -> E05\n2 UHF E21 -> E21\n3 AUX E21 -> E28\n4 UHF E24-E26 -> E24-E26\n");
+  // An input named twice asks for the channels of both, each once.
+  const CliRun twice = runCli({"fill", "--model", "210", "--out", file("twice.txt").string(), "UHF=21-24", "UHF=23"});
+  ASSERT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(twice.out, "1 UHF E21-E24 -> E21-E24\n");
+  EXPECT_NE(twice.err.find("1 filter of DSP 5E USB saved"), std::string::npos) << twice.err;
+  // An empty list never wipes an input: it is a usage error, the file untouched.
+  for (const char* empty : {"UHF=", "UHF=   ", "UHF=,,,"}) {
+    const CliRun wiped = runCli({"fill", "--model", "210", "--from", out.string(), "--out", out.string(), empty});
+    EXPECT_EQ(wiped.status, 2) << empty;
+    EXPECT_NE(wiped.err.find("UHF= lists no channel"), std::string::npos) << wiped.err;
+  }
+  // A long wrong operand is not echoed whole.
+  const CliRun longWrong = runCli({"fill", "--model", "210", "--out", file("u.txt").string(), "UHF=" + std::string(100000, '9')});
+  EXPECT_EQ(longWrong.status, 2);
+  EXPECT_LT(longWrong.err.size(), 2000u);
   const CliRun decoded = runCli({"--quiet", "decode", "--model", "210", out.string()});
   ASSERT_EQ(decoded.status, 0) << decoded.err;
   const json slots = json::parse(decoded.out).at("slots");

@@ -64,8 +64,24 @@ TEST(Rules, OverlapMarks) {
          f.model.inputs[3].switchdab->value = true;
          f.slot(0, true, 8); f.slot(1, true, 3); f.slot(2, true, 20); f.slot(3, false, 2); }, {0, 1}},
       {"DAB switch off", [](RulesFixture& f) { f.slot(1, true, 3); f.slot(2, true, 20); }, {}},
-      {"bandwidth is not considered", [](RulesFixture& f) {
-         f.slot(0, true, 20).bandIndex = 2; f.slot(1, true, 21); }, {}},
+      // Whole bands: a filter occupies its output band.
+      {"a single inside a band", [](RulesFixture& f) {
+         f.slot(0, true, 20).bandIndex = 2; f.slot(1, true, 21); }, {0, 1}},
+      {"bands overlapping by one channel", [](RulesFixture& f) {
+         f.slot(0, true, 20).bandIndex = 2; f.slot(1, true, 22).bandIndex = 1; }, {0, 1}},
+      {"a band nested in a wider one", [](RulesFixture& f) {
+         f.slot(0, true, 20).bandIndex = 3; f.slot(1, true, 21).bandIndex = 1; }, {0, 1}},
+      {"bands that touch do not meet", [](RulesFixture& f) {
+         f.slot(0, true, 20).bandIndex = 2; f.slot(1, true, 23).bandIndex = 1; f.slot(2, true, 19); }, {}},
+      {"a band below DAB ending on the DAB entry", [](RulesFixture& f) {
+         f.slot(0, true, 8); f.slot(1, true, 6).bandIndex = 2; }, {0, 1}},
+      {"a band starting on the DAB entry meets a DAB output", [](RulesFixture& f) {
+         f.slot(0, true, 8); f.slot(1, true, 8).bandIndex = 1; }, {0, 1}},
+      {"a band above DAB leaves a DAB output alone", [](RulesFixture& f) {
+         f.slot(0, true, 8); f.slot(1, true, 9).bandIndex = 3; }, {}},
+      {"the DAB switch meets a band crossing the DAB entry from below", [](RulesFixture& f) {
+         f.model.inputs[3].switchdab->value = true;
+         f.slot(1, true, 7).bandIndex = 2; f.slot(2, true, 10); }, {1}},
   };
   for (const auto& c : cases) {
     RulesFixture f;
@@ -74,6 +90,20 @@ TEST(Rules, OverlapMarks) {
     f.model.checkSlotsOverlap();
     EXPECT_EQ(f.marked(), c.marked) << c.name;
   }
+}
+
+// What WRITE's question, the report and the band map name: the pair, and
+// the first channel they share.
+TEST(Rules, OverlappingBandsAreNamedByTheirFirstSharedChannel) {
+  RulesFixture f;
+  f.slot(4, true, 15).bandIndex = 2;  // E27-E29
+  f.slot(11, true, 16);               // E28
+  const std::vector<OrvDeviceDsp::SlotOverlap> overlaps = f.model.slotOverlaps();
+  ASSERT_EQ(overlaps.size(), 1u);
+  EXPECT_EQ(std::tie(overlaps[0].first, overlaps[0].second, overlaps[0].channel),
+            std::make_tuple(std::int64_t{5}, std::int64_t{12}, std::string("E28")));
+  ASSERT_TRUE(f.model.overlapWarning().has_value());
+  EXPECT_NE(f.model.overlapWarning()->find("E28"), std::string::npos) << *f.model.overlapWarning();
 }
 
 TEST(Rules, WithoutPlansOnlyTheSameChannelRuleApplies) {

@@ -113,7 +113,7 @@ TEST_F(InstallationReportTest, ARowPerEnabledFilterWithItsWarnings) {
 
 TEST_F(InstallationReportTest, AdjustmentsOfVersione5FiltersAndBrokenRules) {
   OrvDeviceDsp unit = shippedModelWithoutFilters(212);
-  Slot& adjusted = enableFilter(unit, 0, 9, 9);
+  Slot& adjusted = enableFilter(unit, 0, 10, 10);  // clear of filter 2's band
   adjusted.flags->levshift.value = 10;  // zero 8: +2 dB
   adjusted.flags->fshift.value = 6;     // zero 8: two steps of 125 kHz down
   adjusted.flags->bwshift.value = 4;

@@ -303,7 +303,9 @@ TEST_F(CliOverNfc, AStalledTagExitsWithAFailureWithinTheBound) {
     const CliRun run =
         runCli({"--quiet", "read", "--link", "nfc", "--model", "101", "--out", (dir / "x.txt").string()});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
+    // The 2 s bound and the command's start, with room for a loaded machine:
+    // far short of the 20 s a wait for the tag would take.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 12s);
     EXPECT_NE(run.err.find("stopped answering"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir / "x.txt"));

@@ -96,3 +96,25 @@ ChannelList parseChannelList(const std::string& text, const std::vector<LookUpTa
   }
   return list;
 }
+
+std::string channelListText(std::vector<std::int64_t> channels, const std::vector<LookUpTableElement>& table) {
+  std::sort(channels.begin(), channels.end());
+  channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
+  const auto name = [&table](std::int64_t index) {
+    for (const LookUpTableElement& element : table) {
+      if (element.index == index) return element.name;
+    }
+    return std::to_string(index);
+  };
+  std::string text;
+  for (std::size_t i = 0; i < channels.size();) {
+    std::size_t last = i;
+    if (!isDab(channels[i], table)) {
+      while (last + 1 < channels.size() && channels[last + 1] == channels[last] + 1 && !isDab(channels[last + 1], table)) ++last;
+    }
+    text += (text.empty() ? "" : ", ") + name(channels[i]);
+    if (last > i) text += "-" + name(channels[last]);
+    i = last + 1;
+  }
+  return text;
+}

@@ -17,3 +17,7 @@ struct ChannelList {
 };
 
 ChannelList parseChannelList(const std::string& text, const std::vector<LookUpTableElement>& table);
+
+// The channels as an installer would type them: each run of adjacent channels
+// as a range ("E21-E24, E30"), DAB alone. parseChannelList reads it back.
+std::string channelListText(std::vector<std::int64_t> channels, const std::vector<LookUpTableElement>& table);

@@ -59,11 +59,10 @@ std::vector<DspSettingsRow> OrvDeviceDsp::getSettings() {
 void OrvDeviceDsp::checkSlotsOverlap() {
   for (Slot& slot : slots) slot.overlap = false;
 
-  // Two slots on the same output channel.
+  // Two slots whose output bands share a channel.
   for (Slot& a : slots) {
-    if (!a.enable) continue;
     for (Slot& b : slots) {
-      if (b.enable && a.id != b.id && a.outIndex == b.outIndex) {
+      if (a.outputsMeet(b)) {
         a.overlap = true;
         b.overlap = true;
       }
@@ -130,8 +129,8 @@ std::vector<OrvDeviceDsp::SlotOverlap> OrvDeviceDsp::slotOverlaps(const Plan& pl
     for (std::size_t j = i + 1; j < slots.size(); ++j) {
       const Slot& b = slots[j];
       if (!b.enable) continue;
-      if (a.outIndex == b.outIndex) {
-        found.push_back({a.id + 1, b.id + 1, name(a.outIndex)});
+      if (a.outputsMeet(b)) {
+        found.push_back({a.id + 1, b.id + 1, name(std::max(a.outIndex, b.outIndex))});
       } else if ((a.outIndex == plan.dab.index || b.outIndex == plan.dab.index) &&
                  std::min(a.outIndex, b.outIndex) < plan.dab.index) {
         found.push_back({a.id + 1, b.id + 1, name(std::min(a.outIndex, b.outIndex))});

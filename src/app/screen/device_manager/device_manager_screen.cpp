@@ -471,7 +471,8 @@ void DeviceManagerScreenV2::fillFilters() {
       dialog->accept();
     };
     const auto enabled = std::count_if(model_->slots.begin(), model_->slots.end(), [](const Slot& slot) { return slot.enable; });
-    if (enabled == 0) return apply();
+    // Nothing to lose: no filter on, or the filters the same as shown.
+    if (enabled == 0 || dialog->proposal().sameSettings(*model_)) return apply();
     _showYesNoAlert(q(t().fill_title), q(fill(t().fill_replace, {std::to_string(enabled)})), q(t().yes), q(t().no),
                     "playlist_add", [apply](bool yes) {
                       if (yes) apply();

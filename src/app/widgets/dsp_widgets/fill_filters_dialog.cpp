@@ -38,6 +38,15 @@ FillFiltersDialog::FillFiltersDialog(const OrvDeviceDsp& configuration, const Pl
     field->setObjectName("fillChannels" + q(input->name));
     field->setPlaceholderText(q(t().fill_placeholder));
     field->setClearButtonEnabled(true);
+    // What the input's filters pass now: adding a multiplex is typing one channel.
+    std::vector<std::int64_t> passed;
+    for (const Slot& slot : shown_.slots) {
+      if (!slot.enable || slot.inNum != input->id) continue;
+      for (std::int64_t channel = slot.inIndex; channel <= slot.inIndex + std::max<std::int64_t>(slot.bandIndex, 0); ++channel) {
+        passed.push_back(channel);
+      }
+    }
+    field->setText(q(channelListText(passed, table_)));
     auto* label = new QLabel(q(acceptedChannelsText(shown_, plan_, *input)), this);
     label->setBuddy(field);
     form->addRow(label, field);
@@ -66,6 +75,7 @@ FillFiltersDialog::FillFiltersDialog(const OrvDeviceDsp& configuration, const Pl
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   column->addWidget(buttons);
   setMinimumWidth(640);
+  if (!lines_.empty()) lines_.front().field->setFocus();
   propose();
 }
 

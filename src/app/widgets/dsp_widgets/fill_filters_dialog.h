@@ -1,6 +1,7 @@
 #pragma once
 // FILL: the filters proposed for the channels wanted on each input. One line
-// per input that holds filters, saying what it accepts; the band map of the
+// per input that holds filters, saying what it accepts and starting with the
+// channels its filters pass now (the cursor in the first); the band map of the
 // proposal and what cannot be placed follow every keystroke. APPLY is offered
 // only for a proposal that places every wanted channel; the screen decides
 // what applying does (applyRequested).

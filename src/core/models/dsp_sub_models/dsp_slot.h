@@ -3,6 +3,7 @@
 // and places them on the output. Channels are lookup-table indexes of the
 // device's current channel plan.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,14 @@ struct Slot {
 
   // The copy the slot editor works on: same channels and flags, no overlap mark.
   static Slot from(const Slot& source);
+
+  // What the filter occupies at the output: outIndex … lastOutIndex(), its
+  // whole band. Two filters whose bands share a channel put two multiplexes
+  // on it: they meet.
+  std::int64_t lastOutIndex() const { return outIndex + std::max<std::int64_t>(bandIndex, 0); }
+  bool outputsMeet(const Slot& other) const {
+    return enable && other.enable && id != other.id && outIndex <= other.lastOutIndex() && other.outIndex <= lastOutIndex();
+  }
 
   // --- codec and editor rules (dsp_slot_rules.cpp) ---
   // Index of the channel at `frequency` (kHz) for a slot of `bandwidth` kHz:
