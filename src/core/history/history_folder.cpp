@@ -11,23 +11,14 @@
 #include <thread>
 #include <utility>
 
+#include "utils/write_all.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 FolderTrouble trouble(const fs::path& path, int error) {
   return {path.string() + ": " + std::strerror(error), error == ENOENT};
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // One step below `parent`: a real folder, made when asked and missing.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <random>
 
+#include "utils/write_all.h"
+
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }
@@ -23,17 +25,6 @@ std::string temporaryName(const std::filesystem::path& target) {
   name += target.filename().string();
   name += suffix;
   return (target.parent_path() / name).string();
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
