@@ -35,16 +35,20 @@ the device ID and name of the NFC model whose tag answers (directly or
 behind a BRDG-02), "no tag", or "a tag no device answers on".)"}},
       {"read",
        {CliCommand::read, true, true, false, true,
-        " --model ID --out FILE [--password-stdin] [--unit PORT] [--link nfc [--reader NAME]]",
+        " --model ID --out FILE [--password-stdin] [--unit PORT | --all-units] [--link nfc [--reader NAME]]",
         "save the device's configuration to FILE",
         R"(Reads the device's configuration memory (over USB, or with --link nfc
 through the tag on an NFC reader) and saves it as a
 configuration file, the same bytes the application's SAVE writes
 (hardware and firmware release bytes and both passwords set to 0). Bytes
 of the device that no setting of the model means are named in a warning
-and saved as the model's own values.)"}},
+and saved as the model's own values.
+With --all-units (USB) every attached unit of the model is read at once
+and saved into the folder --out names, one file per unit named by its
+serial ("1234.txt"; units sharing a serial get their port too); one line
+per unit (port, serial, file or failure) on standard output.)"}},
       {"write",
-       {CliCommand::write, true, false, true, true, " --model ID FILE [--password-stdin] [--no-history] [--unit PORT] [--link nfc [--reader NAME]]",
+       {CliCommand::write, true, false, true, true, " --model ID FILE [--password-stdin] [--no-history] [--unit PORT | --all-units] [--link nfc [--reader NAME]]",
         "write the configuration FILE to the device",
         R"(Writes the configuration file FILE to the device. FILE is checked first
 (model, size, every value within the model's ranges, every filter inside
@@ -53,7 +57,12 @@ is asked (see Passwords). The device keeps its identity (releases,
 serial number, bar code, passwords). The device is read back after the
 write: a write it does not confirm or does not hold is a failure.
 Overlapping filters are a warning on standard error. What the device held
-before and after is kept in its history (see history) unless --no-history.)"}},
+before and after is kept in its history (see history) unless --no-history.
+With --all-units (USB) FILE goes to every attached unit of the model at
+once, each unit read, kept its identity, written, verified and kept in
+its history on its own; one line per unit (port, serial, verdict) on
+standard output, and exit 0 only when every unit was verified. One
+password (--password-stdin) opens the locked ones.)"}},
       {"decode",
        {CliCommand::decode, true, false, true, false, " --model ID FILE", "print a configuration file as JSON",
         R"(Prints the configuration held in FILE as the model's JSON form, decoded
@@ -168,6 +177,10 @@ void checkAgainstCommand(CliOptions& options, const CommandInfo& info, const std
   if (options.units && (info.command != CliCommand::list || options.link == CliLink::nfc)) {
     throw UsageError("--units goes with list (USB)");
   }
+  const bool readsOrWrites = info.command == CliCommand::read || info.command == CliCommand::write;
+  if (options.allUnits && (!readsOrWrites || options.link == CliLink::nfc || options.unit)) {
+    throw UsageError("--all-units goes with read or write over USB, without --unit");
+  }
   if (options.serial && info.command != CliCommand::history) throw UsageError(commandName + " takes no --serial (only history does)");
   if (options.noHistory && info.command != CliCommand::write) throw UsageError(commandName + " takes no --no-history (only write does)");
   if (info.command == CliCommand::diff) {
@@ -270,6 +283,8 @@ void takeOption(const std::vector<std::string>& args, std::size_t& i, ScannedArg
     if (options.unit->empty()) throw UsageError("--unit needs a port such as 1-2.3 ('orvusb-cli list --units' shows them)");
   } else if (arg == "--units") {
     options.units = true;
+  } else if (arg == "--all-units") {
+    options.allUnits = true;
   } else if (arg == "--no-history") {
     options.noHistory = true;
   } else if (arg == "--allow-gaps") {

@@ -27,6 +27,7 @@ struct CliOptions {
   std::optional<std::string> reader;  // --reader NAME (NFC)
   std::optional<std::string> unit;    // --unit PORT (USB): which of several attached units
   bool units = false;                 // list --units
+  bool allUnits = false;              // read and write --all-units: every attached unit at once
   // fill
   std::optional<std::string> from;    // --from FILE: the configuration to start from
   std::optional<std::string> plan;    // --plan NAME

@@ -1,7 +1,9 @@
 #include "cli_commands.h"
 
 #include "channel_wishes.h"
+#include "cli_every_unit.h"
 #include "cli_nfc.h"
+#include "cli_usb.h"
 #include "models/band_map.h"
 #include "models/configuration_diff.h"
 #include "models/filter_planner.h"
@@ -50,45 +52,6 @@ using Model = CatalogueModel;
 // A configuration in JSON takes some tens of kilobytes; anything far larger is not one.
 constexpr std::size_t kMostJsonBytes = 4 * 1024 * 1024;
 
-// ---- USB ----------------------------------------------------------------------
-
-// Which of the model's attached units the command talks to: the one at
-// --unit, or the only one; two or more without --unit is a usage error that
-// lists them, never a silent choice.
-void chooseUnit(const CliOptions& options, const Model& model) {
-  const std::vector<std::string> ports = orvUsbPortsOf(static_cast<int>(model.entry->deviceId));
-  const std::string listed = portsText(ports);
-  if (options.unit) {
-    if (std::find(ports.begin(), ports.end(), *options.unit) == ports.end()) {
-      throw CliError("no " + model.entry->name + " at port " + *options.unit + "; attached at: " + listed +
-                     " ('orvusb-cli list --units' shows every unit)");
-    }
-    orvUsbChoosePort(*options.unit);
-    return;
-  }
-  if (ports.size() > 1) {
-    throw UsageError(std::to_string(ports.size()) + " units of " + model.entry->name + " are attached, at " + listed +
-                     ": say which with --unit PORT");
-  }
-  orvUsbChoosePort(std::nullopt);
-}
-
-// Starts the link and registers the model's USB category as the browser does.
-void attachOrFail(const Model& model) {
-  OrvUsbInitialize();
-  const std::vector<bool> marks = DevicesBrowserBloc::registerUsbCategory(model.category);
-  bool attached = false;
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    if (model.category.devices[i]->deviceId == model.entry->deviceId) attached = attached || marks[i];
-  }
-  if (!attached) {
-    throw CliError(model.entry->name + " (USB " + usbIdText(model.entry->deviceId) +
-                   ") is not attached: plug it in and run again ('orvusb-cli list' shows what is attached)");
-  }
-  // Byte dumps of the write show everything but the password bytes.
-  orvUsbSetSecretOffsets(passwordOffsets(model.layout));
-}
-
 // ---- both links ------------------------------------------------------------------
 
 Model findModel(const CliOptions& options) {
@@ -117,8 +80,7 @@ Model findFileModel(std::int64_t id) {
 std::unique_ptr<UnitLink> openLink(const CliOptions& options, const Model& model) {
   if (options.link == CliLink::nfc) return openNfcLink(options, model);
   attachOrFail(model);
-  chooseUnit(options, model);
-  return std::make_unique<UsbUnitLink>(static_cast<int>(model.entry->deviceId));
+  return usbLinkTo(model, chosenPort(options, model));
 }
 
 // The CLI's way to read the unit again, where the window says READ.
@@ -278,19 +240,11 @@ std::shared_ptr<OrvDeviceDsp> readUnit(const CliOptions& options, const Model& m
   auto operation = std::make_shared<ReadOperation>(model.unit());
   orFail(runHere(operation, *link, model, options, consequence, runRead), model, options.link);
 
-  const std::vector<DeviceManagerState> states =
-      session.run(LoadDeviceUSB{model.entry->deviceId, operation->unitImage()});
-  const auto* loaded = findState<DeviceManagerStateLoaded>(states);
-  if (!loaded || !loaded->device) {
-    const auto* error = findState<DeviceManagerStateDecodeError>(states);
-    throw CliError("the configuration read from " + model.entry->name + " cannot be decoded" +
-                   (error ? " (" + error->message + ")" : std::string()) + "; " + consequence);
-  }
   if (!operation->unknownBytes().empty()) {
     std::cerr << "orvusb-cli: warning: " << fill(t().read_unknown_bytes, {problemsText(operation->unknownBytes())})
               << '\n';
   }
-  return loaded->device;
+  return decodeRead(model, session, operation->unitImage(), consequence);
 }
 
 void runReadCommand(const CliOptions& options, std::ostream& note) {
@@ -488,9 +442,9 @@ void runCliCommand(const CliOptions& options, std::ostream& out, std::ostream& n
     case CliCommand::plans:
       return runPlans(out);
     case CliCommand::read:
-      return runReadCommand(options, note);
+      return options.allUnits ? runReadEveryUnit(options, out, note) : runReadCommand(options, note);
     case CliCommand::write:
-      return runWriteCommand(options, note);
+      return options.allUnits ? runWriteEveryUnit(options, out, note) : runWriteCommand(options, note);
     case CliCommand::decode:
       return runDecode(options, out);
     case CliCommand::encode:

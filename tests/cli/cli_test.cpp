@@ -591,6 +591,68 @@ TEST_F(CliTest, WriteKeepsHistoryThatHistoryListsAndDiffCompares) {
   EXPECT_NE(tooLarge.err.find("a number from 0 to 65535 (not 70000)"), std::string::npos) << tooLarge.err;
 }
 
+// A bench of four units: --all-units writes every one side by side; the one
+// that does not hold the write fails alone, the others are verified and keep
+// who they are; read --all-units saves one file per unit, named by serial.
+TEST_F(CliTest, AllUnitsAreWrittenSideBySideAndOneFailureStopsNoOther) {
+  const json layout = layoutOf(kAttachedModel);
+  const Bytes blank = stableImage(kAttachedModel, description(kAttachedModel));
+  const auto unitWithSerial = [&](std::int64_t serial) {
+    Bytes image = blank;
+    setNumber(image, layout.at("serialNbr"), serial);
+    return image;
+  };
+  amplifier().setMemory(toMemory(unitWithSerial(11)));
+  struct MoreUnits {
+    explicit MoreUnits(const std::vector<Bytes>& memories) {
+      for (const Bytes& memory : memories) amplifier().addUnit(toMemory(memory));
+    }
+    ~MoreUnits() { amplifier().removeAddedUnits(); }
+  } more({unitWithSerial(12), unitWithSerial(13), unitWithSerial(13)});
+  json configuration = description(kAttachedModel);
+  configuration["inputs"][0]["thres"]["value"] = 71;
+  const Bytes site = stableImage(kAttachedModel, configuration);
+  writeBytes(file("site.txt"), site);
+  const std::string data = file("data").string();
+
+  amplifier().keepOldMemoryOnWrite();  // the unit at 1-1 acknowledges but keeps its memory
+  const CliRun written = runWithDevice({"write", "--model", "210", "--all-units", file("site.txt").string()}, {}, data);
+  amplifier().clearFaults();
+  EXPECT_EQ(written.status, 1) << written.err;
+  const std::vector<std::string> lines = {
+      "1-1\t#11\tThe write to DSP 5E USB was not verified",
+      "1-2\t#12\twritten and verified\n",
+      "1-3\t#13\twritten and verified\n",
+      "1-4\t#13\twritten and verified\n",
+  };
+  for (const std::string& line : lines) EXPECT_NE(written.out.find(line), std::string::npos) << line << "\n" << written.out;
+  EXPECT_NE(written.err.find("3 of 4 units of DSP 5E USB written and verified; failed at 1-1"), std::string::npos)
+      << written.err;
+  EXPECT_EQ(fromMemory(amplifier().memory()), unitWithSerial(11));
+  for (int unit = 1; unit <= 3; ++unit) {
+    Bytes expected = site;
+    setNumber(expected, layout.at("serialNbr"), unit == 1 ? 12 : 13);
+    EXPECT_EQ(fromMemory(amplifier().memoryOf(unit)), expected) << "unit " << unit;
+  }
+  // Each unit's history holds its own write.
+  const CliRun listed = runWithDevice({"history", "--model", "210", "--serial", "13"}, {}, data);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 4) << listed.out;
+
+  const fs::path folder = file("bench");
+  const CliRun read = runWithDevice({"--quiet", "read", "--model", "210", "--all-units", "--out", folder.string()});
+  ASSERT_EQ(read.status, 0) << read.err;
+  for (const char* name : {"11.txt", "12.txt", "13-1-3.txt", "13-1-4.txt"}) EXPECT_TRUE(fs::exists(folder / name)) << name;
+  Bytes savedOf12 = site;
+  setNumber(savedOf12, layout.at("serialNbr"), 12);
+  EXPECT_EQ(readBytes(folder / "12.txt"), savedOf12);  // SAVE keeps the serial
+
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"write", "--model", "210", "--all-units", "--unit", "1-2", file("site.txt").string()},
+        std::vector<std::string>{"diff", "--model", "210", "--all-units", file("site.txt").string()}}) {
+    EXPECT_EQ(runWithDevice(wrong).status, 2) << wrong[3];
+  }
+}
+
 // Eight writes at once, each to a unit of its own whose serial was never set
 // (so all keep into one folder): every one keeps its two images.
 TEST_F(CliTest, EightParallelWritesKeepEveryImage) {

@@ -224,11 +224,10 @@ TEST_F(UsbLink, AnImageLongerThan640BytesSendsNothing) {
 }
 
 TEST_F(UsbLink, WriteDumpsHideThePasswordBytes) {
-  orvUsbSetSecretOffsets({2, 65});
   Bytes data(577, 0x11);
   data[2] = 0x2A;
   data[65] = 0x2B;
-  ASSERT_EQ(write(data), Bytes{1});
+  ASSERT_EQ(orvUsbDoSomething(kProductId, usbCmdWriteCfg(), data, {}, UsbUnitChoice{std::nullopt, {{2, 65}}}), Bytes{1});
 
   EXPECT_EQ(log.find("[TX#0]"), "[TX#0] [17, 17, ***, " + std::string(bytesToText(Bytes(61, 0x11))).substr(1));
   EXPECT_TRUE(log.find("[TX#1]").starts_with("[TX#1] [17, ***, 17"));

@@ -13,7 +13,7 @@ UsbProgress phaseProgress(const LinkProgress& progress, LinkPhase phase) {
 
 std::vector<std::uint8_t> UsbUnitLink::readImage() {
   std::vector<std::uint8_t> bytes =
-      orvUsbDoSomething(productId_, usbCmdReadCfg(), {0x00}, phaseProgress(progress_, LinkPhase::reading));
+      orvUsbDoSomething(productId_, usbCmdReadCfg(), {0x00}, phaseProgress(progress_, LinkPhase::reading), choice_);
   if (bytes.size() < kOrvUsbImageSize) {
     throw UsbError(UsbFailure::shortPacket, "the read gave " + std::to_string(bytes.size()) + " of " +
                                                     std::to_string(kOrvUsbImageSize) + " bytes");
@@ -24,7 +24,7 @@ std::vector<std::uint8_t> UsbUnitLink::readImage() {
 
 void UsbUnitLink::writeImage(const std::vector<std::uint8_t>& image) {
   const std::vector<std::uint8_t> answer =
-      orvUsbDoSomething(productId_, usbCmdWriteCfg(), image, phaseProgress(progress_, LinkPhase::writing));
+      orvUsbDoSomething(productId_, usbCmdWriteCfg(), image, phaseProgress(progress_, LinkPhase::writing), choice_);
   if (answer != std::vector<std::uint8_t>{1}) {
     throw UsbError(UsbFailure::notConfirmed, "the write was not confirmed");
   }

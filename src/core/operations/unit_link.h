@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "utils/usb_utils.h"
+
 class UnitLink {
  public:
   virtual ~UnitLink() = default;
@@ -32,12 +34,13 @@ using LinkProgress = std::function<void(LinkPhase phase, std::size_t done, std::
 // The USB link to the registered entry with that product ID.
 class UsbUnitLink : public UnitLink {
  public:
-  explicit UsbUnitLink(int productId, LinkProgress progress = {})
-      : productId_(productId), progress_(std::move(progress)) {}
+  explicit UsbUnitLink(int productId, UsbUnitChoice choice = {}, LinkProgress progress = {})
+      : productId_(productId), choice_(std::move(choice)), progress_(std::move(progress)) {}
   std::vector<std::uint8_t> readImage() override;
   void writeImage(const std::vector<std::uint8_t>& image) override;
 
  private:
   int productId_;
+  UsbUnitChoice choice_;  // which unit of the model, and what its dumps hide
   LinkProgress progress_;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -29,10 +30,9 @@ struct LinkState {
   bool libusbReady = false;
   std::optional<std::vector<UsbDeviceInfo>> devices;
   std::vector<OrvDeviceUsb> registered;
-  std::optional<std::set<std::size_t>> secretOffsets;  // none: all image bytes are secret
-  std::optional<std::string> chosenPort;               // none: the first device of the product ID
-
-  std::mutex exchangeMutex;  // one exchange at a time
+  // One exchange at a time with each unit (by product ID and port); the
+  // map's nodes never move, so a held mutex stays valid.
+  std::map<std::string, std::mutex> exchangeMutexes;
 };
 
 LinkState& link() {
@@ -324,20 +324,16 @@ Bytes readExchange(const OpenDevice& device, const Endpoints& endpoints, const O
   return result;
 }
 
+using SecretOffsets = std::optional<std::set<std::size_t>>;  // none: all image bytes are secret
+
 // Byte dump of part of the image with the secret offsets hidden.
-std::string imageText(const Bytes& image, std::size_t first, std::size_t count) {
-  std::optional<std::set<std::size_t>> secret;
-  {
-    LinkState& state = link();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    secret = state.secretOffsets;
-  }
+std::string imageText(const Bytes& image, std::size_t first, std::size_t count, const SecretOffsets& secret) {
   return maskedBytesText(std::span(image).subspan(first, count),
                          [&](std::size_t i) { return !secret || secret->count(first + i) > 0; });
 }
 
 Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const OrvUsbCmd& command,
-                    const Bytes& image, const UsbProgress& progress) {
+                    const Bytes& image, const UsbProgress& progress, const SecretOffsets& secret) {
   libusb_device_handle* handle = device.handle();
   const std::size_t size = static_cast<std::size_t>(command.size);
   const std::size_t packets = packetCount(command);
@@ -351,7 +347,7 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
   Bytes buffer(padded, 0);
   std::copy(image.begin(), image.end(), buffer.begin());
   logWarning("Padding bytes: " + std::to_string(padded - size) + ", padded buffer: \n" +
-                 imageText(buffer, 0, buffer.size()),
+                 imageText(buffer, 0, buffer.size(), secret),
              kTag);
 
   TransferCount count(progress, 3 + 2 * packets);  // the command and its ack, each packet and its ack, the final ack
@@ -366,7 +362,7 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
     for (std::size_t round = 0; round < packets; ++round) {
       const std::size_t first = round * kOrvUsbPacketSize;
       step = "[ERRORE txrx #" + std::to_string(round) + "]:";
-      logInfo("[TX#" + std::to_string(round) + "] " + imageText(buffer, first, kOrvUsbPacketSize), kTag);
+      logInfo("[TX#" + std::to_string(round) + "] " + imageText(buffer, first, kOrvUsbPacketSize, secret), kTag);
       dataSent = true;
       bulkOut(handle, endpoints.out, buffer.data() + first, kOrvUsbPacketSize);
       count.done();
@@ -463,10 +459,6 @@ std::string portsText(const std::vector<std::string>& ports) {
   return text;
 }
 
-void orvUsbChoosePort(std::optional<std::string> port) {
-  std::lock_guard<std::mutex> lock(link().mutex);
-  link().chosenPort = std::move(port);
-}
 
 std::optional<std::vector<UsbDeviceInfo>> usbDeviceList() {
   LinkState& state = link();
@@ -525,16 +517,17 @@ bool orvUsbCheckIfAttached(const OrvDeviceUsb& entry) {
   return attached;
 }
 
-void orvUsbSetSecretOffsets(std::vector<std::size_t> offsets) {
-  LinkState& state = link();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.secretOffsets = std::set<std::size_t>(offsets.begin(), offsets.end());
-}
 
 std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& command,
-                                            const std::vector<std::uint8_t>& data, const UsbProgress& progress) {
+                                            const std::vector<std::uint8_t>& data, const UsbProgress& progress,
+                                            const UsbUnitChoice& choice) {
   LinkState& state = link();
-  std::lock_guard<std::mutex> exchange(state.exchangeMutex);
+  std::mutex* unitMutex = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    unitMutex = &state.exchangeMutexes[std::to_string(deviceId) + "@" + choice.port.value_or("")];
+  }
+  std::lock_guard<std::mutex> exchange(*unitMutex);
 
   std::optional<OrvDeviceUsb> entry;
   bool inList = false;
@@ -568,12 +561,7 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   std::unique_ptr<OpenDevice> device;
   Endpoints endpoints;
   try {
-    std::optional<std::string> port;
-    {
-      std::lock_guard<std::mutex> lock(link().mutex);
-      port = link().chosenPort;
-    }
-    device = std::make_unique<OpenDevice>(openDevice(deviceId, port));
+    device = std::make_unique<OpenDevice>(openDevice(deviceId, choice.port));
     endpoints = findEndpoints(device->handle(), deviceId);
   } catch (const UsbError& error) {
     logError(error.what(), kTag);
@@ -582,7 +570,11 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   device->claim(endpoints.interfaceNumber);
 
   if (command.name == kReadName) return readExchange(*device, endpoints, command, progress);
-  if (command.name == kWriteName) return writeExchange(*device, endpoints, command, data, progress);
+  if (command.name == kWriteName) {
+    SecretOffsets secret;
+    if (choice.secretOffsets) secret = std::set<std::size_t>(choice.secretOffsets->begin(), choice.secretOffsets->end());
+    return writeExchange(*device, endpoints, command, data, progress, secret);
+  }
   logError("Command " + command.name + " not handled", kTag);
   return {};
 }

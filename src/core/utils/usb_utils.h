@@ -118,9 +118,15 @@ std::vector<std::string> orvUsbPortsOf(int productId);
 // Ports as people read them: "1-1, 1-2".
 std::string portsText(const std::vector<std::string>& ports);
 
-// With a port ("1-2.3"), exchanges open only the device plugged there; with
-// none, the first of its product ID. For a computer with several units.
-void orvUsbChoosePort(std::optional<std::string> port);
+// Which unit an exchange talks to, and what its byte dumps hide: given by
+// the caller of each exchange, so two exchanges never share a choice.
+struct UsbUnitChoice {
+  // "1-2.3": only the device plugged there; none: the first of its product ID.
+  std::optional<std::string> port;
+  // The image offsets a write's dumps hide (the layout's password bytes);
+  // none: every image byte is hidden.
+  std::optional<std::vector<std::size_t>> secretOffsets;
+};
 
 // True when the latest enumeration holds a device of the family with that product ID.
 bool orvUsbCheckIfAttachedFromPidVid(int productId);
@@ -136,15 +142,12 @@ bool orvUsbCheckIfAttached(const OrvDeviceUsb& entry);
 // Throws UsbError with its kind on every failure.
 // Synchronous: every transfer may take up to the 1000 ms timeout. `progress`
 // hears, on the calling thread, each transfer done and the exchange's total.
+// Exchanges with different units run side by side; with one unit, one at a time.
 using UsbProgress = std::function<void(std::size_t done, std::size_t total)>;
 std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& command,
-                                            const std::vector<std::uint8_t>& data, const UsbProgress& progress = {});
+                                            const std::vector<std::uint8_t>& data, const UsbProgress& progress = {},
+                                            const UsbUnitChoice& choice = {});
 // The form for a catalogue entry is in models/orv_device.h.
-
-// Image offsets whose values the write's byte dumps mask (the
-// password bytes of the device's layout). Until the caller says which they
-// are, every image byte of those dumps is hidden.
-void orvUsbSetSecretOffsets(std::vector<std::size_t> offsets);
 
 // The reaction to a hot-plug notification: enumerate again and refresh the
 // flag of every registered entry. The caller rebuilds its screen afterwards.

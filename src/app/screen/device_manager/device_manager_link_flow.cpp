@@ -114,9 +114,9 @@ void DeviceManagerScreenV2::onWorker(std::function<OperationOutcome(UnitLink&)> 
   bool posted = false;
   if (usbLink()) {
     const int productId = static_cast<int>(entry_.deviceId);
-    posted = usbWorker().post([productId, step = std::move(step), deliver, run, &scheduler, screen,
-                               alive = alive_]() mutable {
-      UsbUnitLink link(productId, [&scheduler, screen, alive](LinkPhase phase, std::size_t done, std::size_t total) {
+    posted = usbWorker().post([productId, choice = usbChoice_, step = std::move(step), deliver, run, &scheduler,
+                               screen, alive = alive_]() mutable {
+      UsbUnitLink link(productId, choice, [&scheduler, screen, alive](LinkPhase phase, std::size_t done, std::size_t total) {
         scheduler.post([screen, alive, phase, done, total] {
           if (*alive && screen) screen->busy_->transfer(phase, done, total);
         });

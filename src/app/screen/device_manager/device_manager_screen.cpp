@@ -363,7 +363,7 @@ void DeviceManagerScreenV2::showLoaded(const DeviceManagerStateLoaded& loaded) {
     return;
   }
   // Byte dumps of USB writes hide this layout's password bytes.
-  if (const auto found = layout()) orvUsbSetSecretOffsets(passwordOffsets(*found));
+  if (const auto found = layout()) usbChoice_.secretOffsets = passwordOffsets(*found);
   kept_ = *model_;
   if (std::exchange(startEdits_, false)) {
     edits_.start(*model_);
@@ -428,7 +428,7 @@ void DeviceManagerScreenV2::onLink(void (DeviceManagerScreenV2::*operation)()) {
   // same for READ and WRITE, and says which.
   if (usbLink()) {
     const std::vector<std::string> ports = orvUsbPortsOf(static_cast<int>(entry_.deviceId));
-    orvUsbChoosePort(ports.size() > 1 ? std::optional(ports.front()) : std::nullopt);
+    usbChoice_.port = ports.size() > 1 ? std::optional(ports.front()) : std::nullopt;
     if (ports.size() > 1) {
       showSnackBar(
           q(fill(t().several_units, {std::to_string(ports.size()), entry_.name, portsText(ports), ports.front()})));

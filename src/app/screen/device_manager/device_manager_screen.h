@@ -226,6 +226,9 @@ class DeviceManagerScreenV2 : public PageScaffold {
   NfcState nfcState_ = NfcState_Idle{};
   bool linkBusy_ = false;
   std::shared_ptr<NfcExchange> nfcExchange_;
+  // The USB unit the link talks to (with several, the lowest port) and the
+  // password bytes its dumps hide.
+  UsbUnitChoice usbChoice_;
 
   DeviceDspManager* settings_ = nullptr;
   ExpandableFab* fab_ = nullptr;
