@@ -4,7 +4,11 @@
 //   doing the same exchange (open, claim, the 22 transfers, release, close);
 // - 100 verified writes (the WRITE operation: the unit read, the image sent
 //   with its identity kept, the unit read back and compared) against bare
-//   libusb doing the same three exchanges.
+//   libusb doing the same three exchanges;
+// - a bench write (write --all-units) of four units against one unit's
+//   verified write, interleaved, each packet answered 1 ms and then 5 ms
+//   late, as a unit's latency would (aim: at most 1.5 times one write: the
+//   units are written side by side).
 // Run under umockdev-wrapper.
 
 #include <libusb.h>
@@ -17,6 +21,7 @@
 #include "emulated_amplifier.h"
 #include "models/orv_device_dsp.h"
 #include "operations/device_operations.h"
+#include "operations/every_unit.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
 #include "utils/usb_utils.h"
@@ -26,6 +31,7 @@ namespace {
 constexpr int kProductId = 210;
 constexpr int kRuns = 200;
 constexpr int kWriteRuns = 100;
+constexpr int kBenchRuns = 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -135,10 +141,48 @@ int main() {
     if (!bareRead() || !bareWrite(image) || !bareRead()) ++failures;
     bareVerified.push_back(milliseconds(Clock::now() - started));
   }
+
+  // A bench of four units, their packets one USB frame late, then five: the
+  // emulation's own cost per transfer (about 0.5 ms of the two cores, in its
+  // one loop thread) is shared by the units, a real unit's latency is not.
+  for (int unit = 1; unit < 4; ++unit) amplifier.addUnit(amplifier.memory());
+  orvUsbEnumerate();
+  const std::vector<std::string> ports = orvUsbPortsOf(kProductId);
+  const LinkMaker linkTo = [](const std::string& port) {
+    return std::make_unique<UsbUnitLink>(kProductId, UsbUnitChoice{port, std::nullopt});
+  };
+  struct BenchWrite {
+    int delay;
+    std::vector<double> one;
+    std::vector<double> all;
+  };
+  std::vector<BenchWrite> benchWrites{{1, {}, {}}, {5, {}, {}}};
+  for (BenchWrite& bench : benchWrites) {
+    amplifier.setAnswerDelay(std::chrono::milliseconds(bench.delay));
+    for (int run = 0; run < kBenchRuns; ++run) {
+      auto started = Clock::now();
+      for (const UnitResult& result : writeEveryUnit(unit, configuration, {ports.front()}, linkTo, std::nullopt, nullptr)) {
+        if (!result.outcome.ok()) ++failures;
+      }
+      bench.one.push_back(milliseconds(Clock::now() - started));
+      started = Clock::now();
+      for (const UnitResult& result : writeEveryUnit(unit, configuration, ports, linkTo, std::nullopt, nullptr)) {
+        if (!result.outcome.ok()) ++failures;
+      }
+      bench.all.push_back(milliseconds(Clock::now() - started));
+    }
+  }
   setLogSink({});
 
   report("read exchange (orvUsbDoSomething)", kRuns, link, bare);
   report("verified write (read, write, read back)", kWriteRuns, verified, bareVerified);
+  for (const BenchWrite& bench : benchWrites) {
+    std::printf("bench write of %zu units against one unit's write, answers %d ms late: %d runs each\n", ports.size(),
+                bench.delay, kBenchRuns);
+    std::printf("  median one unit:    %.3f ms\n", median(bench.one));
+    std::printf("  median %zu units:    %.3f ms\n", ports.size(), median(bench.all));
+    std::printf("  ratio of medians:   %.3f (aim <= 1.5)\n", median(bench.all) / median(bench.one));
+  }
   std::printf("failed exchanges: %d\n", failures);
   return failures == 0 ? 0 : 1;
 }
