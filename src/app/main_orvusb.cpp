@@ -16,7 +16,7 @@
 #include "platform/app_version.h"
 #include "platform/nfc_service_choice.h"
 #include "platform/start_up_preparation.h"
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 #include "report/report_command.h"
 #include "screen/device_manager/headless_device_manager.h"
 #include "utils/debug_console.h"

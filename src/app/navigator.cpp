@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "utils/route_generator.h"
+#include "route_generator.h"
 
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) { setObjectName("navigator"); }
 

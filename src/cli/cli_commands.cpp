@@ -7,7 +7,7 @@
 #include "models/band_map.h"
 #include "models/configuration_diff.h"
 #include "models/filter_planner.h"
-#include "history/kept_configurations.h"
+#include "operations/kept_configurations.h"
 
 #include <nlohmann/json.hpp>
 #include <termios.h>

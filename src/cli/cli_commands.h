@@ -8,10 +8,7 @@
 #include <string>
 
 #include "cli_args.h"
-#include "screen/device_manager/headless_device_manager.h"
-
-// A device or data error (exit status 1). The message says what to do.
-using CliError = HeadlessError;
+#include "cli_error.h"
 
 // Runs one parsed command (not help). The result goes to `out`; a short note
 // of what was done goes to `note` unless quiet. Throws CliError.

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <map>
 
-#include "cli_commands.h"
+#include "cli_error.h"
 #include "cli_usb.h"
 #include "history/unit_history.h"
 #include "i18n/strings.h"

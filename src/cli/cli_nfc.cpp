@@ -12,7 +12,7 @@
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
 #include "operations/nfc_unit_link.h"
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 #include "utils/cfg_versions.h"
 
 namespace {

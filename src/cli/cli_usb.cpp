@@ -1,6 +1,6 @@
 #include "cli_usb.h"
 
-#include "cli_commands.h"
+#include "cli_error.h"
 
 #include <algorithm>
 

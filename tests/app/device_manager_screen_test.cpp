@@ -46,7 +46,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
-#include "utils/route_generator.h"
+#include "route_generator.h"
 #include "models/band_map.h"
 #include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/dsp_ui.h"
@@ -59,7 +59,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "report/installation_report.h"
 #include "utils/local_time.h"
 #include "i18n/strings.h"
-#include "operations/unit_identity.h"
+#include "models/unit_identity.h"
 #include "widgets/nfc_widgets/wait_alert.h"
 #include <QElapsedTimer>
 #include "widgets/utils_widgets/report_details_dialog.h"

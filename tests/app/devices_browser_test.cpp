@@ -13,7 +13,7 @@
 #include "screen/devices_browser/device_card.h"
 #include "screen/devices_browser/devices_browser_screen.h"
 #include "utils/debug_console.h"
-#include "utils/route_generator.h"
+#include "route_generator.h"
 #include "utils/usb_utils.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "utils/bloc_observer.h"
 #include "utils/custom_bloc_observer.h"
 #include "utils/debug_console.h"
-#include "utils/drawer_menu_generator.h"
-#include "utils/route_generator.h"
+#include "widgets/drawer_menu_generator.h"
+#include "route_generator.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/toast.h"
 

@@ -26,7 +26,7 @@
 #include "screen/test_nfc/test_nfc_brdg.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
-#include "utils/route_generator.h"
+#include "route_generator.h"
 
 Q_DECLARE_METATYPE(std::optional<NfcBytes>)
 

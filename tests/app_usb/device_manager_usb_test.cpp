@@ -4,7 +4,7 @@
 // emulated cable has really been pulled or plugged.
 
 #include "models/orv_device_dsp.h"
-#include "operations/unit_identity.h"
+#include "models/unit_identity.h"
 #include "screen/device_manager/bloc_device_manager.h"
 #include "screen/devices_browser/bloc_devices_browser.h"
 #include "utils/cfg_versions.h"
@@ -49,7 +49,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "screen/devices_browser/device_card.h"
 #include "screen/devices_browser/devices_browser_screen.h"
 #include "utils/debug_console.h"
-#include "utils/route_generator.h"
+#include "route_generator.h"
 #include "../app/password_entry.h"
 #include "../app/process_output.h"
 #include "widgets/utils_widgets/report_details_dialog.h"
@@ -57,7 +57,7 @@ Slot& filterSlot(OrvDeviceDsp& model, std::size_t index) { return model.slots.at
 #include "widgets/dsp_widgets/dsp_ui.h"
 #include "widgets/utils_widgets/password_req_widget.h"
 #include "widgets/dsp_widgets/band_map_widget.h"
-#include "widgets/dsp_widgets/unit_history_dialog.h"
+#include "screen/device_manager/unit_history_dialog.h"
 
 namespace fs = std::filesystem;
 

@@ -76,7 +76,7 @@ std::vector<std::uint8_t> unitImage() {
 #include "navigator.h"
 #include "platform/qt_file_dialogs.h"
 #include "widgets/dsp_widgets/fill_filters_dialog.h"
-#include "widgets/dsp_widgets/unit_history_dialog.h"
+#include "screen/device_manager/unit_history_dialog.h"
 #include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "widgets/nfc_widgets/wait_alert.h"
 #include "screen/device_manager/device_manager_screen.h"

@@ -17,7 +17,7 @@
 #include "platform/app_services.h"
 #include "platform/nfc_service_choice.h"
 #include "platform/start_up_preparation.h"
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 #include "utils/debug_console.h"
 #include "utils/nfc_helper.h"
 

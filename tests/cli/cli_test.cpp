@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -653,8 +652,9 @@ TEST_F(CliTest, AllUnitsAreWrittenSideBySideAndOneFailureStopsNoOther) {
   }
 }
 
-// Eight writes at once, each to a unit of its own whose serial was never set
-// (so all keep into one folder): every one keeps its two images.
+// Eight writes at once (--all-units: a thread and a link each), each to a
+// unit whose serial was never set, so all keep into one folder: every one
+// keeps its two images. (Writers in separate processes: UnitHistoryTest.)
 TEST_F(CliTest, EightParallelWritesKeepEveryImage) {
   const Bytes site = stableImage(kAttachedModel, description(kAttachedModel));
   amplifier().setMemory(toMemory(site));
@@ -665,21 +665,13 @@ TEST_F(CliTest, EightParallelWritesKeepEveryImage) {
     ~MoreUnits() { amplifier().removeAddedUnits(); }
   } more(site);
   writeBytes(file("site.txt"), site);
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string data = file("data" + std::to_string(round)).string();
-    std::vector<std::future<CliRun>> writes;
-    for (int unit = 1; unit <= 8; ++unit) {
-      writes.push_back(std::async(std::launch::async, [&, unit] {
-        return runWithDevice({"write", "--model", "210", "--unit", "1-" + std::to_string(unit), file("site.txt").string()},
-                             {}, data);
-      }));
-    }
-    for (auto& write : writes) {
-      const CliRun run = write.get();
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
-    }
+    const CliRun run = runWithDevice({"write", "--model", "210", "--all-units", file("site.txt").string()}, {}, data);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 8) << run.out;
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
     const CliRun listed = runWithDevice({"history", "--model", "210", "--serial", "0"}, {}, data);
     EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 16) << listed.out;
     EXPECT_EQ(listed.out.find("unreadable"), std::string::npos) << listed.out;

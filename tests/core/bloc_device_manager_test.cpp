@@ -1,4 +1,5 @@
 #include "screen/device_manager/bloc_device_manager.h"
+#include "models/image_decoding.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -307,9 +308,9 @@ TEST_F(DeviceManagerBlocTest, ImageIsDecodedInThePlanItNames) {
   // A plan number that names no plan falls back to the description's plan.
   Bytes odd = imageOf(model, 0, 0);
   odd.at(static_cast<std::size_t>(*layout.chplan)) = 9;
-  EXPECT_EQ(DeviceManagerBloc::planForImage(model, layout, plans_, odd).id, plans_.getPlan(model.extras.plans.value).id);
-  EXPECT_EQ(DeviceManagerBloc::planForImage(model, layout, plans_, usaImage).id, plans_.plans[3].id);
-  EXPECT_EQ(DeviceManagerBloc::planForImage(model, layout, plans_, Bytes(5, 0)).id, plans_.getPlan(0).id);
+  EXPECT_EQ(planForImage(model, layout, plans_, odd).id, plans_.getPlan(model.extras.plans.value).id);
+  EXPECT_EQ(planForImage(model, layout, plans_, usaImage).id, plans_.plans[3].id);
+  EXPECT_EQ(planForImage(model, layout, plans_, Bytes(5, 0)).id, plans_.getPlan(0).id);
 }
 
 TEST_F(DeviceManagerBlocTest, PdfIsOneCentredLineNamedAfterTheDeviceWithoutSlashes) {

@@ -9,7 +9,7 @@
 #include "codec_fixtures.h"
 #include "i18n/strings.h"
 #include "models/configuration_check.h"
-#include "screen/device_manager/bloc_device_manager.h"
+#include "models/image_decoding.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ class ConfigurationCheck : public ::testing::Test {
     if (!problems.empty()) return problems;
     problems = checkImageBytes(file, model, own);
     if (!problems.empty()) return problems;
-    OrvDeviceDsp decoded = model;
-    decoded.fromBufferToDevice(file, own, DeviceManagerBloc::planForImage(decoded, own, plans, file));
+    const OrvDeviceDsp decoded = decodeImage(model, own, plans, file);
     return checkValues(decoded, model, own, plans);
   }
   // The first problem of a configuration, or "".

@@ -1,7 +1,7 @@
 // A link's worker: jobs in order, off the caller's thread, and an exit that
 // waits for the exchange under way instead of cutting it short.
 
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 
 #include <gtest/gtest.h>
 

@@ -22,13 +22,9 @@ bool crcValid(const NfcGeneralHeader& header) {
 TEST(NfcFrames, ReadcfgHeaderForCustomerOne) {
   const NfcBytes expected{0x01, 0xFF, 0x01, 0x64, 0x01, 0x02, 0x00, 0x00,
                           0xD2, 0x00, 0xE0, 0x07, 0x00, 0x00, 0x9E, 0x1B};
-  EXPECT_EQ(headerBytes(NfcGeneralHeader(1, 255, 1, 100, 1, 2, 0)), expected);
-
-  // The predefined one, for that customer, is the same header.
-  NfcGeneralHeader predefined = readcfgHeader();
-  predefined.setCustomerID(1);
-  EXPECT_EQ(headerBytes(predefined), expected);
-  EXPECT_EQ(predefined.crc(), 0x1B9E);
+  const NfcGeneralHeader header(1, 255, 1, 100, 1, 2, 0);
+  EXPECT_EQ(headerBytes(header), expected);
+  EXPECT_EQ(header.crc(), 0x1B9E);
 }
 
 TEST(NfcFrames, PredefinedHeadersAreBuiltForEachUseWithTheirCommands) {
@@ -51,7 +47,7 @@ TEST(NfcFrames, PredefinedHeadersAreBuiltForEachUseWithTheirCommands) {
     int command;
     int payload;
   };
-  const Row rows[] = {{readcfgHeader, 100, 0},         {ReadcfgBRDGHeader, 100, 0},   {writecfgHeader, 101, 0},
+  const Row rows[] = {{writecfgHeader, 101, 0},
                       {WritecfgBRDGHeader, 101, 0},    {setSerialHeader, 102, 6},     {askIDHeader, 103, 0},
                       {setPreattenHeader, 103, 3},     {setBarcodeHeader, 104, 22},   {setPswHeader, 105, 4},
                       {enableUPGRADEHeader, 106, 111}, {getTempHeader, 107, 2},       {setPwmHeader, 109, 5},

@@ -24,7 +24,7 @@
 #include <sys/resource.h>
 
 #include "codec_fixtures.h"
-#include "history/kept_configurations.h"
+#include "operations/kept_configurations.h"
 #include "unit_model_of.h"
 #include "utils/masked_bytes.h"
 

@@ -17,7 +17,7 @@
 #include "nfc_controller_setup.h"
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 #include "screen/collaudo/collaudo_frames.h"
 #include "screen/collaudo/collaudo_nfc_link.h"
 #include "screen/nfc/bloc_nfc.h"

@@ -19,7 +19,7 @@
 #include "manual_scheduler.h"
 #include "models/orv_device_dsp.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 #include "operations/device_operations.h"
 #include "operations/nfc_unit_link.h"
 #include "unit_model_of.h"

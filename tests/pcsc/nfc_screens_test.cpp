@@ -13,7 +13,7 @@
 #include "global_var.h"
 #include "navigator.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 #include "platform/app_services.h"
 #include "platform/asset_store.h"
 #include "screen/device_manager/device_manager_screen.h"
@@ -22,7 +22,7 @@
 #include "utils/cfg_versions.h"
 #include "screen/test_nfc/test_nfc_brdg.h"
 #include "utils/nfc_helper.h"
-#include "utils/route_generator.h"
+#include "route_generator.h"
 #include "virtual_amplifier_tag.h"
 #include "virtual_reader.h"
 

@@ -15,7 +15,7 @@
 #include "captured_log.h"
 #include "manual_scheduler.h"
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 #include "utils/debug_console.h"
 #include "virtual_amplifier_tag.h"
 #include "virtual_reader.h"

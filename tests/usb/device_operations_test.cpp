@@ -20,7 +20,7 @@
 #include "utils/masked_bytes.h"
 #include "models/orv_device_dsp.h"
 #include "operations/device_operations.h"
-#include "operations/unit_identity.h"
+#include "models/unit_identity.h"
 #include "unit_model_of.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"

@@ -161,7 +161,7 @@ TEST_F(UsbLink, ReadReturnsTheDeviceBytesAndEchoesEveryPacket) {
   EXPECT_EQ(orvUsbDoSomething(OrvDevice("DSP 5E USB", kProductId, OrvDeviceType::DSPUSB), usbCmdReadCfg(), {0}),
             result);
   EXPECT_THROW(orvUsbDoSomething(OrvDevice("odd", 0x10000 + kProductId, OrvDeviceType::DSPUSB), usbCmdReadCfg(), {0}),
-               UsbError);
+               LinkError);
 }
 
 TEST_F(UsbLink, WriteSendsTenZeroFilledPacketsAndSucceedsOnTheFinalAck) {
@@ -206,19 +206,19 @@ TEST_F(UsbLink, AUnitThatAnswersLateIsReadAndWritten) {
   amplifier().setAnswerDelay(std::chrono::milliseconds(0));
 }
 
-// The kind of the UsbError an exchange throws; nothing when it does not throw.
+// The kind of the LinkError an exchange throws; nothing when it does not throw.
 template <class Exchange>
-std::optional<UsbFailure> failureOf(Exchange exchange) {
+std::optional<LinkFailure> failureOf(Exchange exchange) {
   try {
     exchange();
-  } catch (const UsbError& error) {
+  } catch (const LinkError& error) {
     return error.kind();
   }
   return std::nullopt;
 }
 
 TEST_F(UsbLink, AnImageLongerThan640BytesSendsNothing) {
-  EXPECT_EQ(failureOf([&] { write(image(641)); }), UsbFailure::other);
+  EXPECT_EQ(failureOf([&] { write(image(641)); }), LinkFailure::other);
   EXPECT_EQ(amplifier().counts().transfers, 0);
   EXPECT_EQ(amplifier().memory(), pattern());
 }
@@ -244,20 +244,20 @@ TEST_F(UsbLink, FaultsDuringAnExchange) {
     bool isRead;
     int transfer;
     Fault fault;
-    UsbFailure failure;
+    LinkFailure failure;
     const char* logged;  // an error line that must be there
   };
   const Case cases[] = {
-      {"read: third IN times out", true, 6, Fault::noAnswer, UsbFailure::stoppedAnswering,
+      {"read: third IN times out", true, 6, Fault::noAnswer, LinkFailure::stoppedAnswering,
        "[ERRORE txrx #2]: LIBUSB_ERROR_TIMEOUT"},
-      {"read: first IN stalls", true, 2, Fault::stall, UsbFailure::stoppedAnswering, "[ERRORE txrx #0]: LIBUSB_ERROR_PIPE"},
-      {"read: an echo stalls", true, 5, Fault::stall, UsbFailure::stoppedAnswering, "[ERRORE txrx #1]: LIBUSB_ERROR_PIPE"},
-      {"write: command ack times out", false, 2, Fault::noAnswer, UsbFailure::stoppedAnswering,
+      {"read: first IN stalls", true, 2, Fault::stall, LinkFailure::stoppedAnswering, "[ERRORE txrx #0]: LIBUSB_ERROR_PIPE"},
+      {"read: an echo stalls", true, 5, Fault::stall, LinkFailure::stoppedAnswering, "[ERRORE txrx #1]: LIBUSB_ERROR_PIPE"},
+      {"write: command ack times out", false, 2, Fault::noAnswer, LinkFailure::stoppedAnswering,
        "[ACK] LIBUSB_ERROR_TIMEOUT"},
-      {"write: final ack times out", false, 23, Fault::noAnswer, UsbFailure::notConfirmed,
+      {"write: final ack times out", false, 23, Fault::noAnswer, LinkFailure::notConfirmed,
        "[FINAL ACK] LIBUSB_ERROR_TIMEOUT"},
       // A failed round ends the write: the unit may hold part of the image.
-      {"write: ack of round 3 stalls", false, 10, Fault::stall, UsbFailure::notConfirmed,
+      {"write: ack of round 3 stalls", false, 10, Fault::stall, LinkFailure::notConfirmed,
        "[ERRORE txrx #3]: LIBUSB_ERROR_PIPE"},
   };
   for (const Case& c : cases) {
@@ -279,13 +279,13 @@ TEST_F(UsbLink, FaultsDuringAnExchange) {
 
 TEST_F(UsbLink, AReadWhoseFinalAckFailsFailsTheCall) {
   amplifier().failAt(kReadTransfers, Fault::stall);
-  EXPECT_EQ(failureOf([&] { read(); }), UsbFailure::stoppedAnswering);
+  EXPECT_EQ(failureOf([&] { read(); }), LinkFailure::stoppedAnswering);
   EXPECT_TRUE(log.has(LogLevel::error, "[FINAL ACK] LIBUSB_ERROR_PIPE"));
 }
 
 TEST_F(UsbLink, AShortPacketEndsTheRead) {
   amplifier().setShortPackets(10);
-  EXPECT_EQ(failureOf([&] { read(); }), UsbFailure::shortPacket);
+  EXPECT_EQ(failureOf([&] { read(); }), LinkFailure::shortPacket);
   // The first data packet was short: nothing after it.
   EXPECT_EQ(amplifier().counts().transfers, 2);
   EXPECT_TRUE(log.has(LogLevel::error, "[ERRORE txrx #0]: short packet: 10 of 64 bytes"));
@@ -293,8 +293,8 @@ TEST_F(UsbLink, AShortPacketEndsTheRead) {
 
 TEST_F(UsbLink, AnEntryWhoseFlagIsFalseIsNeverOpened) {
   registerEntry(false);
-  EXPECT_EQ(failureOf([&] { read(); }), UsbFailure::notAttached);
-  EXPECT_EQ(failureOf([&] { write(image(577)); }), UsbFailure::notAttached);
+  EXPECT_EQ(failureOf([&] { read(); }), LinkFailure::notAttached);
+  EXPECT_EQ(failureOf([&] { write(image(577)); }), LinkFailure::notAttached);
   EXPECT_EQ(log.count(LogLevel::error, "[NO PERMISSION]"), 2);
   EXPECT_EQ(amplifier().counts(), EmulatedAmplifier::Counts{});
 }
@@ -311,7 +311,7 @@ TEST_F(UsbLink, NoEntryOrNoDeviceFailsTheCallWithoutOpening) {
   try {
     orvUsbDoSomething(kProductId + 1, usbCmdReadCfg(), {0});
     ADD_FAILURE() << "no error";
-  } catch (const UsbError& error) {
+  } catch (const LinkError& error) {
     EXPECT_NE(std::string(error.what()).find("211"), std::string::npos) << error.what();
   }
   // Registered and flagged, but the device went away since.
@@ -320,7 +320,7 @@ TEST_F(UsbLink, NoEntryOrNoDeviceFailsTheCallWithoutOpening) {
   try {
     read();
     ADD_FAILURE() << "no error";
-  } catch (const UsbError& error) {
+  } catch (const LinkError& error) {
     EXPECT_NE(std::string(error.what()).find("not connected"), std::string::npos) << error.what();
   }
   EXPECT_EQ(amplifier().counts().opens, 0);
@@ -331,7 +331,7 @@ TEST_F(UsbLink, NoEntryOrNoDeviceFailsTheCallWithoutOpening) {
 TEST_F(UsbLink, RemovalDuringAnExchangeFailsCleanly) {
   // The cable comes out on the third IN of a read: two rounds made it.
   amplifier().failAt(6, Fault::removal);
-  EXPECT_EQ(failureOf([&] { read(); }), UsbFailure::stoppedAnswering);
+  EXPECT_EQ(failureOf([&] { read(); }), LinkFailure::stoppedAnswering);
   EXPECT_TRUE(log.has(LogLevel::error, "[ERRORE txrx #2]: LIBUSB_ERROR_NO_DEVICE"));
   EXPECT_TRUE(log.has(LogLevel::error, "[RELEASE] interface 0: LIBUSB_ERROR_NO_DEVICE"));
   ASSERT_TRUE(waitForEnumeration(false));
@@ -342,7 +342,7 @@ TEST_F(UsbLink, RemovalDuringAnExchangeFailsCleanly) {
   ASSERT_TRUE(waitForEnumeration(true));
   amplifier().failAt(8, Fault::removal);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(failureOf([&] { write(image(577)); }), UsbFailure::notConfirmed);
+  EXPECT_EQ(failureOf([&] { write(image(577)); }), LinkFailure::notConfirmed);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
   EXPECT_TRUE(log.has(LogLevel::error, "[ERRORE txrx #2]: LIBUSB_ERROR_NO_DEVICE"));
 }

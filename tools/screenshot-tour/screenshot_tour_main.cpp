@@ -20,10 +20,10 @@
 #include "screen/device_manager/device_manager_screen.h"
 #include "screen/device_manager/managers/dsp_device_manager_new.h"
 #include "utils/nfc_helper.h"
-#include "utils/route_generator.h"
+#include "route_generator.h"
 #include "widgets/dsp_widgets/band_map_widget.h"
 #include "widgets/dsp_widgets/fill_filters_dialog.h"
-#include "widgets/dsp_widgets/unit_history_dialog.h"
+#include "screen/device_manager/unit_history_dialog.h"
 #include "utils/channel_plans.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/nfc_service_choice.h"
 
 #include "nfc_pcsc/pcsc_nfc_tag_service.h"
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 #include "utils/debug_console.h"
 
 std::shared_ptr<NfcTagService> chooseNfcTagService(Scheduler& scheduler) {

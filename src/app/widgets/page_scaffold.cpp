@@ -13,7 +13,7 @@
 
 #include "app_theme.h"
 #include "navigator.h"
-#include "utils/drawer_menu_generator.h"
+#include "widgets/drawer_menu_generator.h"
 #include "widgets/material_icons.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "utils/drawer_menu_generator.h"
+#include "widgets/drawer_menu_generator.h"
 
 class QLabel;
 class QToolButton;

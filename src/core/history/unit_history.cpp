@@ -9,7 +9,7 @@
 
 #include "history/history_folder.h"
 #include "i18n/strings.h"
-#include "operations/unit_identity.h"
+#include "models/unit_identity.h"
 #include "utils/bounded_file.h"
 #include "utils/cfg_versions.h"
 #include "utils/local_time.h"

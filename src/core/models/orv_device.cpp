@@ -74,7 +74,7 @@ std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUs
     logError("[USB COMMAND] " + device.name + ": device ID " + std::to_string(device.deviceId) +
                  " is not a USB product ID",
              kTag);
-    throw UsbError(UsbFailure::other, "device ID " + std::to_string(device.deviceId) + " of " + device.name +
+    throw LinkError(LinkFailure::other, "device ID " + std::to_string(device.deviceId) + " of " + device.name +
                                           " is not a USB product ID");
   }
   return orvUsbDoSomething(static_cast<int>(device.deviceId), command, data);

@@ -65,6 +65,6 @@ class OrvDevice {
 };
 
 // orvUsbDoSomething (utils/usb_utils.h) for a catalogue entry, whose device ID
-// is the product ID. Throws UsbError.
+// is the product ID. Throws LinkError.
 std::vector<std::uint8_t> orvUsbDoSomething(const OrvDevice& device, const OrvUsbCmd& command,
                                             const std::vector<std::uint8_t>& data);

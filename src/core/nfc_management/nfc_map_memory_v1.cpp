@@ -142,8 +142,6 @@ NfcGeneralHeader predefined(int command, int payloadLenght) {
 }  // namespace
 
 // Function-local statics: each is built on first use, once per process.
-NfcGeneralHeader readcfgHeader() { return predefined(100, 0); }
-NfcGeneralHeader ReadcfgBRDGHeader() { return predefined(100, 0); }
 NfcGeneralHeader writecfgHeader() { return predefined(101, 0); }
 NfcGeneralHeader WritecfgBRDGHeader() { return predefined(101, 0); }
 NfcGeneralHeader setSerialHeader() { return predefined(102, 6); }

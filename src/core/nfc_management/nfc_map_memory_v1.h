@@ -113,8 +113,6 @@ class NfcMemoryMap {
 
 // The predefined headers: each call builds a new header with the active
 // flavour's customer identifier, which its user sets up for one exchange.
-NfcGeneralHeader readcfgHeader();
-NfcGeneralHeader ReadcfgBRDGHeader();
 NfcGeneralHeader writecfgHeader();
 NfcGeneralHeader WritecfgBRDGHeader();
 NfcGeneralHeader setSerialHeader();

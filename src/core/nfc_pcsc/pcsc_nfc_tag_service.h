@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 #include "platform/nfc_tag_service.h"
 #include "platform/scheduler.h"
 

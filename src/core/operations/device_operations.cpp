@@ -7,12 +7,12 @@
 #include "models/configuration_diff.h"
 #include "models/orv_device_dsp.h"
 #include "operations/image_fields.h"
-#include "operations/unit_identity.h"
-#include "screen/device_manager/bloc_device_manager.h"
+#include "models/unit_identity.h"
+#include "models/image_decoding.h"
 #include "utils/channel_plans.h"
 #include "utils/debug_console.h"
 #include "utils/local_time.h"
-#include "utils/usb_utils.h"
+#include "utils/link_error.h"
 
 namespace {
 
@@ -35,34 +35,34 @@ std::string joined(const std::vector<std::string>& names, std::size_t most) {
 
 }  // namespace
 
-OperationOutcome outcomeOf(const UsbError& error) {
+OperationOutcome outcomeOf(const LinkError& error) {
   switch (error.kind()) {
-    case UsbFailure::notAttached:
+    case LinkFailure::notAttached:
       return failed(OperationResult::notAttached, error.what());
-    case UsbFailure::noPermission:
+    case LinkFailure::noPermission:
       return failed(OperationResult::noPermission, error.what());
-    case UsbFailure::stoppedAnswering:
+    case LinkFailure::stoppedAnswering:
       return failed(OperationResult::stoppedAnswering, error.what());
-    case UsbFailure::shortPacket:
+    case LinkFailure::shortPacket:
       return failed(OperationResult::shortPacket, error.what());
-    case UsbFailure::notConfirmed:
+    case LinkFailure::notConfirmed:
       return failed(OperationResult::notConfirmed, error.what());
-    case UsbFailure::noTag:
+    case LinkFailure::noTag:
       return failed(OperationResult::noTag, error.what());
-    case UsbFailure::tagLost:
+    case LinkFailure::tagLost:
       return failed(OperationResult::tagLost, error.what());
-    case UsbFailure::cancelled:
+    case LinkFailure::cancelled:
       return failed(OperationResult::cancelled, error.what());
-    case UsbFailure::wrongDevice: {
+    case LinkFailure::wrongDevice: {
       OperationOutcome outcome = failed(OperationResult::wrongDevice, error.what());
       outcome.foundDevice = error.foundDevice();
       return outcome;
     }
-    case UsbFailure::badAnswer:
+    case LinkFailure::badAnswer:
       return failed(OperationResult::badAnswer, error.what());
-    case UsbFailure::notAnsweredYet:
+    case LinkFailure::notAnsweredYet:
       return failed(OperationResult::notAnsweredYet, error.what());
-    case UsbFailure::other:
+    case LinkFailure::other:
       break;
   }
   return failed(OperationResult::unknown, error.what());
@@ -128,12 +128,9 @@ std::string outcomeText(const OperationOutcome& outcome, const std::string& unit
 }
 
 std::optional<OrvDeviceDsp> decodeUnitImage(const UnitModel& model, std::span<const std::uint8_t> image) {
-  if (!model.description || !model.plans || image.size() < model.layout.imageSize()) return std::nullopt;
+  if (!model.description || !model.plans) return std::nullopt;
   try {
-    OrvDeviceDsp configuration = *model.description;
-    configuration.fromBufferToDevice(image, model.layout,
-                                     DeviceManagerBloc::planForImage(configuration, model.layout, *model.plans, image));
-    return configuration;
+    return decodeImage(*model.description, model.layout, *model.plans, image);
   } catch (const std::exception& error) {
     logWarning(std::string("unit image not decoded: ") + error.what(), kTag);
     return std::nullopt;
@@ -147,7 +144,7 @@ UnitOperation::UnitOperation(UnitModel model) : model_(std::move(model)) {}
 OperationOutcome UnitOperation::readUnit(UnitLink& link) {
   try {
     unitImage_ = link.readImage();
-  } catch (const UsbError& error) {
+  } catch (const LinkError& error) {
     unitImage_.clear();
     return outcomeOf(error);
   }
@@ -190,13 +187,13 @@ OperationOutcome UnitOperation::writeVerified(UnitLink& link, std::vector<std::u
     } else {
       link.writeImage(image);
     }
-  } catch (const UsbError& error) {
+  } catch (const LinkError& error) {
     return outcomeOf(error);
   }
   std::vector<std::uint8_t> readBack;
   try {
     readBack = link.readImage();
-  } catch (const UsbError& error) {
+  } catch (const LinkError& error) {
     return failed(OperationResult::notVerified, std::string("read-back failed: ") + error.what());
   }
   readBack.resize(image.size(), 0);

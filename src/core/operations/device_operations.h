@@ -25,7 +25,7 @@
 
 class Channel_Plans;
 class OrvDeviceDsp;
-class UsbError;
+class LinkError;
 
 enum class OperationResult {
   done,
@@ -63,7 +63,7 @@ struct OperationOutcome {
 };
 
 // The outcome of a link failure.
-OperationOutcome outcomeOf(const UsbError& error);
+OperationOutcome outcomeOf(const LinkError& error);
 
 // What happened and what to do next, in the current language. `readAction`
 // names how the user reads the unit again, `againAction` how the same

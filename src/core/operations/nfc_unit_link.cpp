@@ -10,7 +10,7 @@
 #include "utils/cfg_versions.h"
 #include "platform/nfc_tag_service.h"
 #include "utils/debug_console.h"
-#include "utils/usb_utils.h"
+#include "utils/link_error.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ NfcUnitLink::NfcUnitLink(NfcTagChannel& tag, NfcTarget target, const std::atomic
 
 void NfcUnitLink::throwIfStopped() const {
   if (!stop_) return;
-  throw UsbError(sent_ ? UsbFailure::notConfirmed : UsbFailure::cancelled,
+  throw LinkError(sent_ ? LinkFailure::notConfirmed : LinkFailure::cancelled,
                  sent_ ? "canceled after the request went out" : "canceled before anything was sent");
 }
 
@@ -69,8 +69,8 @@ void NfcUnitLink::awaitTag() {
   const TagArrival arrival = tag_.awaitTag(stop_, tagPatience_);
   if (arrival != TagArrival::laid) {
     throwIfStopped();
-    if (arrival == TagArrival::silent) throw UsbError(UsbFailure::tagLost, "the tag left its first commands unanswered");
-    throw UsbError(UsbFailure::noTag, "no tag on the reader within " + seconds(tagPatience_));
+    if (arrival == TagArrival::silent) throw LinkError(LinkFailure::tagLost, "the tag left its first commands unanswered");
+    throw LinkError(LinkFailure::noTag, "no tag on the reader within " + seconds(tagPatience_));
   }
   tagFound_ = true;
   logInfo("tag: " + tag_.description(), kTag);
@@ -98,7 +98,7 @@ NfcUnitLink::Awaited NfcUnitLink::awaitAnswer(
     throwIfStopped();
     std::vector<std::uint8_t> content = tag_.read(count);
     if (content.empty()) {
-      throw UsbError(sent_ ? UsbFailure::notConfirmed : UsbFailure::tagLost, "the tag did not answer a read");
+      throw LinkError(sent_ ? LinkFailure::notConfirmed : LinkFailure::tagLost, "the tag did not answer a read");
     }
     if ((this->*answered)(content)) return {std::move(content), false};
     if (std::chrono::steady_clock::now() >= until) return {std::nullopt, holdsOwnRequest(content)};
@@ -108,18 +108,18 @@ NfcUnitLink::Awaited NfcUnitLink::awaitAnswer(
 
 void NfcUnitLink::checkFrame(const std::vector<std::uint8_t>& frame) {
   if (!configFrameCrcMatches(frame, target_.end + 3)) {
-    throw UsbError(UsbFailure::badAnswer, "the image CRC of the unit's frame differs");
+    throw LinkError(LinkFailure::badAnswer, "the image CRC of the unit's frame differs");
   }
   const int answering = frame[kNfcDeviceIdOffset];
   if (answering != target_.deviceId) {
-    throw UsbError(UsbFailure::wrongDevice,
+    throw LinkError(LinkFailure::wrongDevice,
                    "device " + std::to_string(answering) + " answered, not " + std::to_string(target_.deviceId),
                    answering);
   }
   const int hardware = frame[kNfcHwRelOffset];
   const int firmware = frame[kNfcFwRelOffset];
   if (hardware == 0 || firmware == 0) {
-    throw UsbError(UsbFailure::badAnswer, "the frame gives hardware " + std::to_string(hardware) + " and firmware " +
+    throw LinkError(LinkFailure::badAnswer, "the frame gives hardware " + std::to_string(hardware) + " and firmware " +
                                               std::to_string(firmware));
   }
   if (target_.checkFirmware) {
@@ -127,7 +127,7 @@ void NfcUnitLink::checkFrame(const std::vector<std::uint8_t>& frame) {
     if (!fits) {
       // The other model of the library pair answered.
       const int found = target_.supportNewLib ? target_.deviceId : target_.deviceId * 10;
-      throw UsbError(UsbFailure::wrongDevice,
+      throw LinkError(LinkFailure::wrongDevice,
                      "firmware " + std::to_string(firmware) + " belongs to device " + std::to_string(found), found);
     }
   }
@@ -139,7 +139,7 @@ std::vector<std::uint8_t> NfcUnitLink::readImage() {
   if (target_.passiveTag) {
     std::vector<std::uint8_t> image = tag_.read(static_cast<std::size_t>(target_.end) + 1);
     if (image.empty()) {
-      throw UsbError(sent_ ? UsbFailure::notConfirmed : UsbFailure::tagLost, "the tag did not answer a read");
+      throw LinkError(sent_ ? LinkFailure::notConfirmed : LinkFailure::tagLost, "the tag did not answer a read");
     }
     if (progress_) progress_(LinkPhase::reading, 1, 1);
     return image;
@@ -149,10 +149,10 @@ std::vector<std::uint8_t> NfcUnitLink::readImage() {
   const std::optional<std::vector<std::uint8_t>>& frame = awaited.answer;
   if (!frame) {
     const std::string detail = "the tag held no configuration frame of the unit within " + seconds(target_.timing.wait);
-    if (sent_) throw UsbError(UsbFailure::notConfirmed, detail);
+    if (sent_) throw LinkError(LinkFailure::notConfirmed, detail);
     // A request of an earlier exchange the device has not taken yet.
-    if (awaited.ownRequest) throw UsbError(UsbFailure::notAnsweredYet, detail + ": it still holds a request of the tool");
-    throw UsbError(UsbFailure::badAnswer, detail);
+    if (awaited.ownRequest) throw LinkError(LinkFailure::notAnsweredYet, detail + ": it still holds a request of the tool");
+    throw LinkError(LinkFailure::badAnswer, detail);
   }
   checkFrame(*frame);
   if (progress_) progress_(LinkPhase::reading, 1, 1);
@@ -169,9 +169,9 @@ std::optional<std::vector<std::uint8_t>> NfcUnitLink::request(const std::vector<
       break;
     case TagWrite::nothing:
       sent_ = false;
-      throw UsbError(UsbFailure::tagLost, "the tag stopped answering before the request went out");
+      throw LinkError(LinkFailure::tagLost, "the tag stopped answering before the request went out");
     case TagWrite::cut:
-      throw UsbError(UsbFailure::notConfirmed, "the tag did not take the whole request");
+      throw LinkError(LinkFailure::notConfirmed, "the tag did not take the whole request");
   }
   if (!awaitAck) return std::nullopt;
   pause(delay);
@@ -200,13 +200,13 @@ void NfcUnitLink::writeImage(const std::vector<std::uint8_t>& image) {
       request(buildConfigFrame(header, image), acknowledged, target_.timing.delay);
   if (acknowledged) {
     if (!answer) {
-      throw UsbError(UsbFailure::notConfirmed, "no answer to the write within " +
+      throw LinkError(LinkFailure::notConfirmed, "no answer to the write within " +
                                                    seconds(target_.timing.delay + target_.timing.wait));
     }
     const int direction = (*answer)[kNfcDirectionOffset];
     logInfo("write answered with direction " + std::to_string(direction), kTag);
     if (direction != kNfcDirectionDone) {
-      throw UsbError(UsbFailure::notConfirmed, "the unit did not take the write (direction " +
+      throw LinkError(LinkFailure::notConfirmed, "the unit did not take the write (direction " +
                                                    std::to_string(direction) + ")");
     }
   }
@@ -224,11 +224,11 @@ void NfcUnitLink::writeUserPassword(const std::vector<std::uint8_t>& image, int 
   const std::optional<std::vector<std::uint8_t>> answer =
       request(buildPasswordFrame(header, password), acknowledged, std::chrono::milliseconds(0));
   if (acknowledged) {
-    if (!answer) throw UsbError(UsbFailure::notConfirmed, "no answer to the password within " +
+    if (!answer) throw LinkError(LinkFailure::notConfirmed, "no answer to the password within " +
                                                               seconds(target_.timing.wait));
     // The unit echoes the password it now holds.
     if ((*answer)[0] + (*answer)[1] * 256 != password) {
-      throw UsbError(UsbFailure::notConfirmed, "the unit's answer holds another password");
+      throw LinkError(LinkFailure::notConfirmed, "the unit's answer holds another password");
     }
   }
   if (progress_) progress_(LinkPhase::writing, 1, 1);

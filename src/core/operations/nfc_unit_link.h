@@ -5,7 +5,7 @@
 // a desktop reader holds the tool's own request until the device answers, so
 // every answer is read again until the device has placed it.
 //
-// Failures throw UsbError with their kind, as on USB.
+// Failures throw LinkError with their kind, as on USB.
 
 #include <atomic>
 #include <chrono>

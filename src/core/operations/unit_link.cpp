@@ -15,7 +15,7 @@ std::vector<std::uint8_t> UsbUnitLink::readImage() {
   std::vector<std::uint8_t> bytes =
       orvUsbDoSomething(productId_, usbCmdReadCfg(), {0x00}, phaseProgress(progress_, LinkPhase::reading), choice_);
   if (bytes.size() < kOrvUsbImageSize) {
-    throw UsbError(UsbFailure::shortPacket, "the read gave " + std::to_string(bytes.size()) + " of " +
+    throw LinkError(LinkFailure::shortPacket, "the read gave " + std::to_string(bytes.size()) + " of " +
                                                     std::to_string(kOrvUsbImageSize) + " bytes");
   }
   bytes.resize(kOrvUsbImageSize);
@@ -26,6 +26,6 @@ void UsbUnitLink::writeImage(const std::vector<std::uint8_t>& image) {
   const std::vector<std::uint8_t> answer =
       orvUsbDoSomething(productId_, usbCmdWriteCfg(), image, phaseProgress(progress_, LinkPhase::writing), choice_);
   if (answer != std::vector<std::uint8_t>{1}) {
-    throw UsbError(UsbFailure::notConfirmed, "the write was not confirmed");
+    throw LinkError(LinkFailure::notConfirmed, "the write was not confirmed");
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The unit at the other end of the link, as the device operations see it: a
-// memory image to read and to write. Failures throw UsbError with their kind.
+// memory image to read and to write. Failures throw LinkError with their kind.
 
 #include <cstddef>
 #include <cstdint>

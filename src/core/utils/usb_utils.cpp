@@ -119,21 +119,21 @@ bool listHolds(const std::optional<std::vector<UsbDeviceInfo>>& devices, int pro
 
 // A failed transfer: libusb's name of the error and the kind it means.
 struct TransferError : std::runtime_error {
-  TransferError(const std::string& what, UsbFailure failure) : std::runtime_error(what), kind(failure) {}
-  UsbFailure kind;
+  TransferError(const std::string& what, LinkFailure failure) : std::runtime_error(what), kind(failure) {}
+  LinkFailure kind;
 };
 
-UsbFailure failureOf(int libusbResult) {
+LinkFailure failureOf(int libusbResult) {
   switch (libusbResult) {
     case LIBUSB_ERROR_TIMEOUT:
     case LIBUSB_ERROR_PIPE:
     case LIBUSB_ERROR_NO_DEVICE:
     case LIBUSB_ERROR_IO:
-      return UsbFailure::stoppedAnswering;
+      return LinkFailure::stoppedAnswering;
     case LIBUSB_ERROR_OVERFLOW:
-      return UsbFailure::shortPacket;
+      return LinkFailure::shortPacket;
     default:
-      return UsbFailure::other;
+      return LinkFailure::other;
   }
 }
 
@@ -188,7 +188,7 @@ libusb_device_handle* openDevice(int productId, const std::optional<std::string>
   libusb_device** list = nullptr;
   const ssize_t count = libusb_get_device_list(nullptr, &list);
   if (count < 0)
-    throw UsbError(UsbFailure::other, "cannot list USB devices to open " + usbIdText(productId) + ": " +
+    throw LinkError(LinkFailure::other, "cannot list USB devices to open " + usbIdText(productId) + ": " +
                                           libusb_error_name(static_cast<int>(count)));
   libusb_device_handle* handle = nullptr;
   int result = LIBUSB_ERROR_NOT_FOUND;
@@ -203,15 +203,15 @@ libusb_device_handle* openDevice(int productId, const std::optional<std::string>
   libusb_free_device_list(list, 1);
   if (result == LIBUSB_SUCCESS && handle) return handle;
   if (result == LIBUSB_ERROR_ACCESS) {
-    throw UsbError(UsbFailure::noPermission,
+    throw LinkError(LinkFailure::noPermission,
                    "no permission to open USB device " + usbIdText(productId) + ": " + kRulesHint);
   }
   if (result == LIBUSB_ERROR_NOT_FOUND || result == LIBUSB_ERROR_NO_DEVICE) {
-    throw UsbError(UsbFailure::notAttached, "USB device " + usbIdText(productId) + " is not connected" +
+    throw LinkError(LinkFailure::notAttached, "USB device " + usbIdText(productId) + " is not connected" +
                                                 (port ? " at port " + *port : std::string()) +
                                                 ": plug it in and try again");
   }
-  throw UsbError(UsbFailure::other, "cannot open USB device " + usbIdText(productId) + ": " + libusb_error_name(result));
+  throw LinkError(LinkFailure::other, "cannot open USB device " + usbIdText(productId) + ": " + libusb_error_name(result));
 }
 
 // The first interface of configuration 0 and its first OUT and IN endpoints.
@@ -219,12 +219,12 @@ Endpoints findEndpoints(libusb_device_handle* handle, int productId) {
   libusb_config_descriptor* raw = nullptr;
   const int result = libusb_get_config_descriptor(libusb_get_device(handle), 0, &raw);
   if (result != LIBUSB_SUCCESS || !raw)
-    throw UsbError(UsbFailure::other, "cannot read the configuration of USB device " + usbIdText(productId) + ": " +
+    throw LinkError(LinkFailure::other, "cannot read the configuration of USB device " + usbIdText(productId) + ": " +
                    libusb_error_name(result));
   std::unique_ptr<libusb_config_descriptor, void (*)(libusb_config_descriptor*)> config(
       raw, libusb_free_config_descriptor);
   if (config->bNumInterfaces == 0 || config->interface[0].num_altsetting == 0)
-    throw UsbError(UsbFailure::other, "USB device " + usbIdText(productId) + " has no interface");
+    throw LinkError(LinkFailure::other, "USB device " + usbIdText(productId) + " has no interface");
   const libusb_interface_descriptor& interface = config->interface[0].altsetting[0];
   Endpoints endpoints;
   endpoints.interfaceNumber = interface.bInterfaceNumber;
@@ -243,7 +243,7 @@ Endpoints findEndpoints(libusb_device_handle* handle, int productId) {
     }
   }
   if (!haveOut || !haveIn)
-    throw UsbError(UsbFailure::other, "USB device " + usbIdText(productId) + " lacks a bulk OUT or IN endpoint");
+    throw LinkError(LinkFailure::other, "USB device " + usbIdText(productId) + " lacks a bulk OUT or IN endpoint");
   return endpoints;
 }
 
@@ -255,7 +255,7 @@ void bulkOut(libusb_device_handle* handle, unsigned char endpoint, const std::ui
   if (result != LIBUSB_SUCCESS) throw TransferError(libusb_error_name(result), failureOf(result));
   if (static_cast<std::size_t>(sent) != size) {
     throw TransferError("sent " + std::to_string(sent) + " of " + std::to_string(size) + " bytes",
-                        UsbFailure::shortPacket);
+                        LinkFailure::shortPacket);
   }
 }
 
@@ -269,7 +269,7 @@ Bytes bulkIn(libusb_device_handle* handle, unsigned char endpoint) {
   if (static_cast<std::size_t>(received) != kOrvUsbPacketSize) {
     throw TransferError("short packet: " + std::to_string(received) + " of " + std::to_string(kOrvUsbPacketSize) +
                             " bytes",
-                        UsbFailure::shortPacket);
+                        LinkFailure::shortPacket);
   }
   return bytes;
 }
@@ -318,7 +318,7 @@ Bytes readExchange(const OpenDevice& device, const Endpoints& endpoints, const O
     logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
   } catch (const TransferError& error) {
     logError(step + " " + error.what(), kTag);
-    throw UsbError(error.kind, "the read stopped at " + step + " " + error.what() + " after " +
+    throw LinkError(error.kind, "the read stopped at " + step + " " + error.what() + " after " +
                                    std::to_string(result.size()) + " bytes");
   }
   return result;
@@ -342,7 +342,7 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
     const std::string message = "image of " + std::to_string(image.size()) + " bytes does not fit in " +
                                 std::to_string(padded) + " bytes: nothing sent";
     logError(message, kTag);
-    throw UsbError(UsbFailure::other, message);
+    throw LinkError(LinkFailure::other, message);
   }
   Bytes buffer(padded, 0);
   std::copy(image.begin(), image.end(), buffer.begin());
@@ -378,7 +378,7 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
   } catch (const TransferError& error) {
     logError(step + " " + error.what(), kTag);
     // Once data went out the unit may hold part of it: the write is unconfirmed.
-    throw UsbError(dataSent ? UsbFailure::notConfirmed : error.kind,
+    throw LinkError(dataSent ? LinkFailure::notConfirmed : error.kind,
                    "the write stopped at " + step + " " + error.what());
   }
 }
@@ -544,18 +544,18 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   }
   if (!entry) {
     logError("[USB COMMAND] no registered USB device with ID " + std::to_string(deviceId), kTag);
-    throw UsbError(UsbFailure::other, "no registered USB device with ID " + std::to_string(deviceId));
+    throw LinkError(LinkFailure::other, "no registered USB device with ID " + std::to_string(deviceId));
   }
   if (!entry->attached) {
     logError("[NO PERMISSION]", kTag);
-    throw UsbError(UsbFailure::notAttached,
+    throw LinkError(LinkFailure::notAttached,
                    "USB device " + usbIdText(deviceId) + " is not attached: plug it in and try again");
   }
   logWarning("[USB COMMAND][" + command.name + "]", kTag);
   if (!inList) {
     const std::string message = "USB device " + usbIdText(deviceId) + " is not connected: plug it in and try again";
     logError(message, kTag);
-    throw UsbError(UsbFailure::notAttached, message);
+    throw LinkError(LinkFailure::notAttached, message);
   }
 
   std::unique_ptr<OpenDevice> device;
@@ -563,7 +563,7 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   try {
     device = std::make_unique<OpenDevice>(openDevice(deviceId, choice.port));
     endpoints = findEndpoints(device->handle(), deviceId);
-  } catch (const UsbError& error) {
+  } catch (const LinkError& error) {
     logError(error.what(), kTag);
     throw;
   }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/hotplug_service.h"
-
+#include "utils/link_error.h"
 
 inline constexpr int kOrvUsbVendorId = 0x04D8;
 inline constexpr std::size_t kOrvUsbPacketSize = 64;
@@ -27,37 +27,6 @@ inline constexpr unsigned kOrvUsbTimeoutMs = 1000;
 
 // A model's USB IDs as lsusb shows them: "04d8:00d2".
 std::string usbIdText(std::int64_t productId);
-
-// What went wrong on the link, as far as a person needs to know to act.
-enum class UsbFailure {
-  notAttached,       // not plugged in (or gone before the exchange began)
-  noPermission,      // the system refused to open it: the udev rule is missing
-  stoppedAnswering,  // a transfer timed out, stalled, or the unit went away mid-exchange
-  shortPacket,       // a packet shorter than 64 bytes: the reply was cut off
-  notConfirmed,      // a write that failed after it began: the unit may hold old or partial data
-  // NFC
-  noTag,             // no tag was laid on the reader in time
-  tagLost,           // the tag stopped answering before anything was sent
-  cancelled,         // the user canceled before anything was sent
-  wrongDevice,       // another device answered
-  badAnswer,         // an answer that cannot be used: damaged, cut short, no release
-  notAnsweredYet,    // the tag still holds the tool's own last request: the device is busy with it
-  other,             // anything else (descriptors unreadable, no registered entry)
-};
-
-// Every failure of the link that reaches a caller, with its kind.
-class UsbError : public std::runtime_error {
- public:
-  UsbError(UsbFailure kind, const std::string& message, std::optional<int> foundDevice = std::nullopt)
-      : std::runtime_error(message), kind_(kind), foundDevice_(foundDevice) {}
-  UsbFailure kind() const { return kind_; }
-  // wrongDevice: the device that answered instead, when known.
-  std::optional<int> foundDevice() const { return foundDevice_; }
-
- private:
-  UsbFailure kind_;
-  std::optional<int> foundDevice_;
-};
 
 using OrvUsbPacket = std::array<std::uint8_t, kOrvUsbPacketSize>;
 
@@ -139,7 +108,7 @@ bool orvUsbCheckIfAttached(const OrvDeviceUsb& entry);
 // Read: the 640 bytes received, the image first. Write: {1} once every data
 // packet and the final acknowledgement were acknowledged. Empty for an
 // unknown command. `data` is the image to write (the read ignores it).
-// Throws UsbError with its kind on every failure.
+// Throws LinkError with its kind on every failure.
 // Synchronous: every transfer may take up to the 1000 ms timeout. `progress`
 // hears, on the calling thread, each transfer done and the exchange's total.
 // Exchanges with different units run side by side; with one unit, one at a time.

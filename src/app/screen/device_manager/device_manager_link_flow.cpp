@@ -15,7 +15,7 @@
 #include "operations/operation_sequence.h"
 #include "operations/unit_link.h"
 #include "platform/app_services.h"
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 #include "utils/local_time.h"
 #include "qt_text.h"
 #include "screen/device_manager/device_manager_screen.h"

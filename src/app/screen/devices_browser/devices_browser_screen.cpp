@@ -13,7 +13,7 @@
 #include "platform/app_services.h"
 #include "screen/devices_browser/device_card.h"
 #include "utils/debug_console.h"
-#include "utils/drawer_menu_generator.h"
+#include "widgets/drawer_menu_generator.h"
 #include "utils/usb_utils.h"
 
 namespace {

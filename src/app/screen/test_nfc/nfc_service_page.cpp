@@ -6,7 +6,7 @@
 
 #include "navigator.h"
 #include "platform/app_services.h"
-#include "utils/drawer_menu_generator.h"
+#include "widgets/drawer_menu_generator.h"
 
 namespace {
 

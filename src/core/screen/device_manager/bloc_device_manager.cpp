@@ -1,5 +1,7 @@
 #include "screen/device_manager/bloc_device_manager.h"
 
+#include "models/image_decoding.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -11,7 +13,7 @@
 #include "nfc_management/nfc_map_memory_v1.h"
 #include "platform/file_dialogs.h"
 #include "platform/pdf_writer.h"
-#include "operations/unit_identity.h"
+#include "models/unit_identity.h"
 #include "utils/atomic_file.h"
 #include "utils/bounded_file.h"
 #include "utils/data_error.h"
@@ -85,15 +87,6 @@ std::string DeviceManagerBloc::pdfFilePath(const std::string& folder, const std:
   return folder + "/" + withoutSlashes(deviceName) + ".pdf";
 }
 
-Plan DeviceManagerBloc::planForImage(const OrvDeviceDsp& model, const cfg_version& layout,
-                                     const Channel_Plans& plans, std::span<const std::uint8_t> image) {
-  if (layout.chplan && *layout.chplan >= 0 && static_cast<std::size_t>(*layout.chplan) < image.size()) {
-    const std::size_t named = image[static_cast<std::size_t>(*layout.chplan)];
-    if (named < plans.plans.size()) return plans.plans[named];
-  }
-  return plans.getPlan(model.extras.plans.value);
-}
-
 void DeviceManagerBloc::onEvent(const DeviceManagerEvent& event) {
   emit(DeviceManagerStateIdle{});
   logSuccess("DeviceManagerBloc <mapEventToState> event is \x1b[31m<" + describe(event) + ">\x1b[0m", kTag);
@@ -134,14 +127,7 @@ std::shared_ptr<OrvDeviceDsp> DeviceManagerBloc::loadDescription(std::int64_t id
 
 bool DeviceManagerBloc::decodeInto(OrvDeviceDsp& model, std::span<const std::uint8_t> image, const Tables& tables) {
   try {
-    const cfg_version layout = tables.layouts->getVersionFromName(model.cfgversion);
-    const std::size_t needed = layout.imageSize();
-    if (image.size() < needed) {
-      throw DecodeError("image of " + std::to_string(image.size()) + " bytes, layout " + layout.name + " needs " +
-                        std::to_string(needed));
-    }
-    const Plan plan = planForImage(model, layout, *tables.plans, image);
-    model.fromBufferToDevice(image, layout, plan);
+    model = decodeImage(model, tables.layouts->getVersionFromName(model.cfgversion), *tables.plans, image);
     return true;
   } catch (const std::exception& error) {
     logError(std::string("DeviceManagerBloc: image not decoded: ") + error.what(), kTag);
@@ -261,9 +247,7 @@ std::vector<ConfigProblem> DeviceManagerBloc::checkConfigFile(const OrvDeviceDsp
   if (!problems.empty()) return problems;
   problems = checkImageBytes(content, description, layout);
   if (!problems.empty()) return problems;
-  OrvDeviceDsp decoded = description;
-  decoded.fromBufferToDevice(content, layout, planForImage(decoded, layout, *tables.plans, content));
-  return checkValues(decoded, description, layout, *tables.plans);
+  return checkValues(decodeImage(description, layout, *tables.plans, content), description, layout, *tables.plans);
 }
 
 void DeviceManagerBloc::onLoadDeviceFileConfig(const LoadDeviceFileConfig& event, const Tables& tables) {

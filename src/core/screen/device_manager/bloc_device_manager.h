@@ -167,10 +167,6 @@ class DeviceManagerBloc : public ClosableBloc<DeviceManagerEvent, DeviceManagerS
   // cannot be read or is malformed.
   static std::shared_ptr<OrvDeviceDsp> loadDescription(std::int64_t id);
 
-  // The plan an image was written in: the image's own plan number when the
-  // layout stores one and it names a plan; otherwise the model's plan.
-  static Plan planForImage(const OrvDeviceDsp& model, const cfg_version& layout, const Channel_Plans& plans,
-                           std::span<const std::uint8_t> image);
 
 
  protected:

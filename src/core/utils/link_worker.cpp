@@ -1,4 +1,4 @@
-#include "platform/link_worker.h"
+#include "utils/link_worker.h"
 
 #include <exception>
 #include <string>

@@ -1,4 +1,4 @@
-#include "widgets/dsp_widgets/unit_history_dialog.h"
+#include "screen/device_manager/unit_history_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "utils/drawer_menu_generator.h"
+#include "widgets/drawer_menu_generator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "history/kept_configurations.h"
+#include "operations/kept_configurations.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "utils/route_generator.h"
+#include "route_generator.h"
 
 #include <QLabel>
 #include <array>

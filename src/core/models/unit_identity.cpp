@@ -1,4 +1,4 @@
-#include "operations/unit_identity.h"
+#include "models/unit_identity.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "global_var.h"
-#include "history/kept_configurations.h"
+#include "operations/kept_configurations.h"
 
 class CFG_versions;
 class Channel_Plans;
