@@ -86,7 +86,9 @@ class DeviceOperations : public ::testing::TestWithParam<EmulatedAmplifier::AckS
   }
 
   UnitModel unit = unitModel();
-  UsbUnitLink link{kAmplifierProductId};
+  // A silent transfer is given up after 300 ms here, not the product's second:
+  // the tests that silence each transfer in turn wait that out 23 times.
+  UsbUnitLink link{kAmplifierProductId, UsbUnitChoice{std::nullopt, std::nullopt, std::chrono::milliseconds(300)}};
 };
 
 bool isLinkFailure(OperationResult result) {

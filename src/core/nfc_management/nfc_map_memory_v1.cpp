@@ -141,7 +141,7 @@ NfcGeneralHeader predefined(int command, int payloadLenght) {
 
 }  // namespace
 
-// Function-local statics: each is built on first use, once per process.
+// Each call builds a new header with the flavour's customer ID of the moment.
 NfcGeneralHeader writecfgHeader() { return predefined(101, 0); }
 NfcGeneralHeader WritecfgBRDGHeader() { return predefined(101, 0); }
 NfcGeneralHeader setSerialHeader() { return predefined(102, 6); }

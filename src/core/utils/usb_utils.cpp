@@ -180,6 +180,7 @@ struct Endpoints {
   int interfaceNumber = 0;
   unsigned char out = 0;
   unsigned char in = 0;
+  unsigned timeoutMs = kOrvUsbTimeoutMs;  // each transfer's bound
 };
 
 // Finds the device of the family with that product ID and opens it; the
@@ -248,10 +249,11 @@ Endpoints findEndpoints(libusb_device_handle* handle, int productId) {
 }
 
 // OUT: one whole packet, or the transfer fails.
-void bulkOut(libusb_device_handle* handle, unsigned char endpoint, const std::uint8_t* data, std::size_t size) {
+void bulkOut(libusb_device_handle* handle, unsigned char endpoint, const std::uint8_t* data, std::size_t size,
+             unsigned timeoutMs) {
   int sent = 0;
   const int result = libusb_bulk_transfer(handle, endpoint, const_cast<unsigned char*>(data),
-                                          static_cast<int>(size), &sent, kOrvUsbTimeoutMs);
+                                          static_cast<int>(size), &sent, timeoutMs);
   if (result != LIBUSB_SUCCESS) throw TransferError(libusb_error_name(result), failureOf(result));
   if (static_cast<std::size_t>(sent) != size) {
     throw TransferError("sent " + std::to_string(sent) + " of " + std::to_string(size) + " bytes",
@@ -260,11 +262,11 @@ void bulkOut(libusb_device_handle* handle, unsigned char endpoint, const std::ui
 }
 
 // IN: exactly one packet; a failure (a timeout included) or a short packet throws.
-Bytes bulkIn(libusb_device_handle* handle, unsigned char endpoint) {
+Bytes bulkIn(libusb_device_handle* handle, unsigned char endpoint, unsigned timeoutMs) {
   Bytes bytes(kOrvUsbPacketSize);
   int received = 0;
   const int result = libusb_bulk_transfer(handle, endpoint, bytes.data(), static_cast<int>(bytes.size()),
-                                          &received, kOrvUsbTimeoutMs);
+                                          &received, timeoutMs);
   if (result != LIBUSB_SUCCESS) throw TransferError(libusb_error_name(result), failureOf(result));
   if (static_cast<std::size_t>(received) != kOrvUsbPacketSize) {
     throw TransferError("short packet: " + std::to_string(received) + " of " + std::to_string(kOrvUsbPacketSize) +
@@ -302,18 +304,19 @@ Bytes readExchange(const OpenDevice& device, const Endpoints& endpoints, const O
   result.reserve(packets * kOrvUsbPacketSize);
   std::string step = "[CMD]";
   try {
-    bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size());
+    bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size(), endpoints.timeoutMs);
     count.done();
     for (std::size_t round = 0; round < packets; ++round) {
       step = "[ERRORE txrx #" + std::to_string(round) + "]:";
-      Bytes packet = bulkIn(handle, endpoints.in);
+      Bytes packet = bulkIn(handle, endpoints.in, endpoints.timeoutMs);
       count.done();
       result.insert(result.end(), packet.begin(), packet.end());
-      bulkOut(handle, endpoints.out, packet.data(), packet.size());  // the acknowledgement: the same bytes back
+      // The acknowledgement: the same bytes back.
+      bulkOut(handle, endpoints.out, packet.data(), packet.size(), endpoints.timeoutMs);
       count.done();
     }
     step = "[FINAL ACK]";
-    const Bytes ack = bulkIn(handle, endpoints.in);
+    const Bytes ack = bulkIn(handle, endpoints.in, endpoints.timeoutMs);
     count.done();
     logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
   } catch (const TransferError& error) {
@@ -354,9 +357,9 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
   std::string step = "[ACK]";
   bool dataSent = false;
   try {
-    bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size());
+    bulkOut(handle, endpoints.out, command.buffer.data(), command.buffer.size(), endpoints.timeoutMs);
     count.done();
-    const Bytes commandAck = bulkIn(handle, endpoints.in);
+    const Bytes commandAck = bulkIn(handle, endpoints.in, endpoints.timeoutMs);
     count.done();
     logInfo("[ACK] received: " + bytesToText(commandAck), kTag);
     for (std::size_t round = 0; round < packets; ++round) {
@@ -364,14 +367,14 @@ Bytes writeExchange(const OpenDevice& device, const Endpoints& endpoints, const 
       step = "[ERRORE txrx #" + std::to_string(round) + "]:";
       logInfo("[TX#" + std::to_string(round) + "] " + imageText(buffer, first, kOrvUsbPacketSize, secret), kTag);
       dataSent = true;
-      bulkOut(handle, endpoints.out, buffer.data() + first, kOrvUsbPacketSize);
+      bulkOut(handle, endpoints.out, buffer.data() + first, kOrvUsbPacketSize, endpoints.timeoutMs);
       count.done();
-      const Bytes ack = bulkIn(handle, endpoints.in);
+      const Bytes ack = bulkIn(handle, endpoints.in, endpoints.timeoutMs);
       count.done();
       logInfo("[RX#" + std::to_string(round) + "] " + bytesToText(ack), kTag);
     }
     step = "[FINAL ACK]";
-    const Bytes ack = bulkIn(handle, endpoints.in);
+    const Bytes ack = bulkIn(handle, endpoints.in, endpoints.timeoutMs);
     count.done();
     logInfo("[FINAL ACK] " + bytesToText(ack), kTag);
     return {1};
@@ -563,6 +566,7 @@ std::vector<std::uint8_t> orvUsbDoSomething(int deviceId, const OrvUsbCmd& comma
   try {
     device = std::make_unique<OpenDevice>(openDevice(deviceId, choice.port));
     endpoints = findEndpoints(device->handle(), deviceId);
+    endpoints.timeoutMs = static_cast<unsigned>(choice.timeout.count());
   } catch (const LinkError& error) {
     logError(error.what(), kTag);
     throw;

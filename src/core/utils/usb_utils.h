@@ -9,6 +9,7 @@
 // Exchanges run one at a time.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -95,6 +96,9 @@ struct UsbUnitChoice {
   // The image offsets a write's dumps hide (the layout's password bytes);
   // none: every image byte is hidden.
   std::optional<std::vector<std::size_t>> secretOffsets;
+  // How long a transfer may take before the unit counts as silent. The
+  // product's is one second; tests that make a unit silent shorten it.
+  std::chrono::milliseconds timeout{kOrvUsbTimeoutMs};
 };
 
 // True when the latest enumeration holds a device of the family with that product ID.
