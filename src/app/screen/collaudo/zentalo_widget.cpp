@@ -279,7 +279,7 @@ void ZentaloWidget::sendSerialAndBarcode() {
         [serial, barcode] {
           const ParametriPerCollaudo& params = ParametriZentalo();
           const NfcBytes frame = serialAndBarcodeFrame(serial, params.globalPsw, barcode);
-          logInfo("header: " + bytesToText(NfcBytes(frame.begin(), frame.begin() + 16)), kTag);
+          logInfo("header: " + bytesToText(NfcBytes(frame.begin(), frame.begin() + NfcGeneralHeader::kSize)), kTag);
           logInfo("data: " + maskedCollaudoDataText(frame), kTag);
           logInfo("all: " + maskedCollaudoFrameText(frame), kTag);
           return frame;

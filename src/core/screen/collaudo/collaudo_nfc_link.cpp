@@ -105,10 +105,11 @@ void CollaudoNfcLink::awaitAnswer(std::uint64_t tag, std::function<bool()> valid
       [this, tag, done](const std::optional<NfcBytes>& answer) {
         if (!answer) return finish(tag, FactoryAnswer::silent, done);
         // Only the direction: a password command's answer echoes the password.
-        logInfo("answer: " + (answer->size() > 5 ? "direction " + std::to_string((*answer)[5])
-                                                 : std::to_string(answer->size()) + " bytes"),
+        const bool hasDirection = answer->size() > kNfcDirectionOffset;
+        logInfo("answer: " + (hasDirection ? "direction " + std::to_string((*answer)[kNfcDirectionOffset])
+                                           : std::to_string(answer->size()) + " bytes"),
                 kTag);
-        const bool carriedOut = answer->size() > 5 && (*answer)[5] == kNfcDirectionDone;
+        const bool carriedOut = hasDirection && (*answer)[kNfcDirectionOffset] == kNfcDirectionDone;
         finish(tag, answer->empty() ? FactoryAnswer::silent : carriedOut ? FactoryAnswer::done : FactoryAnswer::refused,
                done);
       });

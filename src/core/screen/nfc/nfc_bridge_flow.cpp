@@ -73,9 +73,9 @@ void NfcBloc::onBridgeAnswerTag() {
       stopSessionWithSuccess(t().readcompleted);
       logInfo("READ from BRDG OK", kTag);
       Crc16Helper::checkCrc16(answer);
-      if (answer.size() <= 5) throw std::out_of_range("answer of " + std::to_string(answer.size()) + " bytes");
-      if (answer[5] == kNfcDirectionDone) {
-        const int id = answer[1];
+      if (answer.size() <= kNfcDirectionOffset) throw std::out_of_range("answer of " + std::to_string(answer.size()) + " bytes");
+      if (answer[kNfcDirectionOffset] == kNfcDirectionDone) {
+        const int id = answer[kNfcDeviceIdOffset];
         std::optional<std::string> name;
         try {
           name = lookup_(id);
