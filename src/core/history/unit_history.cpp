@@ -106,14 +106,15 @@ struct KeptFile {
   timespec modified{};
 };
 
-// Oldest first: by when the file was written; a time still to come is no
-// time at all (a clock once set wrong), so such a file counts as the oldest.
+// Oldest first: by the second the file was written, then by its name (the
+// file system's finer times need not follow the order of creation); a time
+// still to come is no time at all (a clock once set wrong), so such a file
+// counts as the oldest.
 void sortOldestFirst(std::vector<KeptFile>& files) {
   const std::time_t now = std::time(nullptr);
   const auto key = [now](const KeptFile& file) {
     const bool trusted = file.modified.tv_sec <= now;
-    return std::make_tuple(trusted, trusted ? file.modified.tv_sec : 0, trusted ? file.modified.tv_nsec : 0,
-                           orderKey(file.parsed));
+    return std::make_tuple(trusted, trusted ? file.modified.tv_sec : 0, orderKey(file.parsed));
   };
   std::sort(files.begin(), files.end(), [&key](const KeptFile& a, const KeptFile& b) { return key(a) < key(b); });
 }
