@@ -144,12 +144,13 @@ std::optional<std::int64_t> passwordFor(const Model& model, const UnitOperation&
       options.passwordFromStdin ? readPasswordLine(std::cin) : parsePassword(askOnTerminal(model.entry->name));
   if (entry.value) return entry.value;
   const std::string where = options.passwordFromStdin ? "on the first line of standard input" : "at the prompt";
+  const std::string why = passwordProblemText(entry.problem, where);
   if (entry.problem == PasswordProblem::notGiven) {
-    throw CliError(model.entry->name + " is locked and no password was given " + where + "; " + consequence +
+    throw CliError(model.entry->name + " is locked and " + why + "; " + consequence +
                    ". Give its user or global password, a number from 0 to 999");
   }
-  throw CliError("the password given " + where + " is not a number from 0 to 999; " + consequence +
-                 ". Give the user or global password of " + model.entry->name + " as digits only");
+  throw CliError(why + "; " + consequence + ". Give the user or global password of " + model.entry->name +
+                 " as digits only");
 }
 
 // Runs an operation at once on the link: the password, when the unit is

@@ -30,11 +30,7 @@ std::optional<std::int64_t> benchPassword(const CliOptions& options, const std::
   if (!options.passwordFromStdin) return std::nullopt;
   const PasswordEntry entry = readPasswordLine(std::cin);
   if (entry.value) return entry.value;
-  if (entry.problem == PasswordProblem::notGiven) {
-    throw CliError("no password was given on the first line of standard input; " + consequence);
-  }
-  throw CliError("the password given on the first line of standard input is not a number from 0 to 999; " +
-                 consequence);
+  throw CliError(passwordProblemText(entry.problem, "on the first line of standard input") + "; " + consequence);
 }
 
 // What happened to one unit, as the CLI says it.

@@ -38,3 +38,8 @@ PasswordEntry readPasswordLine(std::istream& in) {
   if (text.empty()) return kNotGiven;
   return parsePassword(text);
 }
+
+std::string passwordProblemText(PasswordProblem problem, const std::string& where) {
+  if (problem == PasswordProblem::notGiven) return "no password was given " + where;
+  return "the password given " + where + " is not a number from 0 to 999";
+}

@@ -25,3 +25,8 @@ inline constexpr std::size_t kLongestPasswordLine = 64;
 
 // The first line of `in` as a password (--password-stdin).
 PasswordEntry readPasswordLine(std::istream& in);
+
+// Why an entry is no password, `where` saying where it was typed: "no
+// password was given <where>" or "the password given <where> is not a number
+// from 0 to 999".
+std::string passwordProblemText(PasswordProblem problem, const std::string& where);
